@@ -1,0 +1,133 @@
+#include "platform/base/log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/environment.h"
+
+namespace platform {
+
+namespace {
+constexpr int kMaxMaskDepth = 256;
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+}  // namespace
+
+Log::Log() : secretKeys_{"password", "secret", "token"} {}
+
+void Log::line(std::string_view text) {
+    std::string masked = mask(text);
+    Sink sink;
+    {
+        std::lock_guard lock(mutex_);
+        if (capture_) captured_.push_back(masked);
+        sink = sink_;
+    }
+    if (sink) {
+        sink(masked);
+    } else {
+        std::cerr << masked << '\n';
+    }
+}
+
+void Log::json(std::string_view message, const nlohmann::ordered_json& value) {
+    std::string text(message);
+    text += ' ';
+    text += maskJson(value).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    line(text);
+}
+
+void Log::setSink(Sink sink) {
+    std::lock_guard lock(mutex_);
+    sink_ = std::move(sink);
+}
+
+void Log::setCapture(bool on) {
+    std::lock_guard lock(mutex_);
+    capture_ = on;
+}
+
+std::vector<std::string> Log::captured() const {
+    std::lock_guard lock(mutex_);
+    return captured_;
+}
+
+void Log::clearCaptured() {
+    std::lock_guard lock(mutex_);
+    captured_.clear();
+}
+
+void Log::addSecretKey(std::string fragment) {
+    if (fragment.empty()) return;
+    std::lock_guard lock(mutex_);
+    secretKeys_.push_back(lower(fragment));
+}
+
+void Log::addSecretValue(std::string value) {
+    if (value.empty()) return;
+    std::lock_guard lock(mutex_);
+    if (std::find(secretValues_.begin(), secretValues_.end(), value) == secretValues_.end()) {
+        secretValues_.push_back(std::move(value));
+        // Longest first, so a secret that contains another is masked whole.
+        std::sort(secretValues_.begin(), secretValues_.end(),
+                  [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    }
+}
+
+bool Log::isSecretKey(std::string_view key) const {
+    std::string k = lower(key);
+    std::lock_guard lock(mutex_);
+    return std::any_of(secretKeys_.begin(), secretKeys_.end(),
+                       [&](const std::string& f) { return k.find(f) != std::string::npos; });
+}
+
+std::string Log::mask(std::string_view text) const {
+    std::string out(text);
+    std::lock_guard lock(mutex_);
+    for (const auto& secret : secretValues_) {
+        std::size_t pos = 0;
+        while ((pos = out.find(secret, pos)) != std::string::npos) {
+            out.replace(pos, secret.size(), "***");
+            pos += 3;
+        }
+    }
+    return out;
+}
+
+nlohmann::ordered_json Log::maskJson(const nlohmann::ordered_json& value) const {
+    std::function<nlohmann::ordered_json(const nlohmann::ordered_json&, int)> walk =
+        [&](const nlohmann::ordered_json& v, int depth) -> nlohmann::ordered_json {
+        if (depth > kMaxMaskDepth) return "***";
+        if (v.is_object()) {
+            nlohmann::ordered_json out = nlohmann::ordered_json::object();
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                out[it.key()] = isSecretKey(it.key()) ? nlohmann::ordered_json("***") : walk(it.value(), depth + 1);
+            }
+            return out;
+        }
+        if (v.is_array()) {
+            nlohmann::ordered_json out = nlohmann::ordered_json::array();
+            for (const auto& e : v) out.push_back(walk(e, depth + 1));
+            return out;
+        }
+        return v;
+    };
+    return walk(value, 0);
+}
+
+void logLine(std::string_view text) {
+    if (Environment* e = Environment::currentOrNull()) {
+        e->log().line(text);
+    } else {
+        std::cerr << text << '\n';
+    }
+}
+
+}  // namespace platform

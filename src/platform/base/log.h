@@ -1,0 +1,51 @@
+#pragma once
+// Free-form log lines with secrets masked: values under secret keys in logged JSON, and every
+// registered secret value wherever it appears in a line. Header values and bodies are never logged.
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace platform {
+
+class Log {
+public:
+    using Sink = std::function<void(const std::string& line)>;
+    Log();
+
+    // Masks, then hands the line to the sink (stderr by default).
+    void line(std::string_view text);
+    // A message followed by a masked, compact JSON rendering of value.
+    void json(std::string_view message, const nlohmann::ordered_json& value);
+
+    void setSink(Sink sink);
+    // Every line also lands here (tests read it); off by default.
+    void setCapture(bool on);
+    std::vector<std::string> captured() const;
+    void clearCaptured();
+
+    // A key is secret when it contains any registered fragment, case-insensitively.
+    void addSecretKey(std::string fragment);
+    // Registered values are replaced by "***" anywhere in a line. Empty values are ignored.
+    void addSecretValue(std::string value);
+    bool isSecretKey(std::string_view key) const;
+
+    std::string mask(std::string_view text) const;
+    nlohmann::ordered_json maskJson(const nlohmann::ordered_json& value) const;
+
+private:
+    mutable std::mutex mutex_;
+    Sink sink_;
+    bool capture_ = false;
+    std::vector<std::string> captured_;
+    std::vector<std::string> secretKeys_;
+    std::vector<std::string> secretValues_;
+};
+
+// Logs through the current environment's log.
+void logLine(std::string_view text);
+
+}  // namespace platform

@@ -1,0 +1,125 @@
+#include "platform/base/queues.h"
+
+namespace platform {
+
+class GlobalQueue final : public DispatchQueue {
+public:
+    explicit GlobalQueue(Queues& owner) : DispatchQueue(owner, "global") {}
+    void async(Task task) override {
+        ++owner_.inFlight_;
+        owner_.submit([this, task = std::move(task)]() mutable {
+            task();
+            task = nullptr;  // release captures before the work counts as done
+            owner_.jobDone();
+        });
+    }
+    bool isSerial() const override { return false; }
+};
+
+class SerialQueue final : public DispatchQueue {
+public:
+    SerialQueue(Queues& owner, std::string label) : DispatchQueue(owner, std::move(label)) {}
+
+    void async(Task task) override {
+        bool schedule = false;
+        {
+            std::lock_guard lock(mutex_);
+            pending_.push_back(std::move(task));
+            ++owner_.inFlight_;
+            if (!scheduled_) schedule = scheduled_ = true;
+        }
+        if (schedule) {
+            owner_.submit([self = std::static_pointer_cast<SerialQueue>(shared_from_this())] { self->drain(); });
+        }
+    }
+    bool isSerial() const override { return true; }
+
+private:
+    void drain() {
+        for (;;) {
+            Task task;
+            {
+                std::lock_guard lock(mutex_);
+                if (pending_.empty()) {
+                    scheduled_ = false;
+                    return;
+                }
+                task = std::move(pending_.front());
+                pending_.pop_front();
+            }
+            task();
+            task = nullptr;
+            owner_.jobDone();
+        }
+    }
+
+    std::mutex mutex_;
+    std::deque<Task> pending_;
+    bool scheduled_ = false;
+};
+
+TimerPtr DispatchQueue::after(double seconds, Task task) {
+    return owner_.runLoop().scheduleQueueTimer(shared_from_this(), seconds, 0, false,
+                                               [task = std::move(task)](Timer&) { task(); });
+}
+
+TimerPtr DispatchQueue::makeTimer(double interval, Timer::Handler handler) {
+    return owner_.runLoop().scheduleQueueTimer(shared_from_this(), 0, interval, true, std::move(handler));
+}
+
+Queues::Queues(std::size_t threads) : threadCount_(threads == 0 ? 1 : threads) {
+    global_ = std::make_shared<GlobalQueue>(*this);
+    for (std::size_t i = 0; i < threadCount_; ++i) workers_.emplace_back([this] { worker(); });
+}
+
+Queues::~Queues() { shutdown(); }
+
+std::shared_ptr<DispatchQueue> Queues::makeSerial(std::string label) {
+    return std::make_shared<SerialQueue>(*this, std::move(label));
+}
+
+void Queues::submit(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        jobs_.push_back(std::move(job));
+    }
+    cv_.notify_one();
+}
+
+void Queues::jobDone() {
+    --inFlight_;
+    if (loop_) loop_->wake();
+}
+
+void Queues::worker() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+void Queues::shutdown() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ && workers_.empty()) return;
+        stopping_ = true;
+        dropped.swap(jobs_);
+    }
+    cv_.notify_all();
+    for (auto& t : workers_) {
+        if (t.joinable()) t.join();
+    }
+    workers_.clear();
+    loop_ = nullptr;
+}
+
+}  // namespace platform
