@@ -1,0 +1,266 @@
+#include "platform/media/codecs.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+#include <turbojpeg.h>
+
+namespace platform {
+
+namespace {
+
+// Owns a TurboJPEG handle for the length of one call.
+class TjHandle {
+public:
+    explicit TjHandle(tjhandle h) : h_(h) {}
+    ~TjHandle() {
+        if (h_) tjDestroy(h_);
+    }
+    TjHandle(const TjHandle&) = delete;
+    TjHandle& operator=(const TjHandle&) = delete;
+    tjhandle get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    tjhandle h_;
+};
+
+bool fitsInt(std::size_t size) { return size > 0 && size <= static_cast<std::size_t>(INT_MAX); }
+
+bool isRestartOrStandalone(std::uint8_t marker) {
+    return (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01;
+}
+
+}  // namespace
+
+bool withinImageLimits(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width <= Image::kMaxSide && height <= Image::kMaxSide &&
+           width * height <= Image::kMaxPixelCount;
+}
+
+std::optional<Image::Format> sniffImageFormat(const std::uint8_t* data, std::size_t size) {
+    if (!data) return std::nullopt;
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return Image::Format::Jpeg;
+    static const std::uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size >= sizeof png && std::memcmp(data, png, sizeof png) == 0) return Image::Format::Png;
+    if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
+        return Image::Format::Gif;
+    return std::nullopt;
+}
+
+std::optional<ImageHeader> readJpegHeader(const std::uint8_t* data, std::size_t size) {
+    if (!data || !fitsInt(size)) return std::nullopt;
+    TjHandle handle(tjInitDecompress());
+    if (!handle) return std::nullopt;
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height, &subsamp,
+                            &colorspace) != 0)
+        return std::nullopt;
+    return ImageHeader{width, height, false};
+}
+
+bool jpegStructureComplete(const std::uint8_t* data, std::size_t size) {
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    std::size_t pos = 2;
+    while (pos < size) {
+        if (data[pos] != 0xFF) return false;
+        while (pos < size && data[pos] == 0xFF) ++pos;  // fill bytes
+        if (pos >= size) return false;
+        const std::uint8_t marker = data[pos++];
+        if (marker == 0xD9) return true;  // end of image
+        if (isRestartOrStandalone(marker)) continue;
+        if (pos + 2 > size) return false;
+        const std::size_t length = (static_cast<std::size_t>(data[pos]) << 8) | data[pos + 1];
+        if (length < 2 || pos + length > size) return false;
+        pos += length;
+        if (marker != 0xDA) continue;
+        // Entropy-coded data runs to the next marker that is neither a stuffed zero nor a restart.
+        for (;;) {
+            const void* ff = std::memchr(data + pos, 0xFF, size - pos);
+            if (!ff) return false;
+            pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - data);
+            if (pos + 1 >= size) return false;
+            const std::uint8_t next = data[pos + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                pos += 2;
+            } else if (next == 0xFF) {
+                pos += 1;
+            } else {
+                break;  // a real marker at pos
+            }
+        }
+    }
+    return false;
+}
+
+ScaleFactor jpegScaleFor(int width, int height, int minWidth, int minHeight) {
+    minWidth = std::max(minWidth, 1);
+    minHeight = std::max(minHeight, 1);
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    ScaleFactor best{1, 1};
+    long bestWidth = width;
+    for (int i = 0; factors && i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom) continue;
+        const int w = TJSCALED(width, f);
+        const int h = TJSCALED(height, f);
+        if (w >= minWidth && h >= minHeight && w < bestWidth) {
+            best = {f.num, f.denom};
+            bestWidth = w;
+        }
+    }
+    return best;
+}
+
+std::optional<Pixels> decodeJpeg(const std::uint8_t* data, std::size_t size, ScaleFactor factor) {
+    if (!data || !fitsInt(size) || factor.num <= 0 || factor.denom <= 0) return std::nullopt;
+    TjHandle handle(tjInitDecompress());
+    if (!handle) return std::nullopt;
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    const auto length = static_cast<unsigned long>(size);
+    if (tjDecompressHeader3(handle.get(), data, length, &width, &height, &subsamp, &colorspace) != 0)
+        return std::nullopt;
+    if (!withinImageLimits(width, height)) return std::nullopt;
+    const tjscalingfactor f{factor.num, factor.denom};
+    const int scaledWidth = TJSCALED(width, f);
+    const int scaledHeight = TJSCALED(height, f);
+    if (scaledWidth <= 0 || scaledHeight <= 0) return std::nullopt;
+    Pixels pixels(scaledWidth, scaledHeight);
+    if (tjDecompress2(handle.get(), data, length, pixels.rgba.data(), scaledWidth, 0, scaledHeight, TJPF_RGBA,
+                      TJFLAG_STOPONWARNING) != 0)
+        return std::nullopt;
+    return pixels;
+}
+
+std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size, bool* hasAlpha) {
+    if (!data || !fitsInt(size)) return std::nullopt;
+    const int length = static_cast<int>(size);
+    int width = 0, height = 0, components = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &components)) return std::nullopt;
+    if (!withinImageLimits(width, height)) return std::nullopt;
+    stbi_uc* decoded = stbi_load_from_memory(data, length, &width, &height, &components, 4);
+    if (!decoded) return std::nullopt;
+    Pixels pixels(width, height);
+    std::memcpy(pixels.rgba.data(), decoded, pixels.rgba.size());
+    stbi_image_free(decoded);
+    if (hasAlpha) *hasAlpha = components == 2 || components == 4;
+    return pixels;
+}
+
+std::optional<GifAnimation> decodeGif(const std::uint8_t* data, std::size_t size) {
+    if (!data || !fitsInt(size)) return std::nullopt;
+    const int length = static_cast<int>(size);
+    int width = 0, height = 0, components = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &components)) return std::nullopt;
+    if (!withinImageLimits(width, height)) return std::nullopt;
+    int* delays = nullptr;
+    int frameCount = 0;
+    stbi_uc* decoded =
+        stbi_load_gif_from_memory(data, length, &delays, &width, &height, &frameCount, &components, 4);
+    if (!decoded) {
+        std::free(delays);
+        return std::nullopt;
+    }
+    std::optional<GifAnimation> result;
+    if (frameCount > 0 && withinImageLimits(width, height) &&
+        static_cast<std::int64_t>(width) * height * frameCount <= Image::kMaxPixelCount) {
+        result.emplace();
+        const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 4;
+        for (int i = 0; i < frameCount; ++i) {
+            Pixels frame(width, height);
+            std::memcpy(frame.rgba.data(), decoded + frameBytes * i, frameBytes);
+            result->frames.push_back(std::move(frame));
+            // Like browsers, a delay under 20 ms plays at 100 ms.
+            const int ms = delays ? delays[i] : 0;
+            result->delays.push_back(ms < 20 ? 0.1 : ms / 1000.0);
+        }
+    }
+    stbi_image_free(decoded);
+    std::free(delays);
+    return result;
+}
+
+namespace {
+
+bool isOpaque(const Pixels& pixels) {
+    for (std::size_t i = 3; i < pixels.rgba.size(); i += 4)
+        if (pixels.rgba[i] != 255) return false;
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> compressJpeg(const Pixels& pixels, double quality, bool opaque) {
+    if (pixels.empty() || !withinImageLimits(pixels.width, pixels.height)) return std::nullopt;
+    if (!std::isfinite(quality)) quality = 1.0;
+    const int q = 1 + static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 99.0));
+    const std::uint8_t* source = pixels.rgba.data();
+    int format = TJPF_RGBX;
+    std::vector<std::uint8_t> flattened;
+    if (!opaque) {
+        // Composite over black: the alpha channel has no place in a JPEG.
+        flattened.resize(static_cast<std::size_t>(pixels.width) * pixels.height * 3);
+        const std::uint8_t* in = pixels.rgba.data();
+        std::uint8_t* out = flattened.data();
+        const std::size_t count = static_cast<std::size_t>(pixels.width) * pixels.height;
+        for (std::size_t i = 0; i < count; ++i, in += 4, out += 3) {
+            const unsigned a = in[3];
+            out[0] = static_cast<std::uint8_t>((in[0] * a + 127) / 255);
+            out[1] = static_cast<std::uint8_t>((in[1] * a + 127) / 255);
+            out[2] = static_cast<std::uint8_t>((in[2] * a + 127) / 255);
+        }
+        source = flattened.data();
+        format = TJPF_RGB;
+    }
+    TjHandle handle(tjInitCompress());
+    if (!handle) return std::nullopt;
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    if (tjCompress2(handle.get(), source, pixels.width, 0, pixels.height, format, &jpeg, &jpegSize, TJSAMP_420, q,
+                    0) != 0) {
+        tjFree(jpeg);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(jpeg, jpeg + jpegSize);
+    tjFree(jpeg);
+    return bytes;
+}
+
+void appendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> encodeJpeg(const Pixels& pixels, double quality) {
+    return compressJpeg(pixels, quality, isOpaque(pixels));
+}
+
+std::optional<std::vector<std::uint8_t>> encodeJpeg(const Image& image, double quality) {
+    auto pixels = image.pixels();
+    if (!pixels) return std::nullopt;
+    return compressJpeg(*pixels, quality, !image.hasAlpha());
+}
+
+std::optional<std::vector<std::uint8_t>> encodePng(const Pixels& pixels) {
+    if (pixels.empty() || !withinImageLimits(pixels.width, pixels.height)) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    if (!stbi_write_png_to_func(&appendBytes, &bytes, pixels.width, pixels.height, 4, pixels.rgba.data(),
+                                pixels.width * 4))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> encodePng(const Image& image) {
+    auto pixels = image.pixels();
+    if (!pixels) return std::nullopt;
+    return encodePng(*pixels);
+}
+
+}  // namespace platform

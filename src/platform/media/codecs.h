@@ -1,0 +1,49 @@
+#pragma once
+// Image file codecs: JPEG through TurboJPEG, PNG and GIF through stb_image, PNG writing through
+// stb_image_write. Every decoder refuses images over Image::kMaxSide a side or Image::kMaxPixelCount pixels
+// before allocating, and any failure gives none.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/media/image.h"
+
+namespace platform {
+
+bool withinImageLimits(std::int64_t width, std::int64_t height);
+
+// The format by the file's signature; none for anything else.
+std::optional<Image::Format> sniffImageFormat(const std::uint8_t* data, std::size_t size);
+
+struct ImageHeader {
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+};
+
+// JPEG: the size from the header, and whether the marker structure runs complete to the end-of-image marker
+// (a cheap check that catches truncated files without decoding them).
+std::optional<ImageHeader> readJpegHeader(const std::uint8_t* data, std::size_t size);
+bool jpegStructureComplete(const std::uint8_t* data, std::size_t size);
+// The smallest scale TurboJPEG offers (at most 1/1) whose output still covers minWidth × minHeight.
+ScaleFactor jpegScaleFor(int width, int height, int minWidth, int minHeight);
+// Decodes at the given scale. Stops on any warning, so truncated or corrupt data fails.
+std::optional<Pixels> decodeJpeg(const std::uint8_t* data, std::size_t size, ScaleFactor factor = {});
+
+// PNG (or any single-frame format stb_image reads), as RGBA.
+std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size, bool* hasAlpha = nullptr);
+
+struct GifAnimation {
+    std::vector<Pixels> frames;
+    std::vector<double> delays;  // seconds
+};
+std::optional<GifAnimation> decodeGif(const std::uint8_t* data, std::size_t size);
+
+// JPEG at quality 0–1 (mapped to 1–100). Alpha is dropped over black, so transparent pixels turn black.
+std::optional<std::vector<std::uint8_t>> encodeJpeg(const Pixels& pixels, double quality);
+std::optional<std::vector<std::uint8_t>> encodeJpeg(const Image& image, double quality);
+std::optional<std::vector<std::uint8_t>> encodePng(const Pixels& pixels);
+std::optional<std::vector<std::uint8_t>> encodePng(const Image& image);
+
+}  // namespace platform
