@@ -1,0 +1,100 @@
+#pragma once
+// The one shared progress overlay: a busy spinner, a status text, or a short success / error / information
+// message that hides itself on the clock. It lives in the Environment; nothing is drawn, tests and the
+// renderer read its state and history.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/clock.h"
+#include "platform/base/color.h"
+#include "platform/base/run_loop.h"
+
+namespace platform {
+class Environment;
+}
+
+namespace platform::ui {
+
+class ProgressHUD {
+public:
+    enum class Kind { Busy, Status, Success, Error, Info };
+    // None lets touches through; Clear and Gradient block every touch outside the HUD (Gradient also dims).
+    enum class Mask { None, Clear, Gradient };
+    enum class Style { Light, Dark, Custom };
+
+    struct Record {
+        Kind kind = Kind::Busy;
+        std::string text;
+        Mask mask = Mask::None;
+        Micros shownAt = 0;
+        std::optional<Micros> hiddenAt;  // absent while shown
+        // How long a message stays (absent for busy and status, which stay until dismissed).
+        std::optional<double> duration;
+    };
+
+    static std::shared_ptr<ProgressHUD> create(Environment& env);
+    explicit ProgressHUD(Environment& env);
+    ~ProgressHUD();
+    ProgressHUD(const ProgressHUD&) = delete;
+    ProgressHUD& operator=(const ProgressHUD&) = delete;
+
+    // Every show replaces what is shown now.
+    void show();                                          // busy, no text
+    void showStatus(std::string text, std::optional<Mask> mask = std::nullopt);
+    void showSuccess(std::string text);
+    void showError(std::string text);
+    void showInfo(std::string text);
+    void dismiss();
+    void endActivity() { dismiss(); }
+
+    // One setting for the whole process: it stays until someone changes it.
+    void setDefaultMask(Mask mask) { defaultMask_ = mask; }
+    Mask defaultMask() const { return defaultMask_; }
+    void setStyle(Style style) { style_ = style; }
+    Style style() const { return style_; }
+    // Used by the custom style.
+    void setBackgroundColor(Color color) { backgroundColor_ = color; }
+    void setForegroundColor(Color color) { foregroundColor_ = color; }
+    Color backgroundColor() const { return backgroundColor_; }
+    Color foregroundColor() const { return foregroundColor_; }
+    // The shortest time a message stays.
+    void setMinimumDismissTime(double seconds) { minimumDismissTime_ = seconds < 0 ? 0 : seconds; }
+    double minimumDismissTime() const { return minimumDismissTime_; }
+
+    // max(minimum, min(5 s, 1.5 s + 0.05 s per UTF-16 unit)).
+    double displayDuration(std::string_view text) const;
+
+    bool isVisible() const { return current_.has_value(); }
+    // What is shown now.
+    const std::optional<Record>& current() const { return current_; }
+    // Everything shown, oldest first, the current one included.
+    const std::vector<Record>& history() const { return history_; }
+    // Shown with a mask that refuses touches outside the HUD.
+    bool blocksTouches() const { return current_ && current_->mask != Mask::None; }
+    // A short description for refusal messages ("progress HUD (clear mask) \"正在提交\"").
+    std::string describe() const;
+
+    static const char* kindName(Kind kind);
+    static const char* maskName(Mask mask);
+
+private:
+    void present(Kind kind, std::string text, Mask mask, std::optional<double> duration);
+    void hideCurrent();
+
+    Environment& env_;
+    Mask defaultMask_ = Mask::None;
+    Style style_ = Style::Light;
+    Color backgroundColor_ = Color::white();
+    Color foregroundColor_ = Color::black();
+    double minimumDismissTime_ = 0;
+    std::optional<Record> current_;
+    std::size_t currentIndex_ = 0;  // its place in history_
+    std::vector<Record> history_;
+    TimerPtr expiry_;
+};
+
+}  // namespace platform::ui
