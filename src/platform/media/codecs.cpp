@@ -61,7 +61,7 @@ std::optional<ImageHeader> readJpegHeader(const std::uint8_t* data, std::size_t 
     if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(size), &width, &height, &subsamp,
                             &colorspace) != 0)
         return std::nullopt;
-    return ImageHeader{width, height, false};
+    return ImageHeader{width, height};
 }
 
 bool jpegStructureComplete(const std::uint8_t* data, std::size_t size) {
@@ -138,7 +138,7 @@ std::optional<Pixels> decodeJpeg(const std::uint8_t* data, std::size_t size, Sca
     return pixels;
 }
 
-std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size, bool* hasAlpha) {
+std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size) {
     if (!data || !fitsInt(size)) return std::nullopt;
     const int length = static_cast<int>(size);
     int width = 0, height = 0, components = 0;
@@ -149,7 +149,6 @@ std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size,
     Pixels pixels(width, height);
     std::memcpy(pixels.rgba.data(), decoded, pixels.rgba.size());
     stbi_image_free(decoded);
-    if (hasAlpha) *hasAlpha = components == 2 || components == 4;
     return pixels;
 }
 

@@ -19,7 +19,6 @@ std::optional<Image::Format> sniffImageFormat(const std::uint8_t* data, std::siz
 struct ImageHeader {
     int width = 0;
     int height = 0;
-    bool hasAlpha = false;
 };
 
 // JPEG: the size from the header, and whether the marker structure runs complete to the end-of-image marker
@@ -32,7 +31,7 @@ ScaleFactor jpegScaleFor(int width, int height, int minWidth, int minHeight);
 std::optional<Pixels> decodeJpeg(const std::uint8_t* data, std::size_t size, ScaleFactor factor = {});
 
 // PNG (or any single-frame format stb_image reads), as RGBA.
-std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size, bool* hasAlpha = nullptr);
+std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size);
 
 struct GifAnimation {
     std::vector<Pixels> frames;

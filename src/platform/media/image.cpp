@@ -91,10 +91,9 @@ ImagePtr Image::fromData(std::vector<std::uint8_t> bytes, double scale) {
             return std::make_shared<const Image>(Private{}, std::move(source), header->width, header->height, scale);
         }
         case Format::Png: {
-            bool alpha = false;
-            auto pixels = decodeStbImage(data, size, &alpha);
+            auto pixels = decodeStbImage(data, size);
             if (!pixels) return nullptr;
-            source->hasAlpha = alpha;
+            source->hasAlpha = anyTransparent(*pixels);
             const int w = pixels->width, h = pixels->height;
             source->full = std::make_shared<const Pixels>(std::move(*pixels));
             return std::make_shared<const Image>(Private{}, std::move(source), w, h, scale);

@@ -72,6 +72,7 @@ public:
     double scale() const { return scale_; }
     // Size in points.
     Size size() const { return {width_ / scale_, height_ / scale_}; }
+    // Whether any pixel is less than opaque (never for a JPEG).
     bool hasAlpha() const;
     Format format() const;
 

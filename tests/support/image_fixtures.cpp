@@ -1,0 +1,170 @@
+#include "support/image_fixtures.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/media/codecs.h"
+
+namespace testsupport {
+
+platform::Pixels gradientPixels(int width, int height, bool withAlpha) {
+    platform::Pixels p(width, height);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = p.row(y);
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+            px[0] = static_cast<std::uint8_t>(x * 255 / std::max(width - 1, 1));
+            px[1] = static_cast<std::uint8_t>(y * 255 / std::max(height - 1, 1));
+            px[2] = static_cast<std::uint8_t>(128 + 100 * std::sin((x + 2 * y) * 0.05));
+            px[3] = withAlpha ? static_cast<std::uint8_t>(255 - x * 255 / std::max(width - 1, 1)) : 255;
+        }
+    }
+    return p;
+}
+
+platform::Pixels solidPixels(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    platform::Pixels p(width, height);
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
+        p.rgba[i] = r;
+        p.rgba[i + 1] = g;
+        p.rgba[i + 2] = b;
+        p.rgba[i + 3] = a;
+    }
+    return p;
+}
+
+ByteVector makeJpeg(int width, int height, double quality) {
+    auto bytes = platform::encodeJpeg(gradientPixels(width, height), quality);
+    if (!bytes) throw std::runtime_error("test JPEG could not be made");
+    return *bytes;
+}
+
+ByteVector pngOf(const platform::Pixels& pixels) {
+    auto bytes = platform::encodePng(pixels);
+    if (!bytes) throw std::runtime_error("test PNG could not be made");
+    return *bytes;
+}
+
+ByteVector makePng(int width, int height, bool withAlpha) { return pngOf(gradientPixels(width, height, withAlpha)); }
+
+ByteVector truncatedJpeg(int width, int height) {
+    ByteVector bytes = makeJpeg(width, height);
+    // Cut halfway between the start of scan and the end, so the header still reads.
+    std::size_t sos = 0;
+    for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
+            sos = i;
+            break;
+        }
+    if (sos == 0) throw std::runtime_error("test JPEG has no scan");
+    bytes.resize(sos + (bytes.size() - sos) / 2);
+    return bytes;
+}
+
+ByteVector makeLargePhotoJpeg(int width, int height, double quality) {
+    // Detail at several frequencies, like a photo, so the coded size and decode cost are realistic.
+    platform::Pixels p(width, height);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = p.row(y);
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+            const double v = std::sin(x * 0.013) * std::cos(y * 0.011) + 0.3 * std::sin((x ^ y) * 0.21);
+            px[0] = static_cast<std::uint8_t>(127 + 100 * v);
+            px[1] = static_cast<std::uint8_t>((x * 7 + y * 3) & 0xFF);
+            px[2] = static_cast<std::uint8_t>(127 + 120 * std::sin((x + y) * 0.002));
+            px[3] = 255;
+        }
+    }
+    auto bytes = platform::encodeJpeg(p, quality);
+    if (!bytes) throw std::runtime_error("test photo could not be made");
+    return *bytes;
+}
+
+namespace {
+
+void put16(ByteVector& out, int v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+// LZW without compression: 8-bit literals, with a clear code often enough that the code width stays 9 bits.
+void putImageData(ByteVector& out, const std::vector<std::uint8_t>& indices) {
+    constexpr int minCodeSize = 8;
+    constexpr unsigned clear = 1u << minCodeSize, end = clear + 1;
+    ByteVector packed;
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    auto emit = [&](unsigned code) {
+        buffer |= code << bits;
+        bits += minCodeSize + 1;
+        while (bits >= 8) {
+            packed.push_back(static_cast<std::uint8_t>(buffer & 0xFF));
+            buffer >>= 8;
+            bits -= 8;
+        }
+    };
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (i % 200 == 0) emit(clear);
+        emit(indices[i]);
+    }
+    emit(end);
+    if (bits > 0) packed.push_back(static_cast<std::uint8_t>(buffer & 0xFF));
+    out.push_back(minCodeSize);
+    for (std::size_t i = 0; i < packed.size(); i += 255) {
+        const std::size_t n = std::min<std::size_t>(255, packed.size() - i);
+        out.push_back(static_cast<std::uint8_t>(n));
+        out.insert(out.end(), packed.begin() + static_cast<long>(i), packed.begin() + static_cast<long>(i + n));
+    }
+    out.push_back(0);
+}
+
+}  // namespace
+
+ByteVector makeGif(const GifSpec& spec) {
+    ByteVector out{'G', 'I', 'F', '8', '9', 'a'};
+    put16(out, spec.width);
+    put16(out, spec.height);
+    out.push_back(0xF7);  // global colour table of 256 entries
+    out.push_back(0);     // background index
+    out.push_back(0);     // aspect
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t c = i < static_cast<int>(spec.palette.size()) ? spec.palette[i] : 0;
+        out.push_back(static_cast<std::uint8_t>(c >> 16));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+        out.push_back(static_cast<std::uint8_t>(c));
+    }
+    // Loop forever.
+    const char app[] = "NETSCAPE2.0";
+    out.insert(out.end(), {0x21, 0xFF, 11});
+    out.insert(out.end(), app, app + 11);
+    out.insert(out.end(), {3, 1, 0, 0, 0});
+    for (std::size_t f = 0; f < spec.frames.size(); ++f) {
+        const bool transparent = spec.transparentIndex >= 0;
+        out.insert(out.end(), {0x21, 0xF9, 4});
+        out.push_back(static_cast<std::uint8_t>((2 << 2) | (transparent ? 1 : 0)));  // restore to background
+        put16(out, f < spec.delaysCs.size() ? spec.delaysCs[f] : 10);
+        out.push_back(static_cast<std::uint8_t>(transparent ? spec.transparentIndex : 0));
+        out.push_back(0);
+        out.push_back(0x2C);
+        put16(out, 0);
+        put16(out, 0);
+        put16(out, spec.width);
+        put16(out, spec.height);
+        out.push_back(0);
+        putImageData(out, spec.frames[f]);
+    }
+    out.push_back(0x3B);
+    return out;
+}
+
+ByteVector twoFrameGif() {
+    GifSpec spec;
+    spec.width = 4;
+    spec.height = 3;
+    spec.palette = {0xFF0000, 0x0000FF};
+    spec.frames = {std::vector<std::uint8_t>(12, 0), std::vector<std::uint8_t>(12, 1)};
+    spec.delaysCs = {10, 25};
+    return makeGif(spec);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,40 @@
+#pragma once
+// Image files made at test time from synthetic pixels.
+#include <cstdint>
+#include <vector>
+
+#include "platform/media/image.h"
+
+namespace testsupport {
+
+using ByteVector = std::vector<std::uint8_t>;
+
+// A smooth gradient with some texture (so JPEG has something to code); alpha falls off to the right when asked.
+platform::Pixels gradientPixels(int width, int height, bool withAlpha = false);
+// One colour everywhere.
+platform::Pixels solidPixels(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                             std::uint8_t a = 255);
+
+ByteVector makeJpeg(int width, int height, double quality = 0.9);
+ByteVector makePng(int width, int height, bool withAlpha = false);
+ByteVector pngOf(const platform::Pixels& pixels);
+// A JPEG cut off halfway through its coded data (its header intact).
+ByteVector truncatedJpeg(int width = 64, int height = 48);
+// A photo-sized JPEG like a camera's (the bench's 4032 × 3024 at q 0.9 by default).
+ByteVector makeLargePhotoJpeg(int width = 4032, int height = 3024, double quality = 0.9);
+
+// A GIF89a animation; each frame is palette indices (width × height), delays in hundredths of a second.
+// Palette entries are RGB; index `transparentIndex` is transparent when >= 0.
+struct GifSpec {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> palette;  // 0xRRGGBB, at most 256
+    std::vector<std::vector<std::uint8_t>> frames;
+    std::vector<int> delaysCs;
+    int transparentIndex = -1;
+};
+ByteVector makeGif(const GifSpec& spec);
+// Two 4 × 3 frames: all red for 0.1 s, then all blue for 0.25 s.
+ByteVector twoFrameGif();
+
+}  // namespace testsupport
