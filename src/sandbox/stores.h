@@ -1,0 +1,53 @@
+#pragma once
+// Server-side state the sandbox keeps between requests: issued session tokens and uploaded images.
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sandbox {
+
+// Session tokens issued at log-in, each naming a user id. Thread-safe.
+class TokenTable {
+public:
+    // A new random token for the user (32 hex digits).
+    std::string issue(const std::string& userId);
+    std::optional<std::string> userFor(const std::string& token) const;
+    void revoke(const std::string& token);
+    void clear();
+    std::size_t size() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> users_;
+    std::mt19937_64 random_{std::random_device{}()};
+};
+
+struct StoredFile {
+    std::string path;  // where the image host serves it
+    std::string contentType;
+    std::string bytes;
+};
+
+// Uploaded files, served back by the image host under the path they were given. Thread-safe.
+class UploadStore {
+public:
+    // Saves the bytes and returns their path, "/upload/files/<n>/<file name>".
+    std::string save(const std::string& fileName, const std::string& contentType, std::string bytes);
+    std::optional<StoredFile> find(const std::string& path) const;
+    std::vector<std::string> paths() const;
+    void clear();
+
+    static constexpr const char* kPrefix = "/upload/files/";
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, StoredFile> files_;
+    std::size_t next_ = 1;
+    std::vector<std::string> order_;
+};
+
+}  // namespace sandbox
