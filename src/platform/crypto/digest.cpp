@@ -72,8 +72,7 @@ std::optional<std::string> base64Decode(std::string_view text) {
     const std::size_t padLength = text.size() - dataLength;
     const std::size_t remainder = dataLength % 4;
     if (remainder == 1) return std::nullopt;
-    if (padLength > 0 && (remainder == 0 || dataLength + padLength != dataLength + (4 - remainder)))
-        return std::nullopt;
+    if (padLength > 0 && (remainder == 0 || padLength != 4 - remainder)) return std::nullopt;
     for (std::size_t i = 0; i < dataLength; ++i)
         if (base64Value(text[i]) < 0) return std::nullopt;
     // Unused low bits of the last character must be zero.
