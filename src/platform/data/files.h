@@ -1,0 +1,88 @@
+#pragma once
+// The app's folders: documents (kept) and caches (may be thrown away). Every write is atomic and
+// owner-only: a 0600 temporary file in the same folder, fsync, rename over the old file, fsync of
+// the folder. A failed write leaves the old file as it was and no temporary file behind. Folders
+// are made 0700. Safe to use from any thread.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/data/outcome.h"
+
+namespace platform {
+
+class Environment;
+
+// Default cap of read(): larger files are refused rather than loaded.
+inline constexpr std::size_t kDefaultReadCap = 64u * 1024u * 1024u;
+
+struct FileRead {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    std::string error;     // empty when bytes are present
+    bool missing = false;  // the file does not exist
+    explicit operator bool() const { return bytes.has_value(); }
+};
+
+// One folder of plain files addressed by name. A name is a single path component: empty names,
+// names with "/" or "..", and "." are refused.
+class FileFolder {
+public:
+    explicit FileFolder(std::filesystem::path dir);
+
+    const std::filesystem::path& dir() const { return dir_; }
+
+    // Makes the folder (and its parents) if missing; a folder made here is 0700.
+    Outcome ensureExists();
+
+    Outcome write(std::string_view name, std::span<const std::uint8_t> bytes);
+    Outcome write(std::string_view name, std::string_view bytes);
+    FileRead read(std::string_view name, std::size_t cap = kDefaultReadCap) const;
+    bool exists(std::string_view name) const;
+    // Succeeds when the file is gone afterwards, including when it never existed.
+    Outcome remove(std::string_view name);
+    // The file's full path, when the name is acceptable.
+    std::optional<std::filesystem::path> pathFor(std::string_view name) const;
+
+    static bool isValidName(std::string_view name);
+
+private:
+    Outcome writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size);
+    std::filesystem::path dir_;
+    std::mutex mutex_;
+};
+
+class Files {
+public:
+    // Documents: the environment's documents folder. Caches: the setting "cache.dir", else
+    // $XDG_CACHE_HOME/<app folder>, else "Caches" inside the documents folder.
+    static std::shared_ptr<Files> create(Environment& env);
+    Files(std::filesystem::path documentsDir, std::filesystem::path cachesDir);
+
+    FileFolder& documents() { return documents_; }
+    FileFolder& caches() { return caches_; }
+    const std::filesystem::path& documentsDir() const { return documents_.dir(); }
+    const std::filesystem::path& cachesDir() const { return caches_.dir(); }
+
+    // The documents folder.
+    Outcome write(std::string_view name, std::span<const std::uint8_t> bytes) { return documents_.write(name, bytes); }
+    Outcome write(std::string_view name, std::string_view bytes) { return documents_.write(name, bytes); }
+    FileRead read(std::string_view name, std::size_t cap = kDefaultReadCap) const { return documents_.read(name, cap); }
+    bool exists(std::string_view name) const { return documents_.exists(name); }
+    Outcome remove(std::string_view name) { return documents_.remove(name); }
+
+private:
+    FileFolder documents_;
+    FileFolder caches_;
+};
+
+// The current environment's files.
+Files& files();
+
+}  // namespace platform

@@ -1,0 +1,182 @@
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/queues.h"
+#include "platform/data/files.h"
+#include "support/environment_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+unsigned modeOf(const fs::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+// Everything in the folder, so a test can see that no temporary file was left behind.
+std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Makes writes beyond `bytes` fail with EFBIG for this process, root included.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_ {};
+    void (*previous_)(int) = nullptr;
+};
+
+class FilesTest : public testsupport::EnvironmentTest {
+protected:
+    platform::Files& files() { return environment().get<platform::Files>(); }
+    fs::path documents() { return files().documentsDir(); }
+};
+
+TEST_F(FilesTest, DocumentsFolderIsOwnerOnlyAndFilesAre0600) {
+    EXPECT_EQ(documents(), tempDir() / "Documents");
+    EXPECT_EQ(modeOf(documents()), 0700u);
+    ASSERT_TRUE(files().write("a.txt", std::string_view("hello")));
+    EXPECT_EQ(modeOf(documents() / "a.txt"), 0600u);
+    // The caches folder comes from the setting and behaves the same.
+    EXPECT_EQ(files().cachesDir(), tempDir() / "Caches");
+    ASSERT_TRUE(files().caches().write("0123abcd", std::string_view("img")));
+    EXPECT_EQ(modeOf(files().cachesDir()), 0700u);
+    EXPECT_EQ(modeOf(files().cachesDir() / "0123abcd"), 0600u);
+    EXPECT_EQ(fileText(files().cachesDir() / "0123abcd"), "img");
+}
+
+TEST_F(FilesTest, WriteReadExistsRemove) {
+    std::vector<std::uint8_t> bytes = {0, 1, 2, 0, 255};
+    EXPECT_FALSE(files().exists("b.bin"));
+    ASSERT_TRUE(files().write("b.bin", bytes));
+    EXPECT_TRUE(files().exists("b.bin"));
+    auto read = files().read("b.bin");
+    ASSERT_TRUE(read) << read.error;
+    EXPECT_EQ(*read.bytes, bytes);
+    ASSERT_TRUE(files().write("b.bin", std::string_view("")));
+    EXPECT_TRUE(files().read("b.bin").bytes->empty());
+    EXPECT_TRUE(files().remove("b.bin"));
+    EXPECT_FALSE(files().exists("b.bin"));
+    // Removing what is not there is fine; reading it is a "missing" failure.
+    EXPECT_TRUE(files().remove("b.bin"));
+    auto gone = files().read("b.bin");
+    EXPECT_FALSE(gone);
+    EXPECT_TRUE(gone.missing);
+}
+
+TEST_F(FilesTest, ReadIsCappedBySize) {
+    ASSERT_TRUE(files().write("big", std::string(1000, 'x')));
+    EXPECT_TRUE(files().read("big", 1000));
+    auto capped = files().read("big", 999);
+    EXPECT_FALSE(capped);
+    EXPECT_FALSE(capped.missing);
+    EXPECT_NE(capped.error.find("999"), std::string::npos);
+}
+
+TEST_F(FilesTest, NamesThatLeaveTheFolderAreRefused) {
+    ASSERT_TRUE(files().write("kept", std::string_view("x")));
+    for (const char* name : {"", ".", "..", "../escape", "a/b", "/etc/passwd", "a..b", "sub/"}) {
+        EXPECT_FALSE(files().write(name, std::string_view("x"))) << name;
+        EXPECT_FALSE(files().read(name)) << name;
+        EXPECT_FALSE(files().exists(name)) << name;
+        EXPECT_FALSE(files().remove(name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(tempDir() / "escape"));
+    EXPECT_EQ(entries(documents()), (std::vector<std::string>{"kept"}));
+}
+
+TEST_F(FilesTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    ASSERT_TRUE(files().write("user.data", std::string_view("old contents")));
+    {
+        FileSizeLimit limit(4);
+        auto failed = files().write("user.data", std::string(100, 'n'));
+        EXPECT_FALSE(failed);
+        EXPECT_FALSE(failed.error().empty());
+    }
+    EXPECT_EQ(fileText(documents() / "user.data"), "old contents");
+    EXPECT_EQ(entries(documents()), (std::vector<std::string>{"user.data"}));
+}
+
+TEST_F(FilesTest, AFailedRenameLeavesNoTemporaryFile) {
+    // The target name is taken by a folder with something in it: the rename must fail.
+    fs::create_directories(documents() / "user.data");
+    std::ofstream(documents() / "user.data" / "inside") << "keep";
+    auto failed = files().write("user.data", std::string_view("new"));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(fileText(documents() / "user.data" / "inside"), "keep");
+    EXPECT_EQ(entries(documents()), (std::vector<std::string>{"user.data"}));
+}
+
+TEST_F(FilesTest, AFolderThatIsAFileGivesAnError) {
+    std::ofstream(tempDir() / "plain") << "a file";
+    platform::Files blocked(tempDir() / "plain", tempDir() / "plain" / "Caches");
+    auto failed = blocked.write("x", std::string_view("y"));
+    EXPECT_FALSE(failed);
+    EXPECT_NE(failed.error().find("not a folder"), std::string::npos) << failed.error();
+    EXPECT_FALSE(blocked.caches().write("x", std::string_view("y")));
+    EXPECT_EQ(fileText(tempDir() / "plain"), "a file");
+}
+
+TEST_F(FilesTest, AReadOnlyFolderKeepsTheOldFileByteIdentical) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the size-limit test covers this";
+    ASSERT_TRUE(files().write("user.data", std::string_view("old\0bytes", 9)));
+    ::chmod(documents().c_str(), 0500);
+    auto failed = files().write("user.data", std::string_view("new"));
+    ::chmod(documents().c_str(), 0700);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(fileText(documents() / "user.data"), std::string("old\0bytes", 9));
+    EXPECT_EQ(entries(documents()), (std::vector<std::string>{"user.data"}));
+}
+
+TEST_F(FilesTest, WritesFromGlobalQueuesNeverTearAFile) {
+    const std::string a(64 * 1024, 'a');
+    const std::string b(64 * 1024, 'b');
+    auto queue = environment().queues().global();
+    for (int i = 0; i < 40; ++i) {
+        queue->async([this, i, &a, &b] {
+            files().write("shared", i % 2 ? a : b);
+            files().write("own-" + std::to_string(i), std::to_string(i));
+        });
+    }
+    pump();
+    std::string shared = fileText(documents() / "shared");
+    EXPECT_TRUE(shared == a || shared == b);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(fileText(documents() / ("own-" + std::to_string(i))), std::to_string(i));
+    EXPECT_EQ(entries(documents()).size(), 41u);
+}
+
+}  // namespace
