@@ -58,6 +58,7 @@ public:
     using Action = std::function<void(Control& sender)>;
     using ActionId = std::uint64_t;
 
+    using View::View;
     std::string className() const override { return "Control"; }
 
     // With an owner, the action never runs once the owner is gone (it is then dropped).
@@ -123,6 +124,7 @@ private:
     bool highlighted_ = false;
     bool tracking_ = false;
     bool touchInside_ = false;
+    std::weak_ptr<Touch> trackedTouch_;
     ContentHorizontalAlignment horizontalAlignment_ = ContentHorizontalAlignment::Center;
     ContentVerticalAlignment verticalAlignment_ = ContentVerticalAlignment::Center;
 };

@@ -30,6 +30,8 @@ public:
     Point locationIn(const std::shared_ptr<View>& view) const { return locationIn(view.get()); }
     Point previousLocationIn(const std::shared_ptr<View>& view) const { return previousLocationIn(view.get()); }
 
+    // Where the touch began, in window coordinates.
+    Point startLocation() const { return startLocation_; }
     TouchPhase phase() const { return phase_; }
     int tapCount() const { return tapCount_; }
     Micros timestamp() const { return timestamp_; }
