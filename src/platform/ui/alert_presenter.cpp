@@ -4,11 +4,20 @@
 
 #include "platform/base/environment.h"
 #include "platform/ui/progress_hud.h"
+#include "platform/ui/touch.h"
 
 namespace platform::ui {
 
 std::shared_ptr<AlertPresenter> AlertPresenter::create(Environment& env) {
-    return std::make_shared<AlertPresenter>(env);
+    auto presenter = std::make_shared<AlertPresenter>(env);
+    // While a panel shows, every touch on a window is elsewhere: panels are not views.
+    std::weak_ptr<AlertPresenter> weak = presenter;
+    env.get<TouchGate>().addBlocker([weak](const std::shared_ptr<View>&, const Window&, Point) -> std::optional<std::string> {
+        auto self = weak.lock();
+        if (!self || !self->current()) return std::nullopt;
+        return self->current()->describe();
+    });
+    return presenter;
 }
 
 std::shared_ptr<ModalPanel> AlertPresenter::current() const { return shown_.empty() ? nullptr : shown_.back(); }

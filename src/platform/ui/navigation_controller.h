@@ -118,6 +118,7 @@ public:
 
     void addChild(std::shared_ptr<ViewController> child) override;
     void finishPendingTransitions() override;
+    TabItemPtr tabBarItem() override;
 
 protected:
     std::vector<std::shared_ptr<ViewController>> appearanceChildren() const override;

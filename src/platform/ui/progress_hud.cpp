@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/environment.h"
+#include "platform/ui/touch.h"
 
 namespace platform::ui {
 
@@ -22,7 +23,16 @@ std::size_t utf16Length(std::string_view text) {
 
 }  // namespace
 
-std::shared_ptr<ProgressHUD> ProgressHUD::create(Environment& env) { return std::make_shared<ProgressHUD>(env); }
+std::shared_ptr<ProgressHUD> ProgressHUD::create(Environment& env) {
+    auto hud = std::make_shared<ProgressHUD>(env);
+    std::weak_ptr<ProgressHUD> weak = hud;
+    env.get<TouchGate>().addBlocker([weak](const std::shared_ptr<View>&, const Window&, Point) -> std::optional<std::string> {
+        auto self = weak.lock();
+        if (!self || !self->blocksTouches()) return std::nullopt;
+        return self->describe();
+    });
+    return hud;
+}
 
 ProgressHUD::ProgressHUD(Environment& env) : env_(env) {}
 

@@ -70,6 +70,9 @@ public:
     std::shared_ptr<View> viewIfLoaded() const { return view_; }
     bool isViewLoaded() const { return view_ != nullptr; }
     void loadViewIfNeeded();
+    // Loads this view and those of the children that would appear with it (a new screen's viewDidLoad
+    // comes before the old screen's will-disappear).
+    void loadViewsForAppearance();
     // Sets the view (from loadView overrides); the view answers this controller as next responder.
     void setView(std::shared_ptr<View> view);
     // Default: a plain view with the screen's bounds. Overrides call setView.
@@ -92,7 +95,8 @@ public:
     // Also the navigation item's title.
     virtual void setTitle(std::string title);
     NavigationItemPtr navigationItem();
-    TabItemPtr tabBarItem();
+    // A navigation controller without an item of its own answers its root's.
+    virtual TabItemPtr tabBarItem();
     void setTabBarItem(TabItemPtr item);
 
     // ---- Containment ----------------------------------------------------------------------------
@@ -151,6 +155,7 @@ protected:
     void detachChild(ViewController& child, bool clearParent);
     void clearParentLink() { parent_.reset(); }
     std::vector<std::shared_ptr<ViewController>>& mutableChildren() { return children_; }
+    bool hasOwnTabBarItem() const { return tabBarItem_ != nullptr; }
     // Checks a controller about to join a container: not null, not this or an ancestor, not in a
     // container (other than `allowedParent`) and not presented. Reports misuse and answers false.
     bool checkJoinable(const std::shared_ptr<ViewController>& child, const char* operation,
