@@ -34,6 +34,8 @@ Environment::Environment(Options options) : options_(std::move(options)) {
     } else {
         clock_ = std::make_unique<SteadyClock>();
     }
+    // Names the file and the reason only: a settings file holds secrets, so none of it is printed.
+    if (const auto& error = settings_->fileError()) log_->line("settings: " + *error + "; its values are ignored");
     queues_ = std::make_unique<Queues>(options_.queueThreads);
     runLoop_ = std::make_unique<RunLoop>(*clock_, *queues_);
     queues_->attach(*runLoop_);

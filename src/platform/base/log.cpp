@@ -72,13 +72,25 @@ void Log::addSecretKey(std::string fragment) {
 
 void Log::addSecretValue(std::string value) {
     if (value.empty()) return;
-    std::lock_guard lock(mutex_);
-    if (std::find(secretValues_.begin(), secretValues_.end(), value) == secretValues_.end()) {
-        secretValues_.push_back(std::move(value));
-        // Longest first, so a secret that contains another is masked whole.
-        std::sort(secretValues_.begin(), secretValues_.end(),
-                  [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    // A secret inside logged JSON appears escaped ("a\"b", and "\/" where slashes are escaped),
+    // so those spellings are secret too.
+    std::string escaped = nlohmann::ordered_json(value).dump(-1, ' ', false,
+                                                             nlohmann::ordered_json::error_handler_t::replace);
+    escaped = escaped.substr(1, escaped.size() - 2);
+    std::string slashEscaped;
+    for (char c : escaped) {
+        if (c == '/') slashEscaped += '\\';
+        slashEscaped += c;
     }
+    std::lock_guard lock(mutex_);
+    for (std::string* form : {&value, &escaped, &slashEscaped}) {
+        if (std::find(secretValues_.begin(), secretValues_.end(), *form) == secretValues_.end()) {
+            secretValues_.push_back(*form);
+        }
+    }
+    // Longest first, so a secret that contains another is masked whole.
+    std::sort(secretValues_.begin(), secretValues_.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
 bool Log::isSecretKey(std::string_view key) const {

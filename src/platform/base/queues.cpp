@@ -7,11 +7,12 @@ public:
     explicit GlobalQueue(Queues& owner) : DispatchQueue(owner, "global") {}
     void async(Task task) override {
         ++owner_.inFlight_;
-        owner_.submit([this, task = std::move(task)]() mutable {
+        bool accepted = owner_.submit([this, task = std::move(task)]() mutable {
             task();
             task = nullptr;  // release captures before the work counts as done
             owner_.jobDone();
         });
+        if (!accepted) --owner_.inFlight_;
     }
     bool isSerial() const override { return false; }
 };
@@ -21,6 +22,7 @@ public:
     SerialQueue(Queues& owner, std::string label) : DispatchQueue(owner, std::move(label)) {}
 
     void async(Task task) override {
+        if (owner_.isShutDown()) return;
         bool schedule = false;
         {
             std::lock_guard lock(mutex_);
@@ -28,11 +30,24 @@ public:
             ++owner_.inFlight_;
             if (!scheduled_) schedule = scheduled_ = true;
         }
-        if (schedule) {
-            owner_.submit([self = std::static_pointer_cast<SerialQueue>(shared_from_this())] { self->drain(); });
+        if (schedule &&
+            !owner_.submit([self = std::static_pointer_cast<SerialQueue>(shared_from_this())] { self->drain(); })) {
+            dropPending();  // the pool has shut down: nothing will drain this queue
         }
     }
     bool isSerial() const override { return true; }
+
+protected:
+    void dropPending() override {
+        std::deque<Task> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            dropped.swap(pending_);
+            owner_.inFlight_ -= static_cast<long>(dropped.size());
+            scheduled_ = false;
+        }
+        // Released here, outside the lock: a backlog task may hold this very queue.
+    }
 
 private:
     void drain() {
@@ -44,6 +59,8 @@ private:
                     scheduled_ = false;
                     return;
                 }
+                // Shutting down: what has not started is dropped (by shutdown), like the pool's jobs.
+                if (owner_.isShutDown()) return;
                 task = std::move(pending_.front());
                 pending_.pop_front();
             }
@@ -75,16 +92,21 @@ Queues::Queues(std::size_t threads) : threadCount_(threads == 0 ? 1 : threads) {
 Queues::~Queues() { shutdown(); }
 
 std::shared_ptr<DispatchQueue> Queues::makeSerial(std::string label) {
-    return std::make_shared<SerialQueue>(*this, std::move(label));
+    auto queue = std::make_shared<SerialQueue>(*this, std::move(label));
+    std::lock_guard lock(mutex_);
+    std::erase_if(serials_, [](const std::weak_ptr<DispatchQueue>& q) { return q.expired(); });
+    serials_.push_back(queue);
+    return queue;
 }
 
-void Queues::submit(std::function<void()> job) {
+bool Queues::submit(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) return;
+        if (stopping_) return false;
         jobs_.push_back(std::move(job));
     }
     cv_.notify_one();
+    return true;
 }
 
 void Queues::jobDone() {
@@ -112,6 +134,7 @@ void Queues::shutdown() {
         std::lock_guard lock(mutex_);
         if (stopping_ && workers_.empty()) return;
         stopping_ = true;
+        stopped_ = true;
         dropped.swap(jobs_);
     }
     cv_.notify_all();
@@ -119,7 +142,16 @@ void Queues::shutdown() {
         if (t.joinable()) t.join();
     }
     workers_.clear();
-    loop_ = nullptr;
+    std::vector<std::weak_ptr<DispatchQueue>> serials;
+    {
+        std::lock_guard lock(mutex_);
+        serials.swap(serials_);
+    }
+    for (auto& weak : serials) {
+        if (auto queue = weak.lock()) queue->dropPending();
+    }
+    // loop_ stays: the run loop outlives the workers, and a late after()/makeTimer() from another
+    // thread gets an already invalid timer from the shut-down loop instead of a null loop.
 }
 
 }  // namespace platform

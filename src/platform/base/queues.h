@@ -33,7 +33,10 @@ public:
     TimerPtr makeTimer(double interval, Timer::Handler handler);
 
 protected:
+    friend class Queues;
     DispatchQueue(Queues& owner, std::string label) : owner_(owner), label_(std::move(label)) {}
+    // Shutdown: drops work that waits in the queue itself (a serial queue's backlog).
+    virtual void dropPending() {}
     Queues& owner_;
 
 private:
@@ -53,15 +56,18 @@ public:
     const std::shared_ptr<DispatchQueue>& global() const { return global_; }
     std::shared_ptr<DispatchQueue> makeSerial(std::string label);
 
-    // Work queued or running on any queue.
-    bool busy() const { return inFlight_.load() > 0; }
-    // Stops the workers; queued work is dropped, running work finishes first.
+    // Work queued or running on any queue. Never true once shut down: dropped work never finishes.
+    bool busy() const { return !stopped_.load() && inFlight_.load() > 0; }
+    // Stops the workers; queued work is dropped, running work finishes first. Work queued
+    // afterwards is dropped at once.
     void shutdown();
+    bool isShutDown() const { return stopped_.load(); }
 
 private:
     friend class GlobalQueue;
     friend class SerialQueue;
-    void submit(std::function<void()> job);  // to the pool; counted in flight
+    // To the pool; false (and the job dropped) once shut down.
+    bool submit(std::function<void()> job);
     void jobDone();
     void worker();
 
@@ -72,8 +78,10 @@ private:
     std::deque<std::function<void()>> jobs_;
     std::vector<std::thread> workers_;
     bool stopping_ = false;
+    std::atomic<bool> stopped_{false};  // stopping_, readable without the lock
     std::atomic<long> inFlight_{0};
     std::shared_ptr<DispatchQueue> global_;
+    std::vector<std::weak_ptr<DispatchQueue>> serials_;  // guarded by mutex_
 };
 
 }  // namespace platform

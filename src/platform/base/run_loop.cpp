@@ -1,5 +1,7 @@
 #include "platform/base/run_loop.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,8 @@ namespace {
 constexpr auto kQueueWaitSlice = std::chrono::milliseconds(20);
 constexpr Micros kMinimumInterval = 100;  // a zero-interval repeating timer must not spin forever
 
-RunLoop* gMainLoop = nullptr;
+// Read from any thread by assertMainThread.
+std::atomic<RunLoop*> gMainLoop{nullptr};
 std::mutex gViolationMutex;
 std::function<void(const std::string&)> gViolationHandler;
 }  // namespace
@@ -60,12 +63,13 @@ bool RunLoop::TimerOrder::operator()(const TimerPtr& a, const TimerPtr& b) const
 
 RunLoop::RunLoop(Clock& clock, Queues& queues)
     : clock_(clock), queues_(queues), mainThread_(std::this_thread::get_id()) {
-    gMainLoop = this;
+    previousMain_ = gMainLoop.exchange(this);
 }
 
 RunLoop::~RunLoop() {
     shutdown();
-    if (gMainLoop == this) gMainLoop = nullptr;
+    RunLoop* self = this;
+    gMainLoop.compare_exchange_strong(self, previousMain_);
 }
 
 void RunLoop::post(Task fn) {
@@ -81,10 +85,20 @@ TimerPtr RunLoop::addTimer(Micros due, Micros interval, bool repeats, Timer::Han
                            const std::shared_ptr<DispatchQueue>& target, bool onQueue) {
     if (repeats && interval < kMinimumInterval) interval = kMinimumInterval;
     TimerPtr timer;
+    bool scheduled = false;
     {
         std::lock_guard lock(mutex_);
         timer = std::make_shared<Timer>(due, interval, repeats, std::move(handler), target, onQueue, nextSeq_++);
-        if (!shutDown_) timers_.insert(timer);
+        if (!shutDown_) {
+            timers_.insert(timer);
+            ++timerGeneration_;
+            scheduled = true;
+        }
+    }
+    if (!scheduled) {
+        // A loop that is shut down never fires it; release its closure now (outside the lock).
+        timer->invalidate();
+        return timer;
     }
     cv_.notify_all();
     return timer;
@@ -123,10 +137,20 @@ TimerPtr RunLoop::takeDueTimer(Micros limit) {
 
 void RunLoop::fire(const TimerPtr& timer) {
     std::shared_ptr<Timer::Handler> handler;
+    bool coalesced = false;
     {
         std::lock_guard lock(timer->mutex_);
         if (!timer->valid_) return;
         handler = timer->handler_;
+        // Like a dispatch source, a queue timer never runs its handler twice at once: a fire that
+        // comes while the previous one is still queued or running is merged into it.
+        if (timer->onQueue_) {
+            if (timer->onQueueRunning_) {
+                coalesced = true;
+            } else {
+                timer->onQueueRunning_ = true;
+            }
+        }
         if (timer->repeats_) {
             timer->due_ += timer->interval_;
             // A real clock that fell behind skips the missed fires instead of bursting them.
@@ -140,11 +164,18 @@ void RunLoop::fire(const TimerPtr& timer) {
         }
     }
     if (timer->repeats_) {
-        std::lock_guard lock(mutex_);
-        timer->seq_ = nextSeq_++;  // ties with timers scheduled earlier go after them
-        if (!shutDown_) timers_.insert(timer);
+        bool rescheduled = false;
+        {
+            std::lock_guard lock(mutex_);
+            timer->seq_ = nextSeq_++;  // ties with timers scheduled earlier go after them
+            if (!shutDown_) {
+                timers_.insert(timer);
+                rescheduled = true;
+            }
+        }
+        if (!rescheduled) timer->invalidate();
     }
-    if (!handler) return;
+    if (!handler || coalesced) return;
     if (timer->onQueue_) {
         auto queue = timer->target_.lock();
         if (!queue) {
@@ -153,23 +184,30 @@ void RunLoop::fire(const TimerPtr& timer) {
         }
         queue->async([timer, handler] {
             if (timer->isValid() || !timer->repeats_) (*handler)(*timer);
+            std::lock_guard lock(timer->mutex_);
+            timer->onQueueRunning_ = false;
         });
     } else {
         (*handler)(*timer);
     }
 }
 
-bool RunLoop::runReadyOnce() {
+bool RunLoop::runTasks() {
     std::deque<Task> batch;
     {
         std::lock_guard lock(mutex_);
         batch.swap(tasks_);
     }
-    bool ran = !batch.empty();
     for (auto& task : batch) {
         task();
+        task = nullptr;  // release captures in order, before the next task runs
     }
-    batch.clear();
+    return !batch.empty();
+}
+
+// One production turn: the ready tasks, then every timer due by now.
+bool RunLoop::runReadyOnce() {
+    bool ran = runTasks();
     Micros now = clock_.now();
     while (TimerPtr timer = takeDueTimer(now)) {
         fire(timer);
@@ -190,15 +228,36 @@ void RunLoop::notifyTurn() {
 
 void RunLoop::pump() {
     assertMainThread("RunLoop::pump");
+    pumpUntil(std::chrono::steady_clock::time_point::max(), nullptr);
+}
+
+bool RunLoop::pumpUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) {
+    const Micros limit = clock_.now();
     for (;;) {
-        if (runReadyOnce()) continue;
-        if (!queues_.busy()) {
-            std::lock_guard lock(mutex_);
-            if (tasks_.empty()) break;
+        if (runTasks()) {
+            notifyTurn();
             continue;
         }
-        std::unique_lock lock(mutex_);
-        cv_.wait_for(lock, kQueueWaitSlice, [&] { return !tasks_.empty() || !queues_.busy(); });
+        if (queues_.busy()) {
+            if (done && done()) return false;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::unique_lock lock(mutex_);
+            cv_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kQueueWaitSlice),
+                           [&] { return !tasks_.empty() || !queues_.busy(); });
+            continue;
+        }
+        {
+            // Queue work posts its main hop before it counts as done, so once the queues are idle
+            // every hop is here; it runs before the next timer.
+            std::lock_guard lock(mutex_);
+            if (!tasks_.empty()) continue;
+        }
+        if (TimerPtr timer = takeDueTimer(limit)) {
+            fire(timer);
+            notifyTurn();
+            continue;
+        }
+        return true;
     }
 }
 
@@ -227,7 +286,7 @@ bool RunLoop::waitFor(const std::function<bool()>& pred, double realDeadlineSeco
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::microseconds(secondsToMicros(realDeadlineSeconds));
     for (;;) {
-        pump();
+        pumpUntil(deadline, pred);
         if (pred()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::unique_lock lock(mutex_);
@@ -237,7 +296,8 @@ bool RunLoop::waitFor(const std::function<bool()>& pred, double realDeadlineSeco
             wake = std::min(wake, std::chrono::steady_clock::now() + untilTimer);
         }
         wake = std::min(wake, std::chrono::steady_clock::now() + kQueueWaitSlice);
-        cv_.wait_until(lock, wake, [&] { return !tasks_.empty(); });
+        const bool queueWorkRunning = queues_.busy();
+        cv_.wait_until(lock, wake, [&] { return !tasks_.empty() || (queueWorkRunning && !queues_.busy()); });
     }
 }
 
@@ -252,17 +312,16 @@ void RunLoop::run() {
         std::unique_lock lock(mutex_);
         if (stopped_ || shutDown_) return;
         if (!tasks_.empty()) continue;
-        if (!timers_.empty()) {
+        // A timer added from another thread may be due before the one we would sleep until.
+        const std::uint64_t generation = timerGeneration_;
+        auto woken = [&] { return stopped_ || !tasks_.empty() || timerGeneration_ != generation; };
+        if (!timers_.empty() && !clock_.isVirtual()) {
             Micros wait = (*timers_.begin())->due_ - clock_.now();
             if (wait <= 0) continue;
-            if (clock_.isVirtual()) {
-                cv_.wait(lock, [&] { return stopped_ || !tasks_.empty(); });
-            } else {
-                cv_.wait_for(lock, std::chrono::microseconds(wait),
-                             [&] { return stopped_ || !tasks_.empty(); });
-            }
+            cv_.wait_for(lock, std::chrono::microseconds(wait), woken);
         } else {
-            cv_.wait(lock, [&] { return stopped_ || !tasks_.empty() || !timers_.empty(); });
+            // A virtual clock only moves through advance(), on this thread.
+            cv_.wait(lock, woken);
         }
     }
 }
@@ -275,7 +334,12 @@ void RunLoop::stop() {
     cv_.notify_all();
 }
 
-void RunLoop::wake() { cv_.notify_all(); }
+void RunLoop::wake() {
+    // Taking the lock orders this wake after a waiter's predicate check, so it cannot be lost
+    // between the check and the wait.
+    { std::lock_guard lock(mutex_); }
+    cv_.notify_all();
+}
 
 RunLoop::ObserverId RunLoop::addTurnObserver(std::function<void()> fn) {
     std::lock_guard lock(mutex_);
@@ -328,7 +392,10 @@ void RunLoop::shutdown() {
 
 // ---- main-thread checks --------------------------------------------------------------------------
 
-bool isMainThread() { return gMainLoop == nullptr || gMainLoop->isMainThread(); }
+bool isMainThread() {
+    RunLoop* loop = gMainLoop.load();
+    return loop == nullptr || loop->isMainThread();
+}
 
 void setMainThreadViolationHandler(std::function<void(const std::string&)> handler) {
     std::lock_guard lock(gViolationMutex);

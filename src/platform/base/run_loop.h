@@ -1,6 +1,7 @@
 #pragma once
 // The main thread's run loop: a queue of tasks, timers on the one clock, and the test controls
 // (pump, advance, waitFor) that make time-dependent behaviour run in no real time.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -47,6 +48,7 @@ private:
     std::shared_ptr<Handler> handler_;
     std::weak_ptr<DispatchQueue> target_;
     bool onQueue_;
+    bool onQueueRunning_ = false;  // a queue handler is dispatched or running; fires meanwhile coalesce
     std::uint64_t seq_;
 };
 
@@ -77,11 +79,14 @@ public:
 
     // Test controls. Main thread only.
     // Runs ready work (tasks, timers due now, main hops of queue work) until nothing is ready or running.
+    // Due timers fire one at a time, each only once the tasks and queue work before it have settled;
+    // only timers due when the pump began fire, so a handler slower than its interval cannot keep it going.
     void pump();
     // Moves the clock forward, firing due timers one at a time in due order (ties in scheduling order),
     // pumping after each. On a steady clock it runs the loop for that much real time instead.
     void advance(double seconds);
-    // Pumps until pred() holds or the real deadline passes (then returns false).
+    // Pumps until pred() holds or the real deadline passes (then returns false). The deadline holds
+    // even while queue work is still running.
     bool waitFor(const std::function<bool()>& pred, double realDeadlineSeconds = 5.0);
 
     // Called on the main thread after every turn that ran something (layout hooks).
@@ -99,7 +104,8 @@ public:
 
     // Wakes a waiting run()/pump(); queues call it when their work finishes.
     void wake();
-    // Drops every pending task and timer (environment teardown). Their closures are released.
+    // Drops every pending task and timer (environment teardown). Their closures are released, and
+    // timers scheduled afterwards come back already invalid.
     void shutdown();
 
 private:
@@ -109,6 +115,10 @@ private:
 
     TimerPtr addTimer(Micros due, Micros interval, bool repeats, Timer::Handler handler,
                       const std::shared_ptr<DispatchQueue>& target, bool onQueue);
+    bool runTasks();
+    // pump(), but giving up while queue work is still running once `deadline` passes or `done()`
+    // holds; returns whether everything settled.
+    bool pumpUntil(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done);
     bool runReadyOnce();
     TimerPtr takeDueTimer(Micros limit);
     void fire(const TimerPtr& timer);
@@ -122,10 +132,12 @@ private:
     std::deque<Task> tasks_;
     std::set<TimerPtr, TimerOrder> timers_;  // ordered by (due, seq); keys change only while out of the set
     std::uint64_t nextSeq_ = 0;
+    std::uint64_t timerGeneration_ = 0;  // bumped when a timer is added, so run() re-plans its sleep
     bool stopped_ = false;
     bool shutDown_ = false;
     std::map<ObserverId, std::function<void()>> turnObservers_;
     ObserverId nextObserver_ = 1;
+    RunLoop* previousMain_ = nullptr;
 };
 
 // Main-thread checks for platform objects that must not be touched from other threads.

@@ -23,9 +23,7 @@ void flatten(const nlohmann::json& value, const std::string& prefix, std::map<st
     } else if (value.is_number_integer() || value.is_number_unsigned()) {
         out[prefix] = value.dump();
     } else if (value.is_number_float()) {
-        std::ostringstream s;
-        s << value.get<double>();
-        out[prefix] = s.str();
+        out[prefix] = value.dump();  // shortest text that reads back as the same double
     } else if (!value.is_null()) {
         out[prefix] = value.dump();
     }

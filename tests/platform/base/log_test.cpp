@@ -1,0 +1,96 @@
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/log.h"
+#include "support/environment_fixture.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+using testsupport::EnvironmentTest;
+
+class LogTest : public EnvironmentTest {
+protected:
+    platform::Log& log() { return environment().log(); }
+    std::string lastLine() {
+        auto lines = logLines();
+        return lines.empty() ? std::string() : lines.back();
+    }
+};
+
+TEST_F(LogTest, ValuesUnderSecretKeysAreMaskedAtAnyDepth) {
+    ordered_json value = {
+        {"user",
+         {{"name", "Li"}, {"Password", "p@ss"}, {"profile", {{{"accessToken", "tk-1"}, {"city", "Hangzhou"}}}}}},
+        {"client_secret", {{"nested", "whole subtree"}}},
+        {"TOKEN", 42},
+        {"count", 3}};
+    log().json("login reply", value);
+    EXPECT_EQ(lastLine(),
+              "login reply {\"user\":{\"name\":\"Li\",\"Password\":\"***\",\"profile\":[{\"accessToken\":\"***\","
+              "\"city\":\"Hangzhou\"}]},\"client_secret\":\"***\",\"TOKEN\":\"***\",\"count\":3}");
+    EXPECT_FALSE(logContains("p@ss"));
+    EXPECT_FALSE(logContains("tk-1"));
+    EXPECT_FALSE(logContains("whole subtree"));
+}
+
+TEST_F(LogTest, AddedKeyFragmentsMatchCaseInsensitively) {
+    log().addSecretKey("Sign");
+    struct Case {
+        const char* key;
+        bool secret;
+    };
+    for (const Case& c : {Case{"sign", true}, Case{"X-SIGN-KEY", true}, Case{"signature", true},
+                          Case{"appSignValue", true}, Case{"sig", false}, Case{"design", true}, Case{"name", false},
+                          Case{"refresh_Token", true}, Case{"PASSWORDHINT", true}}) {
+        EXPECT_EQ(log().isSecretKey(c.key), c.secret) << c.key;
+    }
+    log().json("headers", ordered_json{{"X-SIGN-KEY", "abc"}, {"Accept", "json"}});
+    EXPECT_EQ(lastLine(), "headers {\"X-SIGN-KEY\":\"***\",\"Accept\":\"json\"}");
+}
+
+TEST_F(LogTest, RegisteredSecretValuesAreMaskedAnywhere) {
+    log().addSecretValue("k3y-9/A\"b");
+    log().addSecretValue("salt");
+    log().addSecretValue("salty-salt");  // contains another secret: masked whole
+    log().addSecretValue("");            // ignored, or every line would turn to stars
+
+    log().line("free text k3y-9/A\"b in the middle, and salty-salt, and salt");
+    EXPECT_EQ(lastLine(), "free text *** in the middle, and ***, and ***");
+
+    // Inside JSON the secret is escaped; under an innocent key it is still masked.
+    log().json("params", ordered_json{{"note", "k3y-9/A\"b"}, {"plain", "visible"}});
+    EXPECT_EQ(lastLine(), "params {\"note\":\"***\",\"plain\":\"visible\"}");
+
+    // Also where "/" is written as "\/".
+    log().line("body {\"note\":\"k3y-9\\/A\\\"b\"}");
+    EXPECT_EQ(lastLine(), "body {\"note\":\"***\"}");
+}
+
+TEST_F(LogTest, SinkReceivesOnlyMaskedLines) {
+    std::vector<std::string> sunk;
+    log().setSink([&](const std::string& line) { sunk.push_back(line); });
+    log().addSecretValue("hunter2");
+    platform::logLine("password is hunter2");
+    ASSERT_EQ(sunk.size(), 1u);
+    EXPECT_EQ(sunk[0], "password is ***");
+    EXPECT_EQ(lastLine(), "password is ***");
+}
+
+TEST_F(LogTest, DeepJsonIsMaskedWithoutRecursingForever) {
+    ordered_json deep = "bottom";
+    for (int i = 0; i < 400; ++i) deep = ordered_json{{"k", deep}};
+    ordered_json masked = log().maskJson(deep);
+    const ordered_json* at = &masked;
+    int depth = 0;
+    while (at->is_object()) {
+        at = &(*at)["k"];
+        ++depth;
+    }
+    EXPECT_LE(depth, 258);
+    EXPECT_EQ(*at, "***");  // beyond the depth limit nothing is shown
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/base/settings.h"
+#include "support/environment_fixture.h"
+
+namespace {
+
+using platform::Settings;
+using testsupport::EnvironmentTest;
+
+class SettingsTest : public EnvironmentTest {
+protected:
+    void TearDown() override {
+        for (const char* name : kVariables) ::unsetenv(name);
+        EnvironmentTest::TearDown();
+    }
+    std::filesystem::path writeFile(const std::string& name, const std::string& text) {
+        auto path = tempDir() / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    static constexpr const char* kVariables[] = {"BASETEST_LAYER_B", "BASETEST_LAYER_C", "BASETEST_ONLY_ENV"};
+};
+
+TEST_F(SettingsTest, LayersAreDefaultThenFileThenEnvironmentThenOverride) {
+    auto file = writeFile("settings.json", R"({"layer":{"a":"file","b":"file","c":"file"},"fileOnly":"f"})");
+    ::setenv("BASETEST_LAYER_B", "env", 1);
+    ::setenv("BASETEST_LAYER_C", "env", 1);
+    ::setenv("BASETEST_ONLY_ENV", "e", 1);
+    Settings settings("BASETEST_", file, {{"layer.c", "override"}});
+    settings.setDefault("layer.a", "default");
+    settings.setDefault("layer.d", "default");
+    struct Case {
+        const char* key;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c : {Case{"layer.a", "file"}, Case{"layer.b", "env"}, Case{"layer.c", "override"},
+                          Case{"layer.d", "default"}, Case{"fileOnly", "f"}, Case{"only.env", "e"},
+                          Case{"missing", std::nullopt}}) {
+        EXPECT_EQ(settings.get(c.key), c.expected) << c.key;
+    }
+    settings.set("layer.a", "set");
+    EXPECT_EQ(settings.text("layer.a"), "set");
+    settings.unset("layer.a");
+    EXPECT_EQ(settings.text("layer.a"), "file");
+}
+
+TEST_F(SettingsTest, NestedFileObjectsFlattenToDottedKeysKeepingExactValues) {
+    auto file = writeFile("settings.json",
+                          R"({"http":{"idleTimeout":30,"ratio":0.1234567891,"verify":true,"hosts":["a","b"],
+                              "ca":null,"deeper":{"key":"v"}}})");
+    Settings settings("", file, {});
+    EXPECT_FALSE(settings.fileError());
+    EXPECT_EQ(settings.text("http.idleTimeout"), "30");
+    EXPECT_EQ(settings.integer("http.idleTimeout", 0), 30);
+    EXPECT_EQ(settings.number("http.ratio", 0), 0.1234567891);
+    EXPECT_TRUE(settings.flag("http.verify", false));
+    EXPECT_EQ(settings.text("http.hosts"), R"(["a","b"])");
+    EXPECT_FALSE(settings.get("http.ca"));
+    EXPECT_EQ(settings.text("http.deeper.key"), "v");
+    EXPECT_EQ(settings.environmentName("http.idleTimeout"), "HTTP_IDLETIMEOUT");
+}
+
+TEST_F(SettingsTest, TypedReadsFallBackOnMissingOrUnreadableValues) {
+    Settings settings("", std::nullopt, {{"n", "abc"}, {"f", "maybe"}, {"yes", "YES"}, {"off", "off"}, {"d", "2.5"}});
+    EXPECT_EQ(settings.integer("n", 7), 7);
+    EXPECT_EQ(settings.integer("absent", 9), 9);
+    EXPECT_EQ(settings.number("d", 0), 2.5);
+    EXPECT_TRUE(settings.flag("f", true));
+    EXPECT_FALSE(settings.flag("f", false));
+    EXPECT_TRUE(settings.flag("yes", false));
+    EXPECT_FALSE(settings.flag("off", true));
+}
+
+TEST_F(SettingsTest, BadFileIsReportedWithoutItsValues) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> text;  // nothing: the file does not exist
+    };
+    for (const Case& c : {Case{"broken.json", R"({"api":{"secret":"s3cr3t-value", )"},
+                          Case{"array.json", R"(["s3cr3t-value"])"}, Case{"missing.json", std::nullopt}}) {
+        auto path = tempDir() / c.name;
+        if (c.text) writeFile(c.name, *c.text);
+        Settings settings("", path, {});
+        ASSERT_TRUE(settings.fileError()) << c.name;
+        EXPECT_NE(settings.fileError()->find(c.name), std::string::npos) << *settings.fileError();
+        EXPECT_EQ(settings.fileError()->find("s3cr3t"), std::string::npos) << *settings.fileError();
+        EXPECT_TRUE(settings.keys().empty());
+    }
+}
+
+TEST_F(SettingsTest, KeysListNamesOnly) {
+    Settings settings("", std::nullopt, {{"api.key", "do-not-print"}});
+    settings.setDefault("http.idleTimeout", "30");
+    EXPECT_EQ(settings.keys(), (std::vector<std::string>{"api.key", "http.idleTimeout"}));
+}
+
+}  // namespace
