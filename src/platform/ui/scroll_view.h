@@ -45,6 +45,7 @@ public:
     void setContentOffset(Point offset) { setContentOffset(offset, false); }
     // Animated: the offset is final at once; scrollViewDidEndScrollingAnimation follows after
     // kScrollAnimationDuration on the clock (not when a drag or another offset change comes first).
+    // Either way, a drag still settling stops there (without scrollViewDidEndDecelerating).
     void setContentOffset(Point offset, bool animated);
     EdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(EdgeInsets inset);
