@@ -202,7 +202,9 @@ void BannerView::placePages() {
 void BannerView::layoutSubviews() {
     View::layoutSubviews();
     placePages();
-    if (!pages_.empty()) scrollView_->setContentOffset({current_ * bounds().width(), 0});
+    // A resize keeps the current page in view; a finger on the pages keeps them where it holds them.
+    if (!pages_.empty() && !scrollView_->isDragging())
+        scrollView_->setContentOffset({current_ * bounds().width(), 0});
 }
 
 void BannerView::didMoveToWindow() {

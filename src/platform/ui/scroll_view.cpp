@@ -37,6 +37,8 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
         ++decelerationGeneration_;
     }
     Rect b = bounds();
+    // Nothing to animate: no end is reported either.
+    if (b.origin == offset) animated = false;
     b.origin = offset;
     setBounds(b);
     if (!animated) return;

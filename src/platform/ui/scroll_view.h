@@ -45,7 +45,8 @@ public:
     void setContentOffset(Point offset) { setContentOffset(offset, false); }
     // Animated: the offset is final at once; scrollViewDidEndScrollingAnimation follows after
     // kScrollAnimationDuration on the clock (not when a drag or another offset change comes first).
-    // Either way, a drag still settling stops there (without scrollViewDidEndDecelerating).
+    // Either way, a drag still settling stops there (without scrollViewDidEndDecelerating). An
+    // animated change to the current offset reports no end.
     void setContentOffset(Point offset, bool animated);
     EdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(EdgeInsets inset);

@@ -215,18 +215,18 @@ std::size_t TableView::pooledCellCount() const {
 double TableView::heightWithTemplate(const std::string& reuseIdentifier,
                                      const std::function<void(TableViewCell&)>& configure) {
     mainThreadOnly("TableView::heightWithTemplate");
-    auto& cell = templates_[reuseIdentifier];
-    if (!cell) {
+    std::shared_ptr<TableViewCell> keep;  // held here: configure may register again and drop the template
+    if (auto found = templates_.find(reuseIdentifier); found != templates_.end()) keep = found->second;
+    if (!keep) {
         auto factory = cellFactories_.find(reuseIdentifier);
-        if (factory != cellFactories_.end() && factory->second) cell = factory->second();
-        if (!cell) {
-            templates_.erase(reuseIdentifier);
+        if (factory != cellFactories_.end() && factory->second) keep = factory->second();
+        if (!keep) {
             reportMisuse("TableView::heightWithTemplate: no cell is registered for \"" + reuseIdentifier + "\"");
             return rowHeight_;
         }
-        cell->setReuseIdentifier(reuseIdentifier);
+        keep->setReuseIdentifier(reuseIdentifier);
+        templates_[reuseIdentifier] = keep;
     }
-    auto keep = cell;  // configure may register again and replace the template
     keep->prepareForReuse();
     Rect frame = keep->frame();
     keep->setFrame(Rect(0, 0, bounds().width(), frame.height() > 0 ? frame.height() : rowHeight_));
@@ -836,7 +836,7 @@ void TableView::scrollToRow(const IndexPath& indexPath, TableViewScrollPosition 
             break;
     }
     y = std::clamp(y, minimumContentOffset().y, maximumContentOffset().y);
-    if (y != offset.y || animated) setContentOffset({offset.x, y}, animated);
+    if (y != offset.y) setContentOffset({offset.x, y}, animated);
 }
 
 // ---- Touches ----------------------------------------------------------------------------------

@@ -76,6 +76,10 @@ TEST_F(ScrollViewTest, AnimatedOffsetIsFinalAtOnceAndEndsAfterItsDurationOnTheCl
     EXPECT_EQ(recorder->calls.back(), "didEndScrollingAnimation");
     advance(1);
     EXPECT_EQ(recorder->calls.size(), 3u);
+
+    scroll->setContentOffset({0, 200}, true);  // already there: nothing moves, no end
+    advance(1);
+    EXPECT_EQ(recorder->calls.size(), 3u);
 }
 
 TEST_F(ScrollViewTest, ADragFollowsTheFingerAndSettlesInsideTheLimits) {
