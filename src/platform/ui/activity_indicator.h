@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/diagnostics.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -18,7 +19,10 @@ public:
     ActivityIndicatorStyle style() const { return style_; }
     void setStyle(ActivityIndicatorStyle style);
     std::optional<Color> color() const { return color_; }
-    void setColor(std::optional<Color> color) { color_ = color; }
+    void setColor(std::optional<Color> color) {
+        mainThreadOnly("ActivityIndicator::setColor");
+        color_ = color;
+    }
     bool hidesWhenStopped() const { return hidesWhenStopped_; }
     void setHidesWhenStopped(bool on);
     void startAnimating();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/diagnostics.h"
 #include "platform/ui/control.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -70,11 +71,20 @@ public:
     EdgeInsets imageEdgeInsets() const { return imageInsets_; }
     void setImageEdgeInsets(EdgeInsets insets);
     bool adjustsImageWhenHighlighted() const { return adjustsImageWhenHighlighted_; }
-    void setAdjustsImageWhenHighlighted(bool on) { adjustsImageWhenHighlighted_ = on; }
+    void setAdjustsImageWhenHighlighted(bool on) {
+        mainThreadOnly("Button::setAdjustsImageWhenHighlighted");
+        adjustsImageWhenHighlighted_ = on;
+    }
     bool adjustsImageWhenDisabled() const { return adjustsImageWhenDisabled_; }
-    void setAdjustsImageWhenDisabled(bool on) { adjustsImageWhenDisabled_ = on; }
+    void setAdjustsImageWhenDisabled(bool on) {
+        mainThreadOnly("Button::setAdjustsImageWhenDisabled");
+        adjustsImageWhenDisabled_ = on;
+    }
     bool showsTouchWhenHighlighted() const { return showsTouchWhenHighlighted_; }
-    void setShowsTouchWhenHighlighted(bool on) { showsTouchWhenHighlighted_ = on; }
+    void setShowsTouchWhenHighlighted(bool on) {
+        mainThreadOnly("Button::setShowsTouchWhenHighlighted");
+        showsTouchWhenHighlighted_ = on;
+    }
 
     // Rects in the button's coordinates; overridable.
     virtual Rect backgroundRectForBounds(Rect bounds) const;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/diagnostics.h"
 #include "platform/ui/control.h"
 
 namespace platform::ui {
@@ -19,9 +20,15 @@ public:
     bool hidesForSinglePage() const { return hidesForSinglePage_; }
     void setHidesForSinglePage(bool on);
     std::optional<Color> pageIndicatorTintColor() const { return tint_; }
-    void setPageIndicatorTintColor(std::optional<Color> color) { tint_ = color; }
+    void setPageIndicatorTintColor(std::optional<Color> color) {
+        mainThreadOnly("PageControl::setPageIndicatorTintColor");
+        tint_ = color;
+    }
     std::optional<Color> currentPageIndicatorTintColor() const { return currentTint_; }
-    void setCurrentPageIndicatorTintColor(std::optional<Color> color) { currentTint_ = color; }
+    void setCurrentPageIndicatorTintColor(std::optional<Color> color) {
+        mainThreadOnly("PageControl::setCurrentPageIndicatorTintColor");
+        currentTint_ = color;
+    }
     // Whether anything shows (not for a single page when hidesForSinglePage).
     bool showsDots() const;
 

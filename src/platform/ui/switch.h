@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/diagnostics.h"
 #include "platform/ui/control.h"
 
 namespace platform::ui {
@@ -20,9 +21,15 @@ public:
     bool isOn() const { return on_; }
     void setOn(bool on, bool animated = false);
     std::optional<Color> onTintColor() const { return onTint_; }
-    void setOnTintColor(std::optional<Color> color) { onTint_ = color; }
+    void setOnTintColor(std::optional<Color> color) {
+        mainThreadOnly("Switch::setOnTintColor");
+        onTint_ = color;
+    }
     std::optional<Color> thumbTintColor() const { return thumbTint_; }
-    void setThumbTintColor(std::optional<Color> color) { thumbTint_ = color; }
+    void setThumbTintColor(std::optional<Color> color) {
+        mainThreadOnly("Switch::setThumbTintColor");
+        thumbTint_ = color;
+    }
 
     void setFrame(Rect frame) override;
     Size sizeThatFits(Size size) const override;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/diagnostics.h"
 #include "platform/ui/control.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/text_types.h"
@@ -72,7 +73,10 @@ public:
     ReturnKeyType returnKeyType() const override { return returnKeyType_; }
     void setReturnKeyType(ReturnKeyType type);
     bool enablesReturnKeyAutomatically() const { return enablesReturnKeyAutomatically_; }
-    void setEnablesReturnKeyAutomatically(bool on) { enablesReturnKeyAutomatically_ = on; }
+    void setEnablesReturnKeyAutomatically(bool on) {
+        mainThreadOnly("TextField::setEnablesReturnKeyAutomatically");
+        enablesReturnKeyAutomatically_ = on;
+    }
     std::shared_ptr<View> leftView() const { return leftView_; }
     void setLeftView(std::shared_ptr<View> view);
     TextFieldViewMode leftViewMode() const { return leftViewMode_; }
@@ -83,12 +87,21 @@ public:
     void setRightViewMode(TextFieldViewMode mode);
     // Shown in place of the keyboard while editing (pickers).
     std::shared_ptr<View> inputView() const { return inputView_; }
-    void setInputView(std::shared_ptr<View> view) { inputView_ = std::move(view); }
+    void setInputView(std::shared_ptr<View> view) {
+        mainThreadOnly("TextField::setInputView");
+        inputView_ = std::move(view);
+    }
     std::shared_ptr<View> inputAccessoryView() const { return inputAccessoryView_; }
-    void setInputAccessoryView(std::shared_ptr<View> view) { inputAccessoryView_ = std::move(view); }
+    void setInputAccessoryView(std::shared_ptr<View> view) {
+        mainThreadOnly("TextField::setInputAccessoryView");
+        inputAccessoryView_ = std::move(view);
+    }
 
     std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<TextFieldDelegate> delegate) {
+        mainThreadOnly("TextField::setDelegate");
+        delegate_ = std::move(delegate);
+    }
 
     bool isEditing() const { return editing_; }
     // Whether the left/right view or the clear button shows now (modes against editing and text).

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/diagnostics.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/view.h"
 
@@ -48,11 +49,20 @@ public:
     bool isSelectable() const { return selectable_; }
     void setSelectable(bool selectable);
     KeyboardType keyboardType() const override { return keyboardType_; }
-    void setKeyboardType(KeyboardType type) { keyboardType_ = type; }
+    void setKeyboardType(KeyboardType type) {
+        mainThreadOnly("TextView::setKeyboardType");
+        keyboardType_ = type;
+    }
     ReturnKeyType returnKeyType() const override { return returnKeyType_; }
-    void setReturnKeyType(ReturnKeyType type) { returnKeyType_ = type; }
+    void setReturnKeyType(ReturnKeyType type) {
+        mainThreadOnly("TextView::setReturnKeyType");
+        returnKeyType_ = type;
+    }
     std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<TextViewDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<TextViewDelegate> delegate) {
+        mainThreadOnly("TextView::setDelegate");
+        delegate_ = std::move(delegate);
+    }
     bool isEditing() const { return editing_; }
 
     bool canBecomeFirstResponder() const override;

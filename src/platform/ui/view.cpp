@@ -682,12 +682,15 @@ void View::applyConstraintLayout() {
             std::shared_ptr<View> target;
             LayoutAttribute attr;
             double value;
-            if (isChild(first)) {
+            // The item a constraint places: the one whose superview the other is (or a sibling's
+            // first item, or the only item).
+            bool reversed = first && second && second->superview() == first;
+            if (!reversed && isChild(first)) {
                 target = first;
                 attr = c->firstAttribute();
                 value = second ? attributeValue(rectOf(second), c->secondAttribute()) * c->multiplier() + c->constant()
                                : c->constant();
-            } else if (isChild(second) && first) {
+            } else if (reversed && isChild(second)) {
                 // The reversed form, e.g. superview.bottom = child.bottom + k.
                 target = second;
                 attr = c->secondAttribute();

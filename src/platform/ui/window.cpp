@@ -82,19 +82,24 @@ void WindowRegistry::setKey(const std::shared_ptr<Window>& window) {
 }
 
 void WindowRegistry::requestLayoutPass() {
-    if (passRequested_) return;
+    // Views dirtied during a pass are settled by the pass itself (it runs a few rounds).
+    if (passRequested_ || inPass_) return;
     passRequested_ = true;
     // An empty task makes a turn happen, after which layoutAll runs.
     env_.runLoop().post([] {});
 }
 
 void WindowRegistry::layoutAll() {
-    passRequested_ = false;
+    // Only turns after which something became dirty walk the trees.
+    if (!passRequested_ || inPass_) return;
+    inPass_ = true;
     std::vector<std::shared_ptr<Window>> alive;
     for (auto& e : windows_) {
         if (auto w = e.window.lock()) alive.push_back(std::move(w));
     }
     for (auto& w : alive) w->layoutDirtyViews();
+    inPass_ = false;
+    passRequested_ = false;
 }
 
 // ---- Window --------------------------------------------------------------------------------------
@@ -115,6 +120,11 @@ void Window::init() {
 
 std::shared_ptr<Window> Window::window() const {
     return std::static_pointer_cast<Window>(const_cast<Window*>(this)->weak_from_this().lock());
+}
+
+std::shared_ptr<Responder> Window::nextResponder() const {
+    if (auto controller = View::nextResponder()) return controller;
+    return env().get<WindowRegistry>().applicationResponder();
 }
 
 void Window::makeKeyAndVisible() {

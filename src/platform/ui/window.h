@@ -45,6 +45,8 @@ public:
     std::string className() const override { return "Window"; }
     bool isWindow() const override { return true; }
     std::shared_ptr<Window> window() const override;
+    // After a window comes the application (WindowRegistry::applicationResponder).
+    std::shared_ptr<Responder> nextResponder() const override;
 
     // Replacing the root runs the appearance calls (defined with the controllers, window_root.cpp).
     void setRootViewController(std::shared_ptr<ViewController> controller);
@@ -146,6 +148,7 @@ private:
     std::uint64_t nextOrder_ = 1;
     RunLoop::ObserverId observer_ = 0;
     bool passRequested_ = false;
+    bool inPass_ = false;
 };
 
 }  // namespace platform::ui
