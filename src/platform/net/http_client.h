@@ -1,0 +1,171 @@
+#pragma once
+// The HTTP client: libcurl transfers on one thread of their own, completions on the main run loop.
+// Requests may start on any thread; each request's completion runs exactly once, on main.
+// TLS peers and host names are always verified. Plain http is allowed only to this machine's loopback,
+// and loopback never goes through a proxy. Header values and bodies are never logged.
+//
+// Settings read per request: "http.idleTimeout" (seconds without data moving, 30),
+// "http.overallLimit" (seconds for the whole transfer, 300), "http.replyCap" (bytes, 16 MiB),
+// "http.caBundle" (a PEM file that replaces the system's trusted roots).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace platform {
+
+class Environment;
+
+inline constexpr const char* kHttpIdleTimeoutSetting = "http.idleTimeout";
+inline constexpr const char* kHttpOverallLimitSetting = "http.overallLimit";
+inline constexpr const char* kHttpReplyCapSetting = "http.replyCap";
+inline constexpr const char* kHttpCaBundleSetting = "http.caBundle";
+
+enum class HttpMethod { Get, Post };
+
+// What the completion receives.
+enum class HttpReplyMode {
+    // A 2xx reply of an accepted content type, decoded as JSON.
+    Json,
+    // A 2xx reply's bytes, of any content type (images).
+    Bytes,
+    // Whatever arrives, of any status and content type (within the reply cap).
+    Raw,
+};
+
+enum class HttpBodyEncoding { Form, Multipart };
+
+struct HttpHeader {
+    std::string name;
+    std::optional<std::string> value;  // absent: the header is left out; empty: sent with an empty value
+};
+
+struct HttpFormField {
+    std::string name;
+    std::string value;  // UTF-8
+};
+
+struct HttpFilePart {
+    std::string name;
+    std::string fileName;
+    std::string mimeType;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct HttpRequest {
+    HttpMethod method = HttpMethod::Get;
+    std::string url;
+    std::vector<HttpHeader> headers;  // sent in this order
+    // A POST's body, in this order: urlencoded, or the first fields of a multipart body.
+    // A GET appends them to the URL's query instead.
+    std::vector<HttpFormField> form;
+    HttpBodyEncoding encoding = HttpBodyEncoding::Form;
+    std::vector<HttpFilePart> files;  // multipart only, after the fields, in this order
+    HttpReplyMode mode = HttpReplyMode::Json;
+    // Json mode: the reply's media type must be one of these (compared without parameters and case).
+    std::vector<std::string> acceptedContentTypes = defaultAcceptedContentTypes();
+    // Seconds without data moving before the request fails with a time-out; absent: "http.idleTimeout".
+    std::optional<double> idleTimeout;
+    bool followRedirects = true;
+
+    // "application/json", "text/html", "text/javascript", "text/json", "text/plain".
+    static std::vector<std::string> defaultAcceptedContentTypes();
+};
+
+enum class HttpFailureKind {
+    Connect,         // no connection could be made (refused, unresolvable)
+    Timeout,         // no data moving for the idle time-out, or the overall limit passed
+    Tls,             // handshake failed: untrusted or wrong-host certificate, protocol error
+    Status,          // a status outside 2xx where one was required
+    ContentType,     // a content type outside the accepted list
+    Decode,          // the body is not JSON
+    TooLarge,        // the reply passed the reply cap
+    RefusedScheme,   // not https, and not plain http to loopback
+    Cancelled,       // cancelled through its handle
+    InvalidRequest,  // the request itself is unusable: malformed URL, CR or LF in a header, …
+    Network,         // the connection broke during the exchange
+};
+
+// "connect", "timeout", "tls", "status", "content-type", "decode", "too-large", "refused-scheme",
+// "cancelled", "invalid-request", "network".
+const char* toString(HttpFailureKind kind);
+
+struct HttpFailure {
+    HttpFailureKind kind;
+    std::string description;  // for people; never holds header values or bodies
+};
+
+struct HttpResponse {
+    long status = 0;
+    // The final reply's header lines, in arrival order.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // The media type, lower-case, without parameters; empty when the reply named none.
+    std::string contentType;
+    std::string finalUrl;
+    // Bytes and Raw modes.
+    std::vector<std::uint8_t> body;
+    // Json mode: the decoded value (any JSON kind); null for an empty body.
+    std::shared_ptr<const nlohmann::ordered_json> json;
+
+    // The first header of that name (case-insensitive).
+    std::optional<std::string> header(std::string_view name) const;
+};
+
+struct HttpResult {
+    std::optional<HttpFailure> failure;
+    // What arrived, also on status, content-type and decode failures (without the body then).
+    HttpResponse response;
+
+    bool ok() const { return !failure.has_value(); }
+};
+
+using HttpCompletion = std::function<void(const HttpResult&)>;
+
+namespace detail {
+struct HttpCall;
+}
+
+// Names one request. Cancelling it makes its completion report Cancelled, unless the completion has
+// already run. Holding or dropping a handle keeps nothing alive.
+class HttpRequestHandle {
+public:
+    HttpRequestHandle() = default;
+    void cancel() const;
+    std::uint64_t id() const { return id_; }
+
+private:
+    friend class HttpClient;
+    HttpRequestHandle(std::weak_ptr<detail::HttpCall> call, std::uint64_t id) : call_(std::move(call)), id_(id) {}
+    std::weak_ptr<detail::HttpCall> call_;
+    std::uint64_t id_ = 0;
+};
+
+class HttpClient : public std::enable_shared_from_this<HttpClient> {
+public:
+    // Environment component: one client (one transfer thread, one connection cache) per environment.
+    static std::shared_ptr<HttpClient> create(Environment& env);
+
+    explicit HttpClient(Environment& env);
+    // Stops the thread and aborts the transfers; completions not yet run are dropped.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // From any thread. The completion runs once, on the main run loop.
+    HttpRequestHandle send(HttpRequest request, HttpCompletion completion);
+
+    struct Impl;
+
+private:
+    friend class HttpRequestHandle;
+    void cancel(std::uint64_t id);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

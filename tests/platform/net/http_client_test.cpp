@@ -1,0 +1,575 @@
+#include "platform/net/http_client.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/environment.h"
+#include "platform/base/run_loop.h"
+#include "platform/base/settings.h"
+#include "support/environment_fixture.h"
+#include "support/fake_server.h"
+
+namespace {
+
+using platform::HttpBodyEncoding;
+using platform::HttpFailureKind;
+using platform::HttpMethod;
+using platform::HttpReplyMode;
+using platform::HttpRequest;
+using platform::HttpResult;
+using testsupport::Answer;
+using testsupport::FakeServer;
+using testsupport::Millis;
+
+// What one request's completion saw.
+struct Outcome {
+    int calls = 0;
+    bool onMain = false;
+    HttpResult result;
+};
+
+class HttpClientTest : public testsupport::EnvironmentTest {
+protected:
+    platform::HttpClient& client() { return environment().get<platform::HttpClient>(); }
+
+    std::shared_ptr<Outcome> start(HttpRequest request) {
+        auto outcome = std::make_shared<Outcome>();
+        auto* loop = &environment().runLoop();
+        client().send(std::move(request), [outcome, loop](const HttpResult& result) {
+            ++outcome->calls;
+            outcome->onMain = loop->isMainThread();
+            outcome->result = result;
+        });
+        return outcome;
+    }
+
+    // Sends, waits for the completion, and checks it ran once, on main.
+    HttpResult run(HttpRequest request, double realSeconds = 5.0) {
+        auto outcome = start(std::move(request));
+        EXPECT_TRUE(waitFor([&] { return outcome->calls > 0; }, realSeconds));
+        pump();
+        EXPECT_EQ(outcome->calls, 1);
+        EXPECT_TRUE(outcome->onMain);
+        return outcome->result;
+    }
+
+    HttpRequest post(const std::string& path) {
+        HttpRequest request;
+        request.method = HttpMethod::Post;
+        request.url = server.url(path);
+        return request;
+    }
+    HttpRequest get(const std::string& path) {
+        HttpRequest request;
+        request.url = server.url(path);
+        return request;
+    }
+
+    void setSetting(const std::string& key, const std::string& value) { environment().settings().set(key, value); }
+
+    FakeServer server;
+};
+
+std::string kindOf(const HttpResult& result) {
+    return result.failure ? platform::toString(result.failure->kind) : "ok";
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+// ---- requests as they arrive ----
+
+TEST_F(HttpClientTest, HeadersArriveInOrderWithEmptyOnesSentAndAbsentOnesLeftOut) {
+    server.enqueue("/h", Answer::json(R"({"result":"000"})"));
+    auto request = post("/h");
+    request.headers = {{"app_key", "apple"},
+                       {"secret_key", "0123456789ABCDEF0123456789ABCDEF"},
+                       {"sessionId", ""},
+                       {"absent", std::nullopt},
+                       {"timestamp", "2026-01-01 08:00:00"},
+                       {"version", "1.0.0"}};
+    ASSERT_EQ(kindOf(run(request)), "ok");
+
+    auto recorded = server.requests().at(0);
+    std::vector<std::string> ours;
+    for (auto& name : recorded.headerNames()) {
+        if (name == "app_key" || name == "secret_key" || name == "sessionId" || name == "absent" ||
+            name == "timestamp" || name == "version") {
+            ours.push_back(name);
+        }
+    }
+    EXPECT_EQ(ours, (std::vector<std::string>{"app_key", "secret_key", "sessionId", "timestamp", "version"}));
+    EXPECT_EQ(recorded.header("sessionId"), std::optional<std::string>(""));
+    EXPECT_EQ(recorded.header("timestamp"), std::optional<std::string>("2026-01-01 08:00:00"));
+    EXPECT_FALSE(recorded.header("absent").has_value());
+    EXPECT_FALSE(recorded.header("Expect").has_value());
+}
+
+TEST_F(HttpClientTest, FormFieldsArriveIntactAndInOrder) {
+    server.setDefault("/form", Answer::json("{}"));
+    const std::string tricky = "中文 & = + % a b\n末";
+    auto request = post("/form");
+    request.form = {{"jsonData", R"({"k":"v & w"})"}, {"z&=", tricky}, {"a", ""}};
+    ASSERT_EQ(kindOf(run(request)), "ok");
+
+    auto recorded = server.requests().at(0);
+    EXPECT_EQ(recorded.method, "POST");
+    EXPECT_EQ(recorded.fields, (testsupport::NameValues{{"jsonData", R"({"k":"v & w"})"}, {"z&=", tricky}, {"a", ""}}));
+
+    // No fields: an empty form is still a form.
+    ASSERT_EQ(kindOf(run(post("/form"))), "ok");
+    recorded = server.requests().at(1);
+    EXPECT_EQ(recorded.body, "");
+    EXPECT_EQ(recorded.header("Content-Length"), std::optional<std::string>("0"));
+    EXPECT_EQ(recorded.header("Content-Type"), std::optional<std::string>("application/x-www-form-urlencoded"));
+}
+
+TEST_F(HttpClientTest, GetCarriesFieldsInItsQuery) {
+    server.setDefault("/q", Answer::json("{}"));
+    auto request = get("/q?x=1");
+    request.form = {{"b", "二 +"}, {"a", "1"}};
+    ASSERT_EQ(kindOf(run(request)), "ok");
+    auto recorded = server.requests().at(0);
+    EXPECT_EQ(recorded.method, "GET");
+    EXPECT_EQ(recorded.query, "x=1&b=%E4%BA%8C%20%2B&a=1");
+}
+
+TEST_F(HttpClientTest, MultipartSendsFieldsThenBinaryFilesInOrder) {
+    server.setDefault("/upload", Answer::json(R"({"paths":["/a.jpg"]})"));
+    std::string binary;
+    for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
+    binary += "\r\n--boundary\r\n";
+    binary += std::string(3, '\0');
+
+    auto request = post("/upload");
+    request.encoding = HttpBodyEncoding::Multipart;
+    request.headers = {{"type", "1"}};
+    request.form = {{"b", "二"}, {"a", "1"}};
+    request.files = {{"files", "20260101080000.jpg", "image/jpeg", bytesOf(binary)},
+                     {"other", "x.png", "image/png", bytesOf("PNG")}};
+    request.acceptedContentTypes.push_back("application/javascript");
+    auto result = run(request);
+    ASSERT_EQ(kindOf(result), "ok");
+    EXPECT_EQ((*result.response.json)["paths"][0], "/a.jpg");
+
+    auto parts = server.requests().at(0).parts;
+    ASSERT_EQ(parts.size(), 4u);
+    EXPECT_EQ(parts[0].name, "b");
+    EXPECT_EQ(parts[0].bytes, "二");
+    EXPECT_EQ(parts[1].name, "a");
+    EXPECT_EQ(parts[2].name, "files");
+    EXPECT_EQ(parts[2].fileName, "20260101080000.jpg");
+    EXPECT_EQ(parts[2].contentType, "image/jpeg");
+    EXPECT_EQ(parts[2].bytes, binary);
+    EXPECT_EQ(parts[3].name, "other");
+    EXPECT_EQ(parts[3].fileName, "x.png");
+    EXPECT_EQ(parts[3].contentType, "image/png");
+    EXPECT_EQ(parts[3].bytes, "PNG");
+}
+
+// ---- JSON replies ----
+
+TEST_F(HttpClientTest, EachAcceptedContentTypeDecodes) {
+    const std::vector<std::string> types = {"application/json", "text/html", "text/javascript", "text/json",
+                                            "text/plain", "application/json;charset=UTF-8", "Text/HTML; charset=utf-8"};
+    for (auto& type : types) {
+        SCOPED_TRACE(type);
+        server.enqueue("/t", Answer::text(R"({"result":"000","desc":"好"})", type));
+        auto result = run(post("/t"));
+        ASSERT_EQ(kindOf(result), "ok");
+        ASSERT_TRUE(result.response.json);
+        EXPECT_EQ((*result.response.json)["desc"], "好");
+    }
+}
+
+TEST_F(HttpClientTest, JavascriptIsAcceptedOnlyWhenTheRequestAddsIt) {
+    server.setDefault("/js", Answer::text(R"({"result":"000"})", "application/javascript"));
+    EXPECT_EQ(kindOf(run(post("/js"))), "content-type");
+
+    auto request = post("/js");
+    request.acceptedContentTypes.push_back("application/javascript");
+    EXPECT_EQ(kindOf(run(request)), "ok");
+}
+
+TEST_F(HttpClientTest, AnyJsonKindSucceedsAndAnEmptyBodyHasNoValue) {
+    struct Case {
+        std::string body;
+        std::optional<std::string> type;
+        std::optional<nlohmann::ordered_json> expected;  // nullopt: success without a value
+    };
+    const std::vector<Case> cases = {
+        {R"({"b":1,"a":2})", "application/json", nlohmann::ordered_json::parse(R"({"b":1,"a":2})")},
+        {"[1,\"x\"]", "application/json", nlohmann::ordered_json::array({1, "x"})},
+        {"42", "text/plain", nlohmann::ordered_json(42)},
+        {"\"text\"", "text/html", nlohmann::ordered_json("text")},
+        {"null", "application/json", nlohmann::ordered_json(nullptr)},
+        {"", "application/json", std::nullopt},
+        {"", std::nullopt, std::nullopt},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.body + " as " + c.type.value_or("(no type)"));
+        server.enqueue("/kinds", Answer::text(c.body, c.type));
+        auto result = run(post("/kinds"));
+        ASSERT_EQ(kindOf(result), "ok");
+        if (c.expected) {
+            ASSERT_TRUE(result.response.json);
+            EXPECT_EQ(*result.response.json, *c.expected);
+            EXPECT_EQ(result.response.json->dump(), c.expected->dump());  // key order kept
+        } else {
+            EXPECT_FALSE(result.response.json);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, RepliesThatCannotBeUsedFailWithTheirKind) {
+    struct Case {
+        std::string name;
+        Answer answer;
+        HttpFailureKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"server error", Answer::json(R"({"result":"000"})", 500), HttpFailureKind::Status},
+        {"not found", Answer::text("missing", "text/plain", 404), HttpFailureKind::Status},
+        {"xml", Answer::text("<a/>", "text/xml"), HttpFailureKind::ContentType},
+        {"body without a type", Answer::text(R"({"a":1})", std::nullopt), HttpFailureKind::ContentType},
+        {"not json", Answer::text("<html>oops</html>", "text/html"), HttpFailureKind::Decode},
+        {"truncated json", Answer::json(R"({"a":)"), HttpFailureKind::Decode},
+        {"invalid utf-8", Answer::json("\"\xff\xfe\""), HttpFailureKind::Decode},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue("/bad", c.answer);
+        auto result = run(post("/bad"));
+        ASSERT_TRUE(result.failure);
+        EXPECT_EQ(result.failure->kind, c.kind) << result.failure->description;
+        EXPECT_FALSE(result.failure->description.empty());
+        EXPECT_FALSE(result.response.json);
+    }
+}
+
+TEST_F(HttpClientTest, DroppedConnectionIsANetworkFailure) {
+    // Every attempt drops: libcurl retries a request once when a reused connection closes.
+    server.setDefault("/drop", Answer::dropConnection());
+    auto result = run(post("/drop"));
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->kind, HttpFailureKind::Network) << result.failure->description;
+}
+
+TEST_F(HttpClientTest, StatusFailureKeepsTheStatusAndHeaders) {
+    server.enqueue("/s", Answer::json("{}", 503).withHeader("Retry-After", "7"));
+    auto result = run(post("/s"));
+    ASSERT_EQ(kindOf(result), "status");
+    EXPECT_EQ(result.response.status, 503);
+    EXPECT_EQ(result.response.header("retry-after"), std::optional<std::string>("7"));
+}
+
+// ---- bytes and raw replies, redirects ----
+
+TEST_F(HttpClientTest, BytesModeDeliversAnyTypeButNeedsSuccess) {
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(1000, '\0');
+    server.enqueue("/img", Answer::bytes(png, "image/png"));
+    server.enqueue("/img", Answer::text("gone", "text/plain", 404));
+    auto request = get("/img");
+    request.mode = HttpReplyMode::Bytes;
+
+    auto result = run(request);
+    ASSERT_EQ(kindOf(result), "ok");
+    EXPECT_EQ(result.response.body, bytesOf(png));
+    EXPECT_EQ(result.response.contentType, "image/png");
+    EXPECT_EQ(result.response.status, 200);
+
+    result = run(request);
+    EXPECT_EQ(kindOf(result), "status");
+    EXPECT_TRUE(result.response.body.empty());
+}
+
+TEST_F(HttpClientTest, RawModeWithoutRedirectsReturnsWhateverArrives) {
+    server.setDefault("/from", Answer::text("moved", "text/plain", 302).withHeader("Location", "/to"));
+    server.setDefault("/to", Answer::text("<p>here</p>", "text/html"));
+
+    auto request = get("/from");
+    request.mode = HttpReplyMode::Raw;
+    request.followRedirects = false;
+    auto result = run(request);
+    ASSERT_EQ(kindOf(result), "ok");
+    EXPECT_EQ(result.response.status, 302);
+    EXPECT_EQ(result.response.header("Location"), std::optional<std::string>("/to"));
+    EXPECT_EQ(result.response.body, bytesOf("moved"));
+    EXPECT_EQ(result.response.finalUrl, server.url("/from"));
+    EXPECT_EQ(server.requestsTo("/to").size(), 0u);
+
+    request.followRedirects = true;
+    result = run(request);
+    ASSERT_EQ(kindOf(result), "ok");
+    EXPECT_EQ(result.response.status, 200);
+    EXPECT_EQ(result.response.finalUrl, server.url("/to"));
+    EXPECT_EQ(result.response.body, bytesOf("<p>here</p>"));
+    // Only the final reply's headers.
+    EXPECT_FALSE(result.response.header("Location").has_value());
+}
+
+TEST_F(HttpClientTest, RedirectToPlainHttpOffLoopbackIsRefusedBeforeConnecting) {
+    // A documentation-only address: refused before any socket is opened for it.
+    server.setDefault("/away", Answer::text("", "text/plain", 302).withHeader("Location", "http://192.0.2.1/x"));
+    auto result = run(get("/away"));
+    EXPECT_EQ(kindOf(result), "refused-scheme");
+}
+
+// ---- transport failures ----
+
+TEST_F(HttpClientTest, RequestsThatMustNotGoOutAreRefused) {
+    struct Case {
+        std::string url;
+        std::vector<platform::HttpHeader> headers;
+        HttpFailureKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"http://example.com/app", {}, HttpFailureKind::RefusedScheme},
+        {"http://10.0.0.1:8080/app", {}, HttpFailureKind::RefusedScheme},
+        {"ftp://127.0.0.1/file", {}, HttpFailureKind::RefusedScheme},
+        {"file:///etc/passwd", {}, HttpFailureKind::RefusedScheme},
+        {"https:///nohost", {}, HttpFailureKind::InvalidRequest},
+        {"not a url", {}, HttpFailureKind::InvalidRequest},
+        {server.url("/x"), {{"bad", "a\r\nInjected: 1"}}, HttpFailureKind::InvalidRequest},
+        {server.url("/x"), {{"bad", "a\nb"}}, HttpFailureKind::InvalidRequest},
+        {server.url("/x"), {{"bad name", "v"}}, HttpFailureKind::InvalidRequest},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        HttpRequest request;
+        request.url = c.url;
+        request.headers = c.headers;
+        auto result = run(request);
+        ASSERT_TRUE(result.failure);
+        EXPECT_EQ(result.failure->kind, c.kind);
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(HttpClientTest, PlainHttpToEveryLoopbackNameIsAllowed) {
+    server.setDefault("/lo", Answer::json("{}"));
+    for (std::string host : {"127.0.0.1", "localhost"}) {
+        HttpRequest request;
+        request.url = "http://" + host + ":" + std::to_string(server.port()) + "/lo";
+        EXPECT_EQ(kindOf(run(request)), "ok") << host;
+    }
+}
+
+TEST_F(HttpClientTest, ClosedPortIsAConnectFailure) {
+    HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/x";
+    EXPECT_EQ(kindOf(run(request)), "connect");
+}
+
+TEST_F(HttpClientTest, SilentPeerTimesOutAfterTheIdleTimeout) {
+    setSetting("http.idleTimeout", "1");
+    server.setDefault("/silent", Answer::json("{}").heldUntilRelease("never"));
+    auto started = std::chrono::steady_clock::now();
+    auto result = run(post("/silent"));
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(kindOf(result), "timeout");
+    EXPECT_GE(took, 0.9);
+    EXPECT_LT(took, 3.0);
+}
+
+TEST_F(HttpClientTest, TricklingPeerIsNotIdleButMeetsTheOverallLimit) {
+    setSetting("http.idleTimeout", "1");
+    // Data every 0.3 s keeps the transfer alive past the idle time-out.
+    server.enqueue("/trickle", Answer::trickle(1, Millis(300), 6, "text/plain"));
+    auto request = post("/trickle");
+    request.mode = HttpReplyMode::Bytes;
+    auto result = run(request);
+    EXPECT_EQ(kindOf(result), "ok") << (result.failure ? result.failure->description : "");
+    EXPECT_EQ(result.response.body.size(), 6u);
+
+    // A peer that never stops trickling meets the overall limit.
+    setSetting("http.overallLimit", "1");
+    server.enqueue("/trickle", Answer::trickle(1, Millis(100), 0, "text/plain"));
+    EXPECT_EQ(kindOf(run(request)), "timeout");
+}
+
+TEST_F(HttpClientTest, ReplyOverTheCapIsTooLarge) {
+    setSetting("http.replyCap", "4096");
+    server.enqueue("/big", Answer::filled(4097, "application/json"));
+    EXPECT_EQ(kindOf(run(post("/big"))), "too-large");
+    // A chunked reply announces no length: the write callback stops it.
+    server.enqueue("/big", Answer::trickle(1024, Millis(1), 0, "application/json"));
+    EXPECT_EQ(kindOf(run(post("/big"))), "too-large");
+    server.enqueue("/big", Answer::filled(4096, "text/plain"));
+    auto bytes = post("/big");
+    bytes.mode = HttpReplyMode::Bytes;
+    EXPECT_EQ(kindOf(run(bytes)), "ok");
+}
+
+TEST_F(HttpClientTest, CancelledRequestReportsCancelledOnce) {
+    server.setDefault("/hold", Answer::json("{}").heldUntilRelease("gate"));
+    auto outcome = std::make_shared<Outcome>();
+    auto handle = client().send(post("/hold"), [outcome](const HttpResult& result) {
+        ++outcome->calls;
+        outcome->result = result;
+    });
+    ASSERT_TRUE(server.waitForHeld(1));
+    handle.cancel();
+    handle.cancel();
+    ASSERT_TRUE(waitFor([&] { return outcome->calls > 0; }));
+    EXPECT_EQ(kindOf(outcome->result), "cancelled");
+
+    server.release("gate");
+    // Cancelled before it was handed over: still exactly one call.
+    auto early = std::make_shared<Outcome>();
+    client().send(post("/hold"), [early](const HttpResult& result) {
+        ++early->calls;
+        early->result = result;
+    }).cancel();
+    ASSERT_TRUE(waitFor([&] { return early->calls > 0; }));
+    EXPECT_EQ(kindOf(early->result), "cancelled");
+
+    advance(60);
+    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_EQ(early->calls, 1);
+    handle.cancel();  // after completion: nothing happens
+    pump();
+    EXPECT_EQ(outcome->calls, 1);
+}
+
+TEST_F(HttpClientTest, CancelAfterCompletionArrivedButBeforeItRanStillReportsCancelled) {
+    server.setDefault("/ok", Answer::json("{}"));
+    auto outcome = std::make_shared<Outcome>();
+    auto handle = client().send(post("/ok"), [outcome](const HttpResult& result) {
+        ++outcome->calls;
+        outcome->result = result;
+    });
+    // Wait for the reply without running main's queue.
+    ASSERT_TRUE(server.waitForRequests(1));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (environment().runLoop().pendingTaskCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(environment().runLoop().pendingTaskCount(), 1u);
+    handle.cancel();
+    pump();
+    EXPECT_EQ(outcome->calls, 1);
+    EXPECT_EQ(kindOf(outcome->result), "cancelled");
+}
+
+// ---- threads and connections ----
+
+TEST_F(HttpClientTest, RequestsFromManyThreadsEachCompleteOnceOnMain) {
+    server.setDefault("/n", Answer::json(R"({"ok":true})"));
+    // Few enough that the fake server's internal listen backlog never overflows.
+    constexpr int kThreads = 3;
+    constexpr int kEach = 2;
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    for (int i = 0; i < kThreads * kEach; ++i) outcomes.push_back(std::make_shared<Outcome>());
+    auto* loop = &environment().runLoop();
+    auto& http = client();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                auto outcome = outcomes[t * kEach + i];
+                http.send(post("/n"), [outcome, loop](const HttpResult& result) {
+                    ++outcome->calls;
+                    outcome->onMain = loop->isMainThread();
+                    outcome->result = result;
+                });
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_TRUE(waitFor([&] {
+        return std::all_of(outcomes.begin(), outcomes.end(), [](auto& o) { return o->calls > 0; });
+    }));
+    advance(60);
+    for (auto& outcome : outcomes) {
+        EXPECT_EQ(outcome->calls, 1);
+        EXPECT_TRUE(outcome->onMain);
+        EXPECT_EQ(kindOf(outcome->result), "ok");
+    }
+    EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(kThreads * kEach));
+}
+
+TEST_F(HttpClientTest, SequentialRequestsReuseTheConnection) {
+    server.setDefault("/r", Answer::json("{}"));
+    ASSERT_EQ(kindOf(run(post("/r"))), "ok");
+    ASSERT_EQ(kindOf(run(get("/r"))), "ok");
+    ASSERT_EQ(kindOf(run(post("/r"))), "ok");
+    auto recorded = server.requests();
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0].connection, recorded[1].connection);
+    EXPECT_EQ(recorded[1].connection, recorded[2].connection);
+    EXPECT_EQ(server.connectionCount(), 1);
+}
+
+TEST_F(HttpClientTest, TeardownDropsPendingCompletionsAndReleasesWhatTheyHold) {
+    server.setDefault("/hold", Answer::json("{}").heldUntilRelease("later"));
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    client().send(post("/hold"), [held](const HttpResult&) { ++*held; });
+    held.reset();
+    ASSERT_TRUE(server.waitForHeld(1));
+    restartEnvironment();
+    EXPECT_TRUE(watch.expired());
+    server.release("later");
+}
+
+TEST_F(HttpClientTest, FailuresAreLoggedWithoutHeaderValuesOrBodies) {
+    server.setDefault("/fail", Answer::text("BODY-SECRET-42", "text/plain", 500));
+    auto request = post("/fail?q=QUERY-SECRET");
+    request.headers = {{"secret_key", "HEADER-SECRET-17"}};
+    request.form = {{"jsonData", "FORM-SECRET-9"}};
+    ASSERT_EQ(kindOf(run(request)), "status");
+    EXPECT_TRUE(logContains("/fail"));
+    for (auto secret : {"BODY-SECRET", "HEADER-SECRET", "FORM-SECRET", "QUERY-SECRET"}) {
+        EXPECT_FALSE(logContains(secret)) << secret;
+    }
+}
+
+// ---- TLS ----
+
+class HttpsClientTest : public HttpClientTest {};
+
+TEST_F(HttpsClientTest, TrustedTestCaPasses) {
+    FakeServer secure(FakeServer::Options{.https = true, .certificateHosts = {}, .folder = tempDir() / "tls"});
+    secure.setDefault("/s", Answer::json(R"({"result":"000"})"));
+    setSetting("http.caBundle", secure.caFile().string());
+    for (std::string host : {"127.0.0.1", "localhost"}) {
+        HttpRequest request;
+        request.method = HttpMethod::Post;
+        request.url = "https://" + host + ":" + std::to_string(secure.port()) + "/s";
+        request.form = {{"a", "1"}};
+        auto result = run(request);
+        ASSERT_EQ(kindOf(result), "ok") << (result.failure ? result.failure->description : "");
+        EXPECT_EQ((*result.response.json)["result"], "000");
+    }
+}
+
+TEST_F(HttpsClientTest, UntrustedOrWrongHostCertificateFailsBeforeAnyRequest) {
+    FakeServer secure(FakeServer::Options{.https = true, .certificateHosts = {}, .folder = tempDir() / "tls"});
+    FakeServer wrongHost(
+        FakeServer::Options{.https = true, .certificateHosts = {"other.example"}, .folder = tempDir() / "tls-other"});
+    secure.setDefault("/s", Answer::json("{}"));
+    wrongHost.setDefault("/s", Answer::json("{}"));
+
+    HttpRequest request;
+    request.url = secure.url("/s");
+    auto result = run(request);  // the system store does not know the test CA
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->kind, HttpFailureKind::Tls) << result.failure->description;
+
+    setSetting("http.caBundle", wrongHost.caFile().string());
+    request.url = wrongHost.url("/s");
+    result = run(request);
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->kind, HttpFailureKind::Tls) << result.failure->description;
+
+    EXPECT_EQ(secure.requestCount(), 0u);
+    EXPECT_EQ(wrongHost.requestCount(), 0u);
+}
+
+}  // namespace
