@@ -1,0 +1,170 @@
+#include "platform/services/image_picker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/environment.h"
+#include "platform/base/log.h"
+#include "platform/base/run_loop.h"
+#include "platform/data/files.h"
+#include "platform/media/codecs.h"
+#include "platform/services/device_info.h"
+
+namespace platform::services {
+
+namespace {
+
+constexpr std::size_t kMaxPickedFileBytes = 64u * 1024u * 1024u;
+
+// The picker's own screen: the grid of photos, or the camera, by source.
+class ImagePickerScreen : public ui::ViewController {
+public:
+    std::string className() const override { return "ImagePickerScreen"; }
+};
+
+const char* titleFor(ImagePickerSource source) {
+    switch (source) {
+        case ImagePickerSource::Camera: return "Camera";
+        case ImagePickerSource::PhotoLibrary: return "Photos";
+        case ImagePickerSource::SavedPhotosAlbum: return "Saved Photos";
+    }
+    return "";
+}
+
+}  // namespace
+
+const char* imagePickerSourceName(ImagePickerSource source) {
+    switch (source) {
+        case ImagePickerSource::Camera: return "camera";
+        case ImagePickerSource::PhotoLibrary: return "photoLibrary";
+        case ImagePickerSource::SavedPhotosAlbum: return "savedPhotosAlbum";
+    }
+    return "unknown";
+}
+
+ImagePtr centredSquare(const ImagePtr& image) {
+    if (!image) return nullptr;
+    int width = image->pixelWidth();
+    int height = image->pixelHeight();
+    if (width == height) return image;
+    auto pixels = image->pixels();
+    if (!pixels || pixels->empty()) return nullptr;
+    int side = std::min(pixels->width, pixels->height);
+    int x0 = (pixels->width - side) / 2;
+    int y0 = (pixels->height - side) / 2;
+    Pixels square(side, side);
+    for (int y = 0; y < side; ++y) {
+        std::memcpy(square.row(y), pixels->row(y0 + y) + static_cast<std::size_t>(x0) * 4,
+                    static_cast<std::size_t>(side) * 4);
+    }
+    return Image::fromPixels(std::move(square), image->scale());
+}
+
+ImagePicker::ImagePicker() : ui::NavigationController(ui::make<ImagePickerScreen>()) {}
+
+ImagePicker::~ImagePicker() = default;
+
+void ImagePicker::init() {
+    ui::NavigationController::init();
+    setSource(source_);
+}
+
+bool ImagePicker::sourceAvailable(ImagePickerSource source) {
+    if (source == ImagePickerSource::Camera) return env().get<DeviceInfo>().cameraAvailable();
+    return true;
+}
+
+void ImagePicker::setSource(ImagePickerSource source) {
+    source_ = source;
+    if (auto root = topViewController()) root->setTitle(titleFor(source));
+}
+
+void ImagePicker::setDelegate(std::weak_ptr<ImagePickerDelegate> delegate) {
+    pickerDelegate_ = delegate;
+    ui::NavigationController::setDelegate(std::weak_ptr<ui::NavigationControllerDelegate>(delegate.lock()));
+}
+
+void ImagePicker::viewWillAppear(bool animated) {
+    ui::NavigationController::viewWillAppear(animated);
+    auto d = pickerDelegate_.lock();
+    if (auto top = topViewController(); d && top) d->willShow(*this, *top, animated);
+}
+
+void ImagePicker::viewDidAppear(bool animated) {
+    ui::NavigationController::viewDidAppear(animated);
+    auto d = pickerDelegate_.lock();
+    if (auto top = topViewController(); d && top) d->didShow(*this, *top, animated);
+    if (!sourceAvailable(source_)) cancelLater(std::string("source ") + imagePickerSourceName(source_) + " unavailable");
+}
+
+void ImagePicker::pick(ImagePtr image) {
+    assertMainThread("ImagePicker::pick");
+    if (!sourceAvailable(source_)) {
+        cancelLater(std::string("source ") + imagePickerSourceName(source_) + " unavailable");
+        return;
+    }
+    if (!image || !image->pixels()) {
+        cancelLater("the picked image has no pixels");
+        return;
+    }
+    PickedMedia media;
+    media.originalImage = image;
+    media.source = source_;
+    if (allowsEditing_) media.editedImage = centredSquare(image);
+    finishLater(std::move(media));
+}
+
+void ImagePicker::pickFile(const std::filesystem::path& path) {
+    assertMainThread("ImagePicker::pickFile");
+    FileFolder folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
+    auto read = folder.read(path.filename().string(), kMaxPickedFileBytes);
+    if (!read) {
+        cancelLater("cannot read " + path.filename().string() + (read.missing ? " (no such file)" : ""));
+        return;
+    }
+    auto& bytes = *read.bytes;
+    auto format = sniffImageFormat(bytes.data(), bytes.size());
+    if (format != Image::Format::Jpeg && format != Image::Format::Png) {
+        cancelLater(path.filename().string() + " is not a JPEG or PNG file");
+        return;
+    }
+    auto image = Image::decodeNow(std::move(bytes));
+    if (!image) {
+        cancelLater(path.filename().string() + " does not decode");
+        return;
+    }
+    pick(std::move(image));
+}
+
+void ImagePicker::pickSamplePhoto() { pickFile(env().resourcesDir() / "sandbox" / "sample_photo.jpg"); }
+
+void ImagePicker::cancel() {
+    assertMainThread("ImagePicker::cancel");
+    cancelLater("cancelled by the user");
+}
+
+std::string ImagePicker::describe() const {
+    return std::string("ImagePicker source=") + imagePickerSourceName(source_) +
+           " editing=" + (allowsEditing_ ? "yes" : "no");
+}
+
+void ImagePicker::finishLater(PickedMedia media) {
+    std::weak_ptr<ImagePicker> weak = weakAs<ImagePicker>();
+    env().runLoop().post([weak, media = std::move(media)] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto d = self->pickerDelegate_.lock()) d->imagePickerDidFinish(*self, media);
+    });
+}
+
+void ImagePicker::cancelLater(const std::string& why) {
+    env().log().line("image picker: " + why + ", cancelling");
+    std::weak_ptr<ImagePicker> weak = weakAs<ImagePicker>();
+    env().runLoop().post([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto d = self->pickerDelegate_.lock()) d->imagePickerDidCancel(*self);
+    });
+}
+
+}  // namespace platform::services
