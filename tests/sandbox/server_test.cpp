@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/log.h"
+#include "platform/net/http_client.h"
 #include "support/environment_fixture.h"
 
 namespace {
@@ -328,6 +329,45 @@ TEST_F(SandboxTest, StopsPromptlyWithAKeptAliveConnectionOpen) {
     // The keep-alive time-out is 5 s; stopping must not wait for it.
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
     EXPECT_FALSE(server.running());
+}
+
+TEST_F(SandboxTest, TestRouteAnswersTheEnvelopeThroughThePlatformClient) {
+    auto& server = start();
+    server.setSigning({"apple", "0123456789ABCDEF0123456789ABCDEF"});
+    server.route(Role::Service, "POST", "/app/test/orders", [&server](const Request& request) {
+        if (auto unsigned_ = server.checkSigning(request)) return *unsigned_;
+        ordered_json params;
+        if (auto failure = sandbox::jsonData(request, params)) return *failure;
+        return sandbox::replyOk(ordered_json{{"sellerId", params["sellerId"]}, {"totalCount", 0}});
+    });
+    auto post = [&](const std::string& secret) {
+        platform::HttpRequest request;
+        request.method = platform::HttpMethod::Post;
+        request.url = server.baseUrl(Role::Service) + "/app/test/orders";
+        request.headers = {{"app_key", "apple"},
+                           {"secret_key", secret},
+                           {"sessionId", ""},
+                           {"timestamp", "2026-01-01 08:00:00"},
+                           {"version", "1.0.0"}};
+        request.form = {{"jsonData", R"({"sellerId":"7","page":"1"})"}};
+        std::optional<platform::HttpResult> result;
+        environment().get<platform::HttpClient>().send(std::move(request),
+                                                       [&](const platform::HttpResult& r) { result = r; });
+        EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+        return result.value_or(platform::HttpResult{});
+    };
+
+    auto signedReply = post("0123456789ABCDEF0123456789ABCDEF");
+    ASSERT_TRUE(signedReply.ok()) << signedReply.failure->description;
+    EXPECT_EQ(signedReply.response.status, 200);
+    EXPECT_EQ(signedReply.response.contentType, "application/json");
+    ASSERT_TRUE(signedReply.response.json);
+    EXPECT_EQ(signedReply.response.json->dump(), R"({"result":"000","desc":"成功","sellerId":"7","totalCount":0})");
+
+    auto unsignedReply = post("WRONG");
+    ASSERT_TRUE(unsignedReply.ok());
+    ASSERT_TRUE(unsignedReply.response.json);
+    EXPECT_EQ((*unsignedReply.response.json)["result"], "401");
 }
 
 }  // namespace
