@@ -379,8 +379,8 @@ TEST_F(HttpClientTest, SilentPeerTimesOutAfterTheIdleTimeout) {
 
 TEST_F(HttpClientTest, TricklingPeerIsNotIdleButMeetsTheOverallLimit) {
     setSetting("http.idleTimeout", "1");
-    // Data every 0.3 s keeps the transfer alive past the idle time-out.
-    server.enqueue("/trickle", Answer::trickle(1, Millis(300), 6, "text/plain"));
+    // Data every 0.25 s keeps the transfer alive past the idle time-out.
+    server.enqueue("/trickle", Answer::trickle(1, Millis(250), 6, "text/plain"));
     auto request = post("/trickle");
     request.mode = HttpReplyMode::Bytes;
     auto result = run(request);
