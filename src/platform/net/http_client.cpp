@@ -51,6 +51,7 @@ constexpr double kDefaultIdleTimeout = 30.0;
 constexpr double kDefaultOverallLimit = 300.0;
 constexpr std::int64_t kDefaultReplyCap = 16LL * 1024 * 1024;
 constexpr long kMaxRedirects = 10;
+constexpr double kLongestLimit = 7 * 24 * 3600.0;  // keeps absurd settings inside the integer ranges
 constexpr long kMaxConnections = 32;
 
 std::string lower(std::string_view s) {
@@ -636,7 +637,7 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
         if (!nameOk) return refuse(HttpFailureKind::InvalidRequest, "a header name is not a token");
         if (header.value && header.value->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
             return refuse(HttpFailureKind::InvalidRequest, "the value of header " + header.name +
-                                                               " holds a line break");
+                                                               " holds CR, LF or NUL");
         }
     }
     bool multipart = request.encoding == HttpBodyEncoding::Multipart;
@@ -656,8 +657,10 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     for (auto& type : request.acceptedContentTypes) t->accepted.push_back(mediaType(type));
     double idle = request.idleTimeout.value_or(impl_->settings.number(kHttpIdleTimeoutSetting, kDefaultIdleTimeout));
     if (!(idle > 0)) idle = kDefaultIdleTimeout;
+    idle = std::min(idle, kLongestLimit);
     double overall = impl_->settings.number(kHttpOverallLimitSetting, kDefaultOverallLimit);
     if (!(overall > 0)) overall = kDefaultOverallLimit;
+    overall = std::min(overall, kLongestLimit);
     std::int64_t cap = impl_->settings.integer(kHttpReplyCapSetting, kDefaultReplyCap);
     if (cap <= 0) cap = kDefaultReplyCap;
     t->cap = static_cast<std::size_t>(cap);
