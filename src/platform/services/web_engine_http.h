@@ -1,0 +1,60 @@
+#pragma once
+// The simulated mode's web engine: it GETs the main document through the core's HTTP client (TLS always
+// verified, plain http only to loopback, the request's headers and time-out) and shows whatever status
+// the server sent. Redirects are followed hop by hop, at most 10, each asked through the host. It runs
+// no scripts and fetches no sub-resources or frames; only http and https are fetched, "about:blank" is
+// an empty page and an HTML string is shown as given.
+//
+// Scripts: "document.title" (the page's first <title>) and "document.readyState" ("loading" while the
+// top-level document is fetched, "complete" once a page is shown, empty before). Anything else answers
+// "" and is logged by its leading name only.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/net/http_client.h"
+#include "platform/services/web_engine.h"
+
+namespace platform::services {
+
+class HttpWebEngine : public WebEngine, public std::enable_shared_from_this<HttpWebEngine> {
+public:
+    static constexpr int kMaxRedirects = 10;
+
+    HttpWebEngine(Environment& env, std::shared_ptr<HttpClient> http);
+    ~HttpWebEngine() override;
+
+    void start(const WebLoad& load) override;
+    void cancel(WebLoadId id) override;
+    std::string evaluateScript(const std::string& script) override;
+    std::string title() const override { return title_; }
+
+private:
+    struct Fetch {
+        WebLoad load;
+        std::string url;  // the hop being fetched
+        int redirects = 0;
+        HttpRequestHandle handle;
+    };
+
+    void send(Fetch& fetch);
+    void onReply(WebLoadId id, const HttpResult& result);
+    // Shows a page (top-level loads) and reports the finish on a later turn.
+    void finishLater(WebLoadId id, std::string pageTitle);
+    void failLater(WebLoadId id, WebError error);
+    void finish(WebLoadId id, const std::string& pageTitle);
+    void fail(WebLoadId id, const WebError& error);
+
+    Environment& env_;
+    std::shared_ptr<HttpClient> http_;
+    std::map<WebLoadId, Fetch> fetches_;
+    std::optional<WebLoadId> loadingTopLevel_;
+    bool hasPage_ = false;
+    std::string title_;
+};
+
+// The HTTP client's failure as a web load error.
+WebError webErrorFor(const HttpFailure& failure);
+
+}  // namespace platform::services
