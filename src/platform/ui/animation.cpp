@@ -237,7 +237,7 @@ void Animations::clearRecords() {
 
 // ---- Springs -------------------------------------------------------------------------------------
 
-void Animations::spring(std::weak_ptr<Layer> layer, std::weak_ptr<View> view, Spring spec, const std::string& key) {
+void Animations::spring(std::weak_ptr<Layer> layer, std::weak_ptr<View> view, Spring params, const std::string& key) {
     auto layerPtr = layer.lock();
     auto viewPtr = view.lock();
     const void* target = layerPtr ? static_cast<const void*>(layerPtr.get()) : static_cast<const void*>(viewPtr.get());
@@ -245,13 +245,13 @@ void Animations::spring(std::weak_ptr<Layer> layer, std::weak_ptr<View> view, Sp
     auto record = std::make_shared<SpringRecord>();
     record->id = nextId_++;
     record->key = key;
-    record->property = spec.property;
+    record->property = params.property;
     record->layer = layer;
     record->view = view;
-    record->toValue = spec.toValue;
-    record->velocity = spec.velocity;
-    record->bounciness = spec.bounciness;
-    record->speed = spec.speed;
+    record->toValue = params.toValue;
+    record->velocity = params.velocity;
+    record->bounciness = params.bounciness;
+    record->speed = params.speed;
     record->startedAt = env_.clock().now();
     if (layerPtr) {
         record->from = {std::get<double>(layerPtr->modelValue("transform.scale.x")),
@@ -259,13 +259,13 @@ void Animations::spring(std::weak_ptr<Layer> layer, std::weak_ptr<View> view, Sp
     } else if (viewPtr) {
         record->from = viewPtr->center();
     }
-    if (spec.fromValue) {
-        record->from = *spec.fromValue;
+    if (params.fromValue) {
+        record->from = *params.fromValue;
         if (layerPtr) {
-            layerPtr->setModelValue("transform.scale.x", spec.fromValue->x);
-            layerPtr->setModelValue("transform.scale.y", spec.fromValue->y);
+            layerPtr->setModelValue("transform.scale.x", params.fromValue->x);
+            layerPtr->setModelValue("transform.scale.y", params.fromValue->y);
         } else if (viewPtr) {
-            viewPtr->setCenter(*spec.fromValue);
+            viewPtr->setCenter(*params.fromValue);
         }
     }
     springs_.push_back(record);
@@ -273,7 +273,7 @@ void Animations::spring(std::weak_ptr<Layer> layer, std::weak_ptr<View> view, Sp
     running->id = record->id;
     running->target = target;
     running->record = record;
-    running->completion = std::move(spec.completion);
+    running->completion = std::move(params.completion);
     std::uint64_t id = record->id;
     running->timer = env_.runLoop().postAfter(kNominalSpringDuration, [this, id] { finishSpring(id, true, true); });
     runningSprings_.push_back(std::move(running));

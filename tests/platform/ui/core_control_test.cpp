@@ -9,6 +9,7 @@
 #include "platform/ui/page_control.h"
 #include "platform/ui/remote_image.h"
 #include "platform/ui/switch.h"
+#include "support/image_fixtures.h"
 
 namespace coretest {
 namespace {
@@ -303,6 +304,52 @@ TEST_F(Buttons, NamedImagesKeepTheirNames) {
     EXPECT_EQ(button->currentImage()->name(), "icon_ok");
     EXPECT_EQ(button->backgroundImageNameForState(S::Highlighted), "missing_bg");
     EXPECT_EQ(button->backgroundImageForState(S::Highlighted), nullptr);
+}
+
+}  // namespace
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+
+using ImageViews = CoreTest;
+
+TEST_F(ImageViews, URLShowsThePlaceholderAndDropsALateAnswerForAnAbandonedURL) {
+    auto source = std::make_shared<ui::RecordingImageSource>();
+    environment().install<ui::RemoteImageSource>(source);
+    auto view = add<ui::ImageView>(Rect(0, 0, 50, 50));
+    auto placeholder = tinyImage(2, 2, "placeholder");
+    view->setImageURL("http://127.0.0.1/first.jpg", placeholder);
+    EXPECT_EQ(view->image(), placeholder);
+    EXPECT_EQ(view->imageURL(), "http://127.0.0.1/first.jpg");
+    view->setImageURL("http://127.0.0.1/second.jpg", placeholder);
+    source->answer("http://127.0.0.1/first.jpg", tinyImage(5, 5));
+    pump();
+    EXPECT_EQ(view->image(), placeholder);
+    auto second = tinyImage(6, 6);
+    source->answer("http://127.0.0.1/second.jpg", second);
+    pump();
+    EXPECT_EQ(view->image(), second);
+    EXPECT_EQ(view->imageURL(), "http://127.0.0.1/second.jpg");
+
+    // A plain image abandons the URL too.
+    view->setImageURL("http://127.0.0.1/third.jpg");
+    view->setImageNamed("local");
+    source->answer("http://127.0.0.1/third.jpg", tinyImage(7, 7));
+    pump();
+    EXPECT_EQ(view->imageName(), "local");
+    EXPECT_EQ(view->imageURL(), "");
+}
+
+TEST_F(ImageViews, BytesDecodeAndTheImageSizesTheView) {
+    auto view = ui::make<ui::ImageView>();
+    EXPECT_FALSE(view->setImageData({1, 2, 3}));
+    EXPECT_EQ(view->image(), nullptr);
+    ASSERT_TRUE(view->setImageData(testsupport::makePng(8, 6)));
+    EXPECT_EQ(view->intrinsicContentSize(), (Size{8, 6}));
+    view->sizeToFit();
+    EXPECT_EQ(view->frame().size, (Size{8, 6}));
+    EXPECT_FALSE(view->isUserInteractionEnabled());
 }
 
 }  // namespace

@@ -249,3 +249,23 @@ TEST_F(Layout, ScreenDefaultsAndWindowsTakeTheScreenSize) {
 
 }  // namespace
 }  // namespace coretest
+
+#include "platform/ui/keyboard_avoidance.h"
+
+namespace coretest {
+namespace {
+
+TEST_F(Layout, KeyboardAvoidanceOnlyRecords) {
+    auto& avoidance = environment().get<ui::KeyboardAvoidance>();
+    auto form = add<ui::View>(Rect(0, 0, 375, 667));
+    avoidance.registerView(form);
+    avoidance.registerView(form);
+    EXPECT_EQ(avoidance.registeredViews(), (std::vector<std::shared_ptr<ui::View>>{form}));
+    EXPECT_EQ(form->frame(), Rect(0, 0, 375, 667));
+    form->removeFromSuperview();
+    form.reset();
+    EXPECT_TRUE(avoidance.registeredViews().empty());
+}
+
+}  // namespace
+}  // namespace coretest
