@@ -17,6 +17,19 @@ namespace platform::ui {
 
 namespace {
 
+// Constraints of the old ancestors that name a leaving view go with it.
+void dropConstraintsNaming(View& oldSuperview, const std::shared_ptr<View>& leaving) {
+    for (auto a = oldSuperview.weak_from_this().lock(); a; ) {
+        auto& ancestor = static_cast<View&>(*a);
+        std::vector<ConstraintPtr> naming;
+        for (auto& c : ancestor.constraints()) {
+            if (c->firstItem() == leaving || c->secondItem() == leaving) naming.push_back(c);
+        }
+        ancestor.removeConstraints(naming);
+        a = ancestor.superview();
+    }
+}
+
 std::string num(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%g", v);
@@ -289,6 +302,7 @@ void View::attachSubview(const std::shared_ptr<View>& view, std::size_t index) {
     if (oldWindow != newWindow) view->notifyWillMoveToWindow(newWindow);
     if (oldSuper) {
         oldSuper->willRemoveSubview(view);
+        dropConstraintsNaming(*oldSuper, view);
         std::erase(oldSuper->subviews_, view);
         oldSuper->setNeedsLayout();
     }
@@ -311,12 +325,7 @@ void View::removeFromSuperview() {
     willMoveToSuperview(nullptr);
     if (oldWindow) notifyWillMoveToWindow(nullptr);
     oldSuper->willRemoveSubview(self);
-    // Constraints of the ancestors that name this view go with it.
-    for (auto a = oldSuper; a; a = a->superview()) {
-        std::erase_if(a->constraints_, [&](const ConstraintPtr& c) {
-            return c->firstItem() == self || c->secondItem() == self;
-        });
-    }
+    dropConstraintsNaming(*oldSuper, self);
     std::erase(oldSuper->subviews_, self);
     superview_.reset();
     if (oldWindow) windowChanged(oldWindow, nullptr);

@@ -269,3 +269,24 @@ TEST_F(Layout, KeyboardAvoidanceOnlyRecords) {
 
 }  // namespace
 }  // namespace coretest
+
+namespace coretest {
+namespace {
+
+TEST_F(Layout, ConstraintsNamingAViewLeaveWithIt) {
+    auto first = add<ui::View>(Rect(0, 0, 200, 200));
+    auto second = add<ui::View>(Rect(0, 300, 200, 200));
+    auto child = ui::make<ui::View>();
+    first->addSubview(child);
+    first->addConstraint(ui::LayoutConstraint::equal(child, A::Left, first, A::Left, 10));
+    child->addConstraint(ui::LayoutConstraint::equal(child, A::Width, nullptr, A::NotAnAttribute, 50));
+    second->addSubview(child);  // moved: the old parent's constraint goes, its own stays
+    EXPECT_TRUE(first->constraints().empty());
+    EXPECT_EQ(child->constraints().size(), 1u);
+    second->addConstraint(ui::LayoutConstraint::equal(child, A::Top, second, A::Top, 5));
+    child->removeFromSuperview();
+    EXPECT_TRUE(second->constraints().empty());
+}
+
+}  // namespace
+}  // namespace coretest
