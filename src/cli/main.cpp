@@ -5,14 +5,22 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/base/environment.h"
 #include "platform/base/run_loop.h"
-// Before bundle.h: HttpReplyMode::Json would otherwise shadow platform::Json (-Wshadow).
+// Before bundle.h: HttpReplyMode::Decoded would otherwise shadow platform::Json (-Wshadow).
 #include "platform/net/http_client.h"
 #include "platform/data/bundle.h"
+#include "foundation/config/app_config.h"
+#include "foundation/service_client/manage_tool.h"
+#include "foundation/user_store/user_tool.h"
+#include "platform/media/codecs.h"
+#include "platform/media/image.h"
+#include "platform/base/settings.h"
+#include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 
 namespace {
@@ -56,6 +64,51 @@ std::string healthOutcome(platform::Environment& environment, const std::string&
     return outcome;
 }
 
+// Signs in a seeded merchant silently, as the launch does with the stored phone and digest.
+std::string silentLogin(platform::Environment& environment) {
+    std::string outcome = "no answer";
+    bool done = false;
+    UserTool::loginWithUserName("13800000001", UserTool::md5("123456"),
+                                [&](bool ok, const std::string& message, const std::optional<std::string>&,
+                                    const std::optional<LoginMember>& member) {
+                                    done = true;
+                                    outcome = std::string(ok ? "YES " : "NO ") + message;
+                                    if (member && member->userId) outcome += " userId=" + *member->userId;
+                                });
+    environment.runLoop().waitFor([&] { return done; }, 40.0);
+    return outcome;
+}
+
+// Uploads a tiny generated photo the way the avatar upload does.
+std::string uploadPhoto(platform::Environment& environment) {
+    platform::Pixels pixels(8, 8);
+    for (auto& byte : pixels.rgba) byte = 0xC0;
+    auto jpeg = platform::encodeJpeg(pixels, 0.9);
+    if (!jpeg) return "could not make a photo";
+    std::string outcome = "no answer";
+    bool done = false;
+    MVManageTool::mv_postWithURLWithType(
+        foundation::config().imageHost() + "/upload/uploadImg", std::string("UserLogo"), std::nullopt,
+        {CFormData::jpegFile(*jpeg)},
+        [&](const nlohmann::ordered_json& reply) {
+            done = true;
+            auto paths = reply.value("paths", nlohmann::ordered_json::array());
+            outcome = !paths.empty() && paths[0].is_string() ? paths[0].get<std::string>() : "no path";
+        },
+        [&](const std::string& message, const std::string& code) {
+            done = true;
+            outcome = "failed " + code + " " + message;
+        });
+    environment.runLoop().waitFor([&] { return done; }, 40.0);
+    return outcome;
+}
+
+fs::path temporaryDocuments() {
+    std::string pattern = (fs::temp_directory_path() / "morven-merchant-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return {};
+    return fs::path(pattern);
+}
+
 }  // namespace
 
 int main() {
@@ -63,6 +116,9 @@ int main() {
     options.envPrefix = "MORVEN_";
     options.appFolderName = "morven-merchant";
     options.resourcesDir = findResources();
+    // Until the app's screens arrive, the demonstration signs in and uploads in a throw-away folder.
+    options.documentsDir = temporaryDocuments();
+    options.removeDocumentsOnExit = true;
     platform::Environment environment(std::move(options));
 
     auto& bundle = environment.get<platform::Bundle>();
@@ -72,6 +128,7 @@ int main() {
     std::cout << "\nresources: " << environment.resourcesDir().string() << "\n";
 
     sandbox::Server server(environment);
+    sandbox::installMerchantRoutes(server);
     try {
         server.start();
     } catch (const std::exception& e) {
@@ -81,6 +138,11 @@ int main() {
     std::cout << "sandbox: " << server.baseUrl(sandbox::Role::Service) << "\n";
     std::cout << "health POST " << sandbox::kHealthPath << ": "
               << healthOutcome(environment, server.baseUrl(sandbox::Role::Service) + sandbox::kHealthPath) << "\n";
+    auto& settings = environment.settings();
+    settings.set(foundation::kServiceHostSetting, server.baseUrl(sandbox::Role::Service));
+    settings.set(foundation::kImageHostSetting, server.baseUrl(sandbox::Role::ImageHost));
+    std::cout << "silent log-in: " << silentLogin(environment) << "\n";
+    std::cout << "upload: " << uploadPhoto(environment) << "\n";
     std::cout << "Type \"quit\" to exit." << std::endl;
 
     // Lines are read off the main thread so the run loop keeps serving while the reader waits.

@@ -101,7 +101,8 @@ std::optional<Reply> jsonData(const Request& request, nlohmann::ordered_json& ou
 }
 
 std::optional<Reply> checkSigning(const Request& request, const SigningPolicy& policy) {
-    auto fail = [](const std::string& what) { return replyFail(kResultUnsigned, "签名校验失败: " + what); };
+    // The peer answers every signing failure alike; which header failed is not told.
+    auto fail = [](const std::string&) { return replyFail(kResultUnsigned, "签名校验失败"); };
     auto appKey = request.header("app_key");
     if (!appKey || appKey->empty() || (!policy.appKey.empty() && *appKey != policy.appKey)) return fail("app_key");
     auto secret = request.header("secret_key");

@@ -13,7 +13,7 @@ namespace sandbox {
 inline constexpr const char* kDefaultOkDesc = "成功";
 // Failure results of the sandbox's own checks.
 inline constexpr const char* kResultBadRequest = "400";
-inline constexpr const char* kResultUnsigned = "401";
+inline constexpr const char* kResultUnsigned = "9001";
 inline constexpr const char* kResultNotFound = "404";
 inline constexpr const char* kResultServerError = "500";
 

@@ -205,6 +205,12 @@ void Server::setSigning(SigningPolicy policy) {
     signing_ = std::move(policy);
 }
 
+NameValues Server::lastHeaders(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = lastHeaders_.find(path);
+    return it == lastHeaders_.end() ? NameValues{} : it->second;
+}
+
 std::optional<Reply> Server::checkSigning(const Request& request) const { return sandbox::checkSigning(request, signing()); }
 
 std::unique_ptr<Server::Listener> Server::makeListener(std::vector<Role> roles, int port) {
@@ -354,6 +360,7 @@ Reply Server::dispatch(const Listener& listener, Request& request) {
     std::shared_ptr<Handler> handler;
     {
         std::lock_guard lock(mutex_);
+        lastHeaders_[request.path] = request.headers;
         for (Role role : listener.roles) {
             auto it = routes_.find(RouteKey{role, method, request.path});
             if (it != routes_.end()) {
@@ -371,7 +378,7 @@ Reply Server::dispatch(const Listener& listener, Request& request) {
             return replyFail(kResultServerError, "服务器内部错误", 500);
         }
     }
-    if (method == "GET" && listener.serves(Role::ImageHost) && request.path.rfind(UploadStore::kPrefix, 0) == 0) {
+    if (method == "GET" && listener.serves(Role::ImageHost) && request.path.rfind(UploadStore::kServedPrefix, 0) == 0) {
         if (auto file = uploads_.find(request.path)) {
             request.role = Role::ImageHost;
             return Reply{200, file->contentType, file->bytes, {}};

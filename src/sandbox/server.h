@@ -93,6 +93,9 @@ public:
     void setSigning(SigningPolicy policy);
     std::optional<Reply> checkSigning(const Request& request) const;
 
+    // The headers of the last request to a path (tests only; never logged).
+    NameValues lastHeaders(const std::string& path) const;
+
     TokenTable& tokens() { return tokens_; }
     UploadStore& uploads() { return uploads_; }
 
@@ -134,6 +137,7 @@ private:
 
     TokenTable tokens_;
     UploadStore uploads_;
+    std::map<std::string, NameValues> lastHeaders_;
 };
 
 }  // namespace sandbox

@@ -39,6 +39,12 @@ std::size_t TokenTable::size() const {
     return users_.size();
 }
 
+void UploadStore::saveAt(const std::string& path, const std::string& contentType, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    if (!files_.count(path)) order_.push_back(path);
+    files_[path] = StoredFile{path, contentType, std::move(bytes)};
+}
+
 std::string UploadStore::save(const std::string& fileName, const std::string& contentType, std::string bytes) {
     // Keep only characters that are safe in a URL path; the number keeps paths unique.
     std::string safe;

@@ -37,11 +37,15 @@ class UploadStore {
 public:
     // Saves the bytes and returns their path, "/upload/files/<n>/<file name>".
     std::string save(const std::string& fileName, const std::string& contentType, std::string bytes);
+    // Saves the bytes under a path of the caller's choosing (it must start with kServedPrefix).
+    void saveAt(const std::string& path, const std::string& contentType, std::string bytes);
     std::optional<StoredFile> find(const std::string& path) const;
     std::vector<std::string> paths() const;
     void clear();
 
     static constexpr const char* kPrefix = "/upload/files/";
+    // Every stored file is served by the image host under this prefix.
+    static constexpr const char* kServedPrefix = "/upload/";
 
 private:
     mutable std::mutex mutex_;

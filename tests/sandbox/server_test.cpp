@@ -172,7 +172,7 @@ TEST(SandboxReplies, SigningCheckNeedsEveryHeaderAndTheExpectedSecret) {
         SCOPED_TRACE(name);
         auto failure = check(without(name), policy);
         ASSERT_TRUE(failure);
-        EXPECT_EQ(ordered_json::parse(failure->body)["result"], "401");
+        EXPECT_EQ(ordered_json::parse(failure->body)["result"], "9001");
     }
     EXPECT_TRUE(check(with("secret_key", "WRONG"), policy));
     EXPECT_TRUE(check(with("app_key", "pear"), policy));
@@ -367,7 +367,7 @@ TEST_F(SandboxTest, TestRouteAnswersTheEnvelopeThroughThePlatformClient) {
     auto unsignedReply = post("WRONG");
     ASSERT_TRUE(unsignedReply.ok());
     ASSERT_TRUE(unsignedReply.response.json);
-    EXPECT_EQ((*unsignedReply.response.json)["result"], "401");
+    EXPECT_EQ((*unsignedReply.response.json)["result"], "9001");
 }
 
 }  // namespace

@@ -210,6 +210,7 @@ Outcome FileFolder::remove(std::string_view name) {
     std::lock_guard lock(mutex_);
     auto target = pathFor(name);
     if (!target) return Outcome::failure("refused file name \"" + std::string(name) + "\"");
+    if (removeFault_ && removeFault_(name)) return Outcome::failure("cannot remove " + target->string() + ": injected fault");
     if (::unlink(target->c_str()) != 0 && errno != ENOENT) {
         return Outcome::failure("cannot remove " + target->string() + ": " + errnoText(errno));
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,10 +53,17 @@ public:
 
     static bool isValidName(std::string_view name);
 
+    // Tests: while the hook answers yes for a name, removing that file fails and leaves it in place.
+    void setRemoveFaultHook(std::function<bool(std::string_view name)> hook) {
+        std::lock_guard lock(mutex_);
+        removeFault_ = std::move(hook);
+    }
+
 private:
     Outcome writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size);
     std::filesystem::path dir_;
     std::mutex mutex_;
+    std::function<bool(std::string_view)> removeFault_;
 };
 
 class Files {

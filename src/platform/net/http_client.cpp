@@ -129,7 +129,7 @@ struct Transfer {
     std::string postFields;
     std::string method;
     std::string logUrl;
-    HttpReplyMode mode = HttpReplyMode::Json;
+    HttpReplyMode mode = HttpReplyMode::Decoded;
     std::vector<std::string> accepted;  // lower-case media types
     std::size_t cap = 0;
     std::chrono::steady_clock::duration idle{};
@@ -275,7 +275,7 @@ HttpResult evaluate(Transfer& t, CURLcode code) {
     } else if (t.mode != HttpReplyMode::Raw && (r.status < 200 || r.status > 299)) {
         result.failure = HttpFailure{HttpFailureKind::Status, "HTTP status " + std::to_string(r.status)};
         r.body.clear();
-    } else if (t.mode == HttpReplyMode::Json) {
+    } else if (t.mode == HttpReplyMode::Decoded) {
         bool typeOk = r.contentType.empty()
                           ? r.body.empty()
                           : std::find(t.accepted.begin(), t.accepted.end(), r.contentType) != t.accepted.end();

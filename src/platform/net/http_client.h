@@ -32,7 +32,7 @@ enum class HttpMethod { Get, Post };
 // What the completion receives.
 enum class HttpReplyMode {
     // A 2xx reply of an accepted content type, decoded as JSON.
-    Json,
+    Decoded,
     // A 2xx reply's bytes, of any content type (images).
     Bytes,
     // Whatever arrives, of any status and content type (within the reply cap).
@@ -67,7 +67,7 @@ struct HttpRequest {
     std::vector<HttpFormField> form;
     HttpBodyEncoding encoding = HttpBodyEncoding::Form;
     std::vector<HttpFilePart> files;  // multipart only, after the fields, in this order
-    HttpReplyMode mode = HttpReplyMode::Json;
+    HttpReplyMode mode = HttpReplyMode::Decoded;
     // Json mode: the reply's media type must be one of these (compared without parameters and case).
     std::vector<std::string> acceptedContentTypes = defaultAcceptedContentTypes();
     // Seconds without data moving before the request fails with a time-out; absent: "http.idleTimeout".

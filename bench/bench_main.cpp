@@ -1,0 +1,252 @@
+// The three performance figures, each printed as "bench <name> <value> <limit> PASS|FAIL".
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
+#include <stb/stb_image_resize.h>
+#include <turbojpeg.h>
+
+#include "foundation/user_store/user_tool.h"
+#include "platform/base/environment.h"
+#include "platform/base/run_loop.h"
+#include "platform/media/bitmap_context.h"
+#include "platform/media/codecs.h"
+#include "platform/media/image.h"
+#include "platform/net/http_client.h"
+
+namespace {
+
+const std::string kJsonData = R"({"phone":"13800000001","password":"e10adc3949ba59abbe56e057f20f883e"})";
+const std::vector<std::pair<std::string, std::string>> kHeaders = {
+    {"app_key", "apple"},
+    {"secret_key", "0123456789ABCDEF0123456789ABCDEF"},
+    {"sessionId", "T-1"},
+    {"timestamp", "2024-03-02 00:30:05"},
+    {"version", "1.0.0"},
+};
+
+// A keep-alive loopback server answering every POST with a small JSON envelope.
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        server_.set_tcp_nodelay(true);
+        server_.set_keep_alive_max_count(1000000);
+        server_.Post("/app/bench", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"result":"000","desc":"ok"})", "application/json;charset=UTF-8");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        server_.wait_until_ready();
+    }
+    ~LoopbackServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/app/bench"; }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+LoopbackServer& server() {
+    static LoopbackServer s;
+    return s;
+}
+
+platform::Environment& environment() {
+    static std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "merchant-bench-XXXXXX").string();
+        return std::filesystem::path(::mkdtemp(pattern.data()));
+    }();
+    static platform::Environment env([] {
+        platform::Environment::Options o;
+        o.documentsDir = dir / "Documents";
+        o.removeDocumentsOnExit = true;
+        o.resourcesDir = std::filesystem::path(SOURCE_DIR) / "resources";
+        return o;
+    }());
+    env.log().setSink([](const std::string&) {});
+    return env;
+}
+
+size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
+
+void BM_BareCurlPost(benchmark::State& state) {
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = nullptr;
+    for (const auto& [k, v] : kHeaders) headers = curl_slist_append(headers, (k + ": " + v).c_str());
+    char* escaped = curl_easy_escape(easy, kJsonData.c_str(), static_cast<int>(kJsonData.size()));
+    std::string body = std::string("jsonData=") + escaped;
+    curl_free(escaped);
+    std::string url = server().url();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+    for (auto _ : state) {
+        if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("curl failed");
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+}
+
+void BM_PlatformSignedPost(benchmark::State& state) {
+    auto& env = environment();
+    auto& client = env.get<platform::HttpClient>();
+    std::string url = server().url();
+    for (auto _ : state) {
+        platform::HttpRequest request;
+        request.method = platform::HttpMethod::Post;
+        request.url = url;
+        for (const auto& [k, v] : kHeaders) request.headers.push_back({k, v});
+        request.form = {{"jsonData", kJsonData}};
+        bool done = false, ok = false;
+        client.send(std::move(request), [&](const platform::HttpResult& r) {
+            done = true;
+            ok = r.ok() && r.response.json && r.response.json->is_object();
+        });
+        env.runLoop().waitFor([&] { return done; }, 10);
+        if (!ok) state.SkipWithError("platform post failed");
+    }
+}
+
+void BM_UnarchiveUserRecord(benchmark::State& state) {
+    environment();
+    LoginMember m;
+    for (auto* field : {&m.setPayPassword, &m.token, &m.userId, &m.sessionId, &m.shopType, &m.isOnlineSign,
+                        &m.userImage, &m.nickName, &m.phone, &m.pw, &m.balance, &m.discount, &m.image, &m.payment,
+                        &m.receipt, &m.deliver}) {
+        *field = "value-of-a-typical-length";
+    }
+    m.isDriver = true;
+    UserTool::addUser(m);
+    for (auto _ : state) {
+        auto user = UserTool::user();
+        if (!user) state.SkipWithError("no user");
+        benchmark::DoNotOptimize(user);
+    }
+}
+
+std::vector<std::uint8_t>& bigJpeg() {
+    static std::vector<std::uint8_t> jpeg = [] {
+        const int w = 4032, h = 3024;
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                auto* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+                p[0] = static_cast<std::uint8_t>(x * 255 / w);
+                p[1] = static_cast<std::uint8_t>(y * 255 / h);
+                p[2] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
+            }
+        }
+        tjhandle tj = tjInitCompress();
+        unsigned char* out = nullptr;
+        unsigned long size = 0;
+        tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &out, &size, TJSAMP_420, 90, TJFLAG_FASTDCT);
+        std::vector<std::uint8_t> bytes(out, out + size);
+        tjFree(out);
+        tjDestroy(tj);
+        return bytes;
+    }();
+    return jpeg;
+}
+
+void BM_DirectPhotoPipeline(benchmark::State& state) {
+    const auto& jpeg = bigJpeg();
+    for (auto _ : state) {
+        tjhandle d = tjInitDecompress();
+        int w = 0, h = 0, sub = 0, cs = 0;
+        tjDecompressHeader3(d, jpeg.data(), jpeg.size(), &w, &h, &sub, &cs);
+        int sw = TJSCALED(w, (tjscalingfactor{1, 4})), sh = TJSCALED(h, (tjscalingfactor{1, 4}));
+        std::vector<std::uint8_t> scaled(static_cast<std::size_t>(sw) * sh * 4);
+        tjDecompress2(d, jpeg.data(), jpeg.size(), scaled.data(), sw, 0, sh, TJPF_RGBA, TJFLAG_STOPONWARNING);
+        tjDestroy(d);
+        int tw = 520, th = static_cast<int>(static_cast<long long>(h) * tw / w);
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(tw) * th * 4);
+        stbir_resize_uint8(scaled.data(), sw, sh, 0, out.data(), tw, th, 0, 4);
+        tjhandle c = tjInitCompress();
+        unsigned char* enc = nullptr;
+        unsigned long size = 0;
+        tjCompress2(c, out.data(), tw, 0, th, TJPF_RGBA, &enc, &size, TJSAMP_420, 90, 0);
+        benchmark::DoNotOptimize(size);
+        tjFree(enc);
+        tjDestroy(c);
+    }
+}
+
+void BM_AppPhotoPipeline(benchmark::State& state) {
+    const auto& jpeg = bigJpeg();
+    for (auto _ : state) {
+        auto image = platform::Image::fromData(jpeg);
+        auto scaled = platform::scaledImageToWidth(image, 520);
+        auto encoded = scaled ? platform::encodeJpeg(*scaled, 0.9) : std::nullopt;
+        if (!encoded) state.SkipWithError("pipeline failed");
+        benchmark::DoNotOptimize(encoded);
+    }
+}
+
+// Collects the median of every benchmark's repetitions.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();  // in the run's time unit
+                units[run.run_name.function_name] = run.time_unit;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double micros(const std::string& name) const {
+        auto it = medians.find(name);
+        if (it == medians.end()) return -1;
+        return it->second * benchmark::GetTimeUnitMultiplier(units.at(name)) * 1e6;
+    }
+    std::map<std::string, double> medians;
+    std::map<std::string, benchmark::TimeUnit> units;
+};
+
+}  // namespace
+
+BENCHMARK(BM_BareCurlPost)->Repetitions(5)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlatformSignedPost)->Repetitions(5)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UnarchiveUserRecord)->Repetitions(5)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DirectPhotoPipeline)->Repetitions(5)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppPhotoPipeline)->Repetitions(5)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    struct Figure {
+        std::string name;
+        double value;
+        double limit;
+    };
+    std::vector<Figure> figures = {
+        {"signed_post_vs_curl", reporter.micros("BM_PlatformSignedPost") / reporter.micros("BM_BareCurlPost"), 1.3},
+        {"unarchive_user_record_us", reporter.micros("BM_UnarchiveUserRecord"), 50},
+        {"photo_pipeline_vs_direct",
+         reporter.micros("BM_AppPhotoPipeline") / reporter.micros("BM_DirectPhotoPipeline"), 1.5},
+    };
+    bool allPass = true;
+    for (const auto& f : figures) {
+        bool pass = f.value > 0 && f.value <= f.limit;
+        allPass = allPass && pass;
+        std::printf("bench %s %.3f %.3f %s\n", f.name.c_str(), f.value, f.limit, pass ? "PASS" : "FAIL");
+    }
+    curl_global_cleanup();
+    return allPass ? 0 : 1;
+}

@@ -1,0 +1,168 @@
+#include "foundation/service_client/manage_tool.h"
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/config/app_config.h"
+#include "foundation/helpers/string_helpers.h"
+#include "foundation/user_store/user_tool.h"
+#include "platform/base/dates.h"
+#include "platform/base/environment.h"
+#include "platform/base/log.h"
+#include "platform/data/json.h"
+#include "platform/net/http_client.h"
+#include "platform/net/url.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+std::string pathOf(const std::string& url) {
+    auto parsed = platform::parseUrl(url);
+    return parsed ? parsed->path : std::string("?");
+}
+
+// Form field values are texts; anything else travels as its JSON text.
+std::vector<platform::HttpFormField> formFields(const std::optional<ordered_json>& params) {
+    std::vector<platform::HttpFormField> fields;
+    if (!params || !params->is_object()) return fields;
+    for (auto it = params->begin(); it != params->end(); ++it) {
+        const auto& v = it.value();
+        fields.push_back({it.key(), v.is_string() ? v.get<std::string>() : platform::toJsonText(v)});
+    }
+    return fields;
+}
+
+platform::HttpRequest baseRequest(const std::string& url, const PTSManageTool::HttpSettings& settings) {
+    platform::HttpRequest request;
+    request.method = platform::HttpMethod::Post;
+    request.url = url;
+    request.idleTimeout = settings.timeout;
+    request.acceptedContentTypes = settings.acceptedContentTypes;
+    return request;
+}
+
+// The reply check every caller relies on, in its fixed order.
+void checkReply(const platform::HttpResult& result, bool upload, const std::string& path,
+                const MVManageTool::Success& success, const MVManageTool::Failure& failure) {
+    auto finish = [&](const std::string& code) { platform::logLine((upload ? "upload " : "post ") + path + " -> " + code); };
+    if (!result.ok()) {
+        finish(foundation::kCodeTransport);
+        failure(upload ? foundation::kFailureUploadNetwork : foundation::kFailureNetwork, foundation::kCodeTransport);
+        return;
+    }
+    const auto& reply = result.response.json;
+    if (!reply || !reply->is_object() || reply->empty()) {
+        finish(foundation::kCodeClientEmpty);
+        failure(foundation::kFailureEmptyReply, foundation::kCodeClientEmpty);
+        return;
+    }
+    std::string code = NSStringHelpers::nullWithStr(*reply, "result");
+    if (code.empty()) {
+        finish(foundation::kCodeClientEmpty);
+        failure(foundation::kFailureNoResult, foundation::kCodeClientEmpty);
+        return;
+    }
+    finish(code);
+    if (code == "000") {
+        success(*reply);
+    } else {
+        failure(NSStringHelpers::nullWithStr(*reply, "desc"), code);
+    }
+}
+
+void rawSend(platform::HttpRequest request, PTSManageTool::RawSuccess success, PTSManageTool::RawFailure failure) {
+    platform::env().get<platform::HttpClient>().send(
+        std::move(request), [success = std::move(success), failure = std::move(failure)](const platform::HttpResult& r) {
+            if (!r.ok()) {
+                failure(PTSError{"网络请求超时", r.failure->description});
+            } else if (r.response.json && r.response.json->is_object() && !r.response.json->empty()) {
+                success(*r.response.json);
+            } else {
+                failure(PTSError{"数据为空!", "404"});
+            }
+        });
+}
+
+}  // namespace
+
+CFormData CFormData::jpegFile(std::vector<std::uint8_t> jpeg) {
+    std::string stamp = platform::dates::format(platform::env().clock().wallNow(), platform::dates::kCompact);
+    return CFormData{std::move(jpeg), "files", stamp + ".jpg", "image/jpeg"};
+}
+
+PTSManageTool::HttpSettings PTSManageTool::setupHttpManageWithURL(const std::string& /*url*/, bool forUpload) {
+    HttpSettings settings;
+    settings.timeout = 30;
+    settings.acceptedContentTypes = platform::HttpRequest::defaultAcceptedContentTypes();
+    if (forUpload) settings.acceptedContentTypes.push_back("application/javascript");
+    return settings;
+}
+
+void PTSManageTool::PostWithURL(const std::string& url, const ordered_json& parameters, RawSuccess success,
+                                RawFailure failure) {
+    auto request = baseRequest(url, setupHttpManageWithURL(url));
+    request.form = formFields(parameters);
+    rawSend(std::move(request), std::move(success), std::move(failure));
+}
+
+void PTSManageTool::GetWithURL(const std::string& url, const ordered_json& parameters, RawSuccess success,
+                               RawFailure failure) {
+    auto request = baseRequest(url, setupHttpManageWithURL(url));
+    request.method = platform::HttpMethod::Get;
+    request.form = formFields(parameters);
+    rawSend(std::move(request), std::move(success), std::move(failure));
+}
+
+void PTSManageTool::PostWithURL(const std::string& url, const ordered_json& parameters,
+                                const std::vector<CFormData>& formDataArray, RawSuccess success, RawFailure failure) {
+    auto request = baseRequest(url, setupHttpManageWithURL(url, true));
+    request.encoding = platform::HttpBodyEncoding::Multipart;
+    request.form = formFields(parameters);
+    for (const auto& part : formDataArray) request.files.push_back({part.name, part.fileName, part.mimeType, part.data});
+    rawSend(std::move(request), std::move(success), std::move(failure));
+}
+
+void MVManageTool::mv_postWithURL(const std::string& url, bool /*hasSessionId*/,
+                                  const std::optional<ordered_json>& params, Success success, Failure failure) {
+    auto request = baseRequest(url, setupHttpManageWithURL(url));
+    auto& config = foundation::config();
+    // One snapshot of the store: no record sends "", a record without a token leaves the header out.
+    std::optional<std::string> sessionId;
+    if (auto user = UserTool::user()) {
+        sessionId = user->token;
+    } else {
+        sessionId = std::string();
+    }
+    request.headers = {
+        {"app_key", std::string(foundation::kAppKey)},
+        {"secret_key", config.headerSecret()},
+        {"sessionId", sessionId},
+        {"timestamp", platform::dates::format(platform::env().clock().wallNow(), platform::dates::kDateTime,
+                                              platform::dates::TimeZone::shanghai())},
+        {"version", config.appVersion()},
+    };
+    request.form = formFields(params);
+    std::string path = pathOf(url);
+    platform::env().get<platform::HttpClient>().send(
+        std::move(request), [path, success = std::move(success), failure = std::move(failure)](
+                                const platform::HttpResult& result) { checkReply(result, false, path, success, failure); });
+}
+
+void MVManageTool::mv_postWithURLWithType(const std::string& url, const std::optional<std::string>& type,
+                                          const std::optional<ordered_json>& params,
+                                          const std::vector<CFormData>& formDataArray, Success success,
+                                          Failure failure) {
+    auto request = baseRequest(url, setupHttpManageWithURL(url, true));
+    request.encoding = platform::HttpBodyEncoding::Multipart;
+    if (type) request.headers.push_back({"type", *type});
+    request.form = formFields(params);
+    for (const auto& part : formDataArray) request.files.push_back({part.name, part.fileName, part.mimeType, part.data});
+    std::string path = pathOf(url);
+    platform::env().get<platform::HttpClient>().send(
+        std::move(request), [path, success = std::move(success), failure = std::move(failure)](
+                                const platform::HttpResult& result) { checkReply(result, true, path, success, failure); });
+}
+
+ordered_json MVManageTool::tranformParameter(const ordered_json& dict) {
+    return ordered_json{{"jsonData", platform::toJsonText(dict)}};
+}

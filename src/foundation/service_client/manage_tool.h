@@ -1,0 +1,92 @@
+#pragma once
+// The one road to the servers: signed "jsonData" form POSTs, multipart photo uploads, one reply check
+// and one failure contract (message, code) for every caller.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace foundation {
+
+inline constexpr const char* kFailureEmptyReply = "数据为空";
+inline constexpr const char* kFailureNoResult = "result字段不存在";
+inline constexpr const char* kFailureNetwork = "网络请求失败，请检查您的网络设置";
+inline constexpr const char* kFailureUploadNetwork = "网络请求超时";
+inline constexpr const char* kCodeClientEmpty = "404";
+inline constexpr const char* kCodeTransport = "10000";
+
+}  // namespace foundation
+
+// One file part of a multipart upload.
+struct CFormData {
+    std::vector<std::uint8_t> data;
+    std::string name;
+    std::string fileName;
+    std::string mimeType;
+
+    // The part every upload sends: "files", "<yyyyMMddHHmmss in the device zone>.jpg", "image/jpeg".
+    static CFormData jpegFile(std::vector<std::uint8_t> jpeg);
+};
+
+// Base of the reply models view models hand to screens; never made on its own.
+class SuccessModel {
+public:
+    virtual ~SuccessModel() = default;
+    std::string message;
+
+protected:
+    SuccessModel() = default;
+};
+
+// A failure of the base class's own request helpers.
+struct PTSError {
+    std::string errorString;
+    std::string errorCode;
+};
+
+class PTSManageTool {
+public:
+    // What every call's HTTP settings hold; made afresh per call.
+    struct HttpSettings {
+        double timeout = 30;
+        std::vector<std::string> acceptedContentTypes;
+    };
+    // The URL is not used: each request is given its full URL.
+    static HttpSettings setupHttpManageWithURL(const std::string& url, bool forUpload = false);
+
+    using RawSuccess = std::function<void(const nlohmann::ordered_json& reply)>;
+    using RawFailure = std::function<void(const PTSError& error)>;
+    // No envelope, no headers: the parameters go as given (as a query for the GET).
+    static void PostWithURL(const std::string& url, const nlohmann::ordered_json& parameters, RawSuccess success,
+                            RawFailure failure);
+    static void GetWithURL(const std::string& url, const nlohmann::ordered_json& parameters, RawSuccess success,
+                           RawFailure failure);
+    static void PostWithURL(const std::string& url, const nlohmann::ordered_json& parameters,
+                            const std::vector<CFormData>& formDataArray, RawSuccess success, RawFailure failure);
+
+protected:
+    PTSManageTool() = default;
+};
+
+class MVManageTool : public PTSManageTool {
+public:
+    using Success = std::function<void(const nlohmann::ordered_json& reply)>;
+    using Failure = std::function<void(const std::string& message, const std::string& code)>;
+
+    // The signed form POST. hasSessionId is accepted and changes nothing. params: form fields, in practice
+    // {"jsonData": text}; absent or empty sends an empty form. Exactly one callback runs, on the main queue.
+    static void mv_postWithURL(const std::string& url, bool hasSessionId,
+                               const std::optional<nlohmann::ordered_json>& params, Success success, Failure failure);
+    // The multipart upload: only the "type" header (left out when absent), then the parts in order.
+    static void mv_postWithURLWithType(const std::string& url, const std::optional<std::string>& type,
+                                       const std::optional<nlohmann::ordered_json>& params,
+                                       const std::vector<CFormData>& formDataArray, Success success, Failure failure);
+    // {"jsonData": compact UTF-8 JSON text of dict, in key order, "/" written "\/"}.
+    static nlohmann::ordered_json tranformParameter(const nlohmann::ordered_json& dict);
+
+private:
+    MVManageTool() = default;
+};

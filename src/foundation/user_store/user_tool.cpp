@@ -1,0 +1,256 @@
+#include "foundation/user_store/user_tool.h"
+
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/config/app_config.h"
+#include "foundation/helpers/string_helpers.h"
+#include "foundation/service_client/manage_tool.h"
+#include "foundation/user_store/defaults_keys.h"
+#include "platform/base/environment.h"
+#include "platform/base/log.h"
+#include "platform/base/notifications.h"
+#include "platform/crypto/digest.h"
+#include "platform/data/archive.h"
+#include "platform/data/defaults.h"
+#include "platform/data/fields.h"
+#include "platform/data/files.h"
+#include "platform/services/push_client.h"
+#include "platform/ui/progress_hud.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// One lock per environment serialises every read, write and removal of the store's files: the
+// password-reset screen reads the store from a global queue while the main thread writes it.
+struct UserStoreLock {
+    static std::shared_ptr<UserStoreLock> create(platform::Environment&) { return std::make_shared<UserStoreLock>(); }
+    std::recursive_mutex mutex;
+};
+
+std::recursive_mutex& storeMutex() { return platform::env().get<UserStoreLock>().mutex; }
+
+template <class T>
+std::optional<T> readRecord(const char* file) {
+    std::lock_guard lock(storeMutex());
+    auto read = platform::unarchive(file);
+    if (read.missing) return std::nullopt;
+    std::optional<T> record;
+    if (read.value) record = T::fields().fromArchive(*read.value);
+    if (!record) {
+        // A damaged or foreign file counts as nothing stored; it is removed so it cannot linger.
+        platform::logLine(std::string(file) + " could not be read and was removed");
+        platform::files().remove(file);
+    }
+    return record;
+}
+
+template <class T>
+void writeRecord(const char* file, const T& record) {
+    std::lock_guard lock(storeMutex());
+    auto outcome = platform::archive(file, T::fields().toArchive(record));
+    if (!outcome) platform::logLine(std::string(file) + " could not be written");
+}
+
+void removeRecord(const char* file) {
+    std::lock_guard lock(storeMutex());
+    platform::files().remove(file);
+}
+
+// Reply texts: a number gives its decimal text, another non-text value "", null or missing nothing.
+ordered_json textsForFields(const ordered_json& reply) {
+    ordered_json cleaned = ordered_json::object();
+    if (!reply.is_object()) return cleaned;
+    for (const auto& field : LoginMember::fields().list()) {
+        auto it = reply.find(field.replyKey);
+        if (it == reply.end() || it->is_null()) continue;
+        if (field.kind != platform::FieldKind::optionalText || it->is_string()) {
+            cleaned[field.replyKey] = *it;
+        } else if (it->is_number()) {
+            cleaned[field.replyKey] = NSStringHelpers::nullWithStr(*it);
+        } else {
+            cleaned[field.replyKey] = "";
+        }
+    }
+    return cleaned;
+}
+
+void bindAliasOf(const LoginMember& member) {
+    std::string id = member.userId.value_or("");
+    // An empty alias would clear the binding instead.
+    if (!id.empty()) UserTool::setPushAlias(id);
+}
+
+}  // namespace
+
+const platform::Fields<LoginMember>& LoginMember::fields() {
+    static const auto table = platform::Fields<LoginMember>("LoginMember")
+                                  .field("setPayPassword", &LoginMember::setPayPassword)
+                                  .field("token", &LoginMember::token, "sessionId")
+                                  .field("userId", &LoginMember::userId)
+                                  .field("sessionId", &LoginMember::sessionId)
+                                  .field("shopType", &LoginMember::shopType)
+                                  .field("isOnlineSign", &LoginMember::isOnlineSign)
+                                  .field("userImage", &LoginMember::userImage)
+                                  .field("nickName", &LoginMember::nickName)
+                                  .field("phone", &LoginMember::phone)
+                                  .field("pw", &LoginMember::pw)
+                                  .field("isDriver", &LoginMember::isDriver)
+                                  .field("balance", &LoginMember::balance)
+                                  .field("discount", &LoginMember::discount)
+                                  .field("image", &LoginMember::image)
+                                  .field("payment", &LoginMember::payment)
+                                  .field("receipt", &LoginMember::receipt)
+                                  .field("deliver", &LoginMember::deliver);
+    return table;
+}
+
+LoginMember LoginMember::fromReply(const ordered_json& reply) { return fields().fromJson(textsForFields(reply)); }
+
+const platform::Fields<CartMember>& CartMember::fields() {
+    static const auto table = platform::Fields<CartMember>("CartMember")
+                                  .field("driverId", &CartMember::driverId)
+                                  .field("userId", &CartMember::userId)
+                                  .field("name", &CartMember::name)
+                                  .field("phone", &CartMember::phone)
+                                  .field("address", &CartMember::address)
+                                  .field("companyId", &CartMember::companyId)
+                                  .field("companyName", &CartMember::companyName)
+                                  .field("driverType", &CartMember::driverType)
+                                  .field("idCard", &CartMember::idCard)
+                                  .field("idCardImage1", &CartMember::idCardImage1)
+                                  .field("idCardImage2", &CartMember::idCardImage2)
+                                  .field("licence", &CartMember::licence)
+                                  .field("licenceImage", &CartMember::licenceImage)
+                                  .field("longitude", &CartMember::longitude)
+                                  .field("latitude", &CartMember::latitude)
+                                  .field("city", &CartMember::city)
+                                  .field("status", &CartMember::status)
+                                  .field("verifiedInfo", &CartMember::verifiedInfo);
+    return table;
+}
+
+const platform::Fields<CartMessageMember>& CartMessageMember::fields() {
+    static const auto table = platform::Fields<CartMessageMember>("CartMessageMember")
+                                  .field("carId", &CartMessageMember::carId)
+                                  .field("driverId", &CartMessageMember::driverId)
+                                  .field("region", &CartMessageMember::region)
+                                  .field("carNumber", &CartMessageMember::carNumber)
+                                  .field("carType", &CartMessageMember::carType)
+                                  .field("carSize", &CartMessageMember::carSize)
+                                  .field("saller", &CartMessageMember::saller)
+                                  .field("drivingImage", &CartMessageMember::drivingImage)
+                                  .field("carImage", &CartMessageMember::carImage)
+                                  .field("peopleImage", &CartMessageMember::peopleImage)
+                                  .field("status", &CartMessageMember::status)
+                                  .field("verifiedInfo", &CartMessageMember::verifiedInfo);
+    return table;
+}
+
+void UserTool::addUser(const std::optional<LoginMember>& member) {
+    // Storing nothing would sign the merchant out silently; it changes nothing instead.
+    if (!member) return;
+    bool newMerchant;
+    {
+        std::lock_guard lock(storeMutex());
+        auto previous = user();
+        newMerchant = !previous || previous->userId != member->userId;
+        writeRecord(kUserFile, *member);
+    }
+    if (newMerchant) bindAliasOf(*member);
+}
+
+std::optional<LoginMember> UserTool::user() { return readRecord<LoginMember>(kUserFile); }
+void UserTool::removeUser() { removeRecord(kUserFile); }
+
+void UserTool::addCart(const std::optional<CartMember>& cart) {
+    if (cart) writeRecord(kCartFile, *cart);
+}
+std::optional<CartMember> UserTool::cart() { return readRecord<CartMember>(kCartFile); }
+void UserTool::removeCart() { removeRecord(kCartFile); }
+
+void UserTool::addCartMessage(const std::optional<CartMessageMember>& message) {
+    if (message) writeRecord(kCartMessageFile, *message);
+}
+std::optional<CartMessageMember> UserTool::cartMessage() { return readRecord<CartMessageMember>(kCartMessageFile); }
+void UserTool::removeCartMessage() { removeRecord(kCartMessageFile); }
+
+void UserTool::setPushAlias(const std::string& alias) {
+    platform::env().get<platform::services::PushClient>().bindAlias(
+        alias, {}, [](int code, const std::vector<std::string>& tags, const std::string& boundAlias) {
+            std::string tagText = "(";
+            for (std::size_t i = 0; i < tags.size(); ++i) tagText += (i ? "," : "") + tags[i];
+            tagText += ")";
+            platform::logLine(std::to_string(code) + "-" + tagText + "-" + boundAlias);
+        });
+}
+
+void UserTool::logOut(LogOutCompletion completion) {
+    if (!user()) return;
+    auto& hud = platform::env().get<platform::ui::ProgressHUD>();
+    // The record goes first, and success is reported only once it is really gone.
+    removeUser();
+    if (user()) {
+        hud.showError("退出帐号失败，请重试");
+        if (completion) completion(false);
+        return;
+    }
+    setPushAlias("");
+    hud.showSuccess("已经退出帐号");
+    if (cart()) removeCart();
+    if (cartMessage()) removeCartMessage();
+    auto& defaults = platform::defaults();
+    if (defaults.contains(foundation::kUserImage)) defaults.remove(foundation::kUserImage);
+    if (defaults.contains(foundation::kPwStr)) defaults.remove(foundation::kPwStr);
+    defaults.synchronize();
+    platform::notifications().post(foundation::kLogoutNotification);
+    if (completion) completion(true);
+}
+
+LoginOutcome UserTool::applyLoginReply(const ordered_json& sent, const ordered_json& reply) {
+    std::string phone = NSStringHelpers::nullWithStr(sent, "phone");
+    std::string password = NSStringHelpers::nullWithStr(sent, "password");
+    auto& defaults = platform::defaults();
+    defaults.setText(foundation::kPhoneStr, phone);
+    defaults.setText(foundation::kPwStr, password);
+    defaults.synchronize();
+
+    LoginOutcome outcome;
+    outcome.record = LoginMember::fromReply(reply);
+    outcome.record.phone = phone;
+    outcome.userId = NSStringHelpers::nullWithStr(reply, "userId");
+    if (NSStringHelpers::nullWithStr(reply, "isOnlineSign") == "0") {
+        // Not yet settled in: the agreement screen stores the record once the agreement is signed.
+        outcome.isSettleIn = true;
+        outcome.message = "入驻," + outcome.userId;
+        outcome.shopType = NSStringHelpers::nullWithStr(reply, "shopType");
+    } else {
+        writeRecord(kUserFile, outcome.record);
+        bindAliasOf(outcome.record);
+        outcome.message = NSStringHelpers::nullWithStr(reply, "desc");
+    }
+    return outcome;
+}
+
+void UserTool::loginWithUserName(const std::optional<std::string>& phone, const std::optional<std::string>& password,
+                                 LoginCompletion complete) {
+    if (!phone || !password) return;
+    ordered_json sent = {{"phone", *phone}, {"password", *password}};
+    MVManageTool::mv_postWithURL(
+        foundation::config().serviceHost() + "/app/mvlf_seller_userLogin", false, MVManageTool::tranformParameter(sent),
+        [sent, complete](const ordered_json& reply) {
+            auto outcome = applyLoginReply(sent, reply);
+            if (complete) complete(true, outcome.message, outcome.shopType, outcome.record);
+        },
+        [complete](const std::string& message, const std::string& code) {
+            if (complete) complete(false, message, code, std::nullopt);
+        });
+}
+
+std::string UserTool::md5(const std::string& text) { return platform::md5Hex(text); }
+
+std::string UserTool::useBase64WithPayPassword(const std::string& payPassword) {
+    return platform::base64Encode(foundation::config().payPasswordSalt() + md5(payPassword), true);
+}
