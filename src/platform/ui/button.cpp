@@ -95,43 +95,50 @@ void Button::setBackgroundImageNamed(const std::string& name, ControlState state
     looks_[state].backgroundImageName = name;
 }
 
-void Button::setImageURL(const std::string& url, ControlState state, std::shared_ptr<const Image> placeholder) {
+void Button::setImageURL(const std::string& url, ControlState state, std::shared_ptr<const Image> placeholder,
+                         ImageURLCompletion completion) {
+    RemoteImageRequest request{url, weakAs<View>(), RemoteImageSlot::ButtonImage, state, placeholder};
     setImage(std::move(placeholder), state);
     auto& looks = looks_[state];
     looks.imageURL = url;
-    if (url.empty()) return;
     std::uint64_t generation = looks.imageGeneration;
     std::weak_ptr<Button> weakSelf = weakAs<Button>();
-    env().get<RemoteImageSource>().load(url, [weakSelf, state, generation](std::shared_ptr<const Image> image,
-                                                                            const std::string&) {
+    auto stillWanted = [weakSelf, state, generation] {
         auto self = weakSelf.lock();
-        if (!self || !image) return;
+        return self && self->looks_[state].imageGeneration == generation;  // given up since?
+    };
+    auto apply = [weakSelf, state](std::shared_ptr<const Image> image) {
+        auto self = weakSelf.lock();
+        if (!self) return;
         auto& l = self->looks_[state];
-        if (l.imageGeneration != generation) return;  // given up since
         l.image = std::move(image);
         l.imageName = l.image->name();
         self->refreshParts();
-    });
+    };
+    requestRemoteImage(std::move(request), std::move(stillWanted), std::move(apply), std::move(completion));
 }
 
 void Button::setBackgroundImageURL(const std::string& url, ControlState state,
-                                   std::shared_ptr<const Image> placeholder) {
+                                   std::shared_ptr<const Image> placeholder, ImageURLCompletion completion) {
+    RemoteImageRequest request{url, weakAs<View>(), RemoteImageSlot::ButtonBackground, state, placeholder};
     setBackgroundImage(std::move(placeholder), state);
     auto& looks = looks_[state];
     looks.backgroundImageURL = url;
-    if (url.empty()) return;
     std::uint64_t generation = looks.backgroundGeneration;
     std::weak_ptr<Button> weakSelf = weakAs<Button>();
-    env().get<RemoteImageSource>().load(url, [weakSelf, state, generation](std::shared_ptr<const Image> image,
-                                                                            const std::string&) {
+    auto stillWanted = [weakSelf, state, generation] {
         auto self = weakSelf.lock();
-        if (!self || !image) return;
+        return self && self->looks_[state].backgroundGeneration == generation;
+    };
+    auto apply = [weakSelf, state](std::shared_ptr<const Image> image) {
+        auto self = weakSelf.lock();
+        if (!self) return;
         auto& l = self->looks_[state];
-        if (l.backgroundGeneration != generation) return;
         l.backgroundImage = std::move(image);
         l.backgroundImageName = l.backgroundImage->name();
         self->refreshParts();
-    });
+    };
+    requestRemoteImage(std::move(request), std::move(stillWanted), std::move(apply), std::move(completion));
 }
 
 std::optional<std::string> Button::titleForState(ControlState state) const {

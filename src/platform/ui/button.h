@@ -2,6 +2,7 @@
 // A push button: per-state title, title colour, image and background image (an exact state
 // combination when set, else normal), a title label and an image view laid out within the content
 // rect. Custom buttons default to white titles, system buttons to (0, 122, 255).
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,9 +37,13 @@ public:
     void setImageNamed(const std::string& name, ControlState state = ControlStates::Normal);
     void setBackgroundImageNamed(const std::string& name, ControlState state = ControlStates::Normal);
     // Placeholder now, the remote image source's answer later (dropped when the URL changed since).
-    void setImageURL(const std::string& url, ControlState state, std::shared_ptr<const Image> placeholder = nullptr);
+    // The optional completion runs once, on a later turn, with the image shown or with none and why.
+    using ImageURLCompletion = std::function<void(std::shared_ptr<const Image> image, const std::string& error)>;
+    void setImageURL(const std::string& url, ControlState state, std::shared_ptr<const Image> placeholder = nullptr,
+                     ImageURLCompletion completion = nullptr);
     void setBackgroundImageURL(const std::string& url, ControlState state,
-                               std::shared_ptr<const Image> placeholder = nullptr);
+                               std::shared_ptr<const Image> placeholder = nullptr,
+                               ImageURLCompletion completion = nullptr);
 
     // What is set for exactly `state`, or falling back to normal.
     std::optional<std::string> titleForState(ControlState state) const;

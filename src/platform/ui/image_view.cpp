@@ -75,22 +75,27 @@ void ImageView::setHighlighted(bool highlighted) {
     highlighted_ = highlighted;
 }
 
-void ImageView::setImageURL(const std::string& url, std::shared_ptr<const Image> placeholder) {
+void ImageView::setImageURL(const std::string& url, std::shared_ptr<const Image> placeholder,
+                            std::function<void(std::shared_ptr<const Image>, const std::string&)> completion) {
     mainThreadOnly("ImageView::setImageURL");
+    RemoteImageRequest request{url, weakAs<View>(), RemoteImageSlot::Image, std::nullopt, placeholder};
     setImage(std::move(placeholder));
     url_ = url;
-    if (url.empty()) return;
     std::uint64_t generation = urlGeneration_;
     std::weak_ptr<ImageView> weakSelf = weakAs<ImageView>();
-    env().get<RemoteImageSource>().load(url, [weakSelf, generation](std::shared_ptr<const Image> image,
-                                                                     const std::string&) {
+    // A late answer for a URL this view has since given up is dropped.
+    auto stillWanted = [weakSelf, generation] {
         auto self = weakSelf.lock();
-        // A late answer for a URL this view has since given up is dropped.
-        if (!self || self->urlGeneration_ != generation || !image) return;
+        return self && self->urlGeneration_ == generation;
+    };
+    auto apply = [weakSelf](std::shared_ptr<const Image> image) {
+        auto self = weakSelf.lock();
+        if (!self) return;
         std::string keptUrl = self->url_;
         self->setImage(std::move(image));
         self->url_ = keptUrl;
-    });
+    };
+    requestRemoteImage(std::move(request), std::move(stillWanted), std::move(apply), std::move(completion));
 }
 
 void ImageView::setAnimationImages(std::vector<std::shared_ptr<const Image>> frames) {

@@ -3,6 +3,7 @@
 // the Environment's RemoteImageSource (placeholder at once; a late answer for an abandoned URL is
 // dropped), or as an animation of frames (animated GIFs). Starts touches-off.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +39,11 @@ public:
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool highlighted);
 
-    // Placeholder now; the source's answer later, if the URL is still the current one.
-    void setImageURL(const std::string& url, std::shared_ptr<const Image> placeholder = nullptr);
+    // Placeholder now; the source's answer later, if the URL is still the current one. The optional
+    // completion runs once, on a later turn, with the image shown or with none and why.
+    void setImageURL(const std::string& url, std::shared_ptr<const Image> placeholder = nullptr,
+                     std::function<void(std::shared_ptr<const Image> image, const std::string& error)> completion =
+                         nullptr);
     const std::string& imageURL() const { return url_; }
 
     // Frame animation (GIFs). Frames advance on the clock while animating.
