@@ -49,7 +49,7 @@ TEST_F(WebHttpTest, PageLoadsInOrderWithItsDecodedTitle) {
     server.setDefault("/agreement.html", page("\n  合作&amp;协议 \n").heldUntilRelease("page"));
     platform::services::WebRequest request;
     request.url = server.url("/agreement.html");
-    request.headers = {{"X-Shop", "7"}};
+    request.headers = {{"X-Client", "7"}};
     view->loadRequest(request);
     EXPECT_TRUE(delegate->events.empty()) << "should-start is asked after the call returns";
     EXPECT_FALSE(view->isLoading());
@@ -71,7 +71,7 @@ TEST_F(WebHttpTest, PageLoadsInOrderWithItsDecodedTitle) {
     auto sent = server.requests();
     ASSERT_EQ(sent.size(), 1u) << "no sub-resources, no scripts";
     EXPECT_EQ(sent[0].method, "GET");
-    EXPECT_EQ(sent[0].header("X-Shop"), "7");
+    EXPECT_EQ(sent[0].header("X-Client"), "7");
     EXPECT_EQ(view->describe(), "WebView url=\"" + request.url + "\" title=\"合作&协议\"");
 }
 
@@ -209,7 +209,7 @@ TEST_F(WebHttpFailureTest, FailuresMapToTheirCodes) {
         {"self-signed https", selfSigned.url("/page"), 60, "fail tls"},
         {"over the reply cap", server.url("/huge"), 60, "fail transport"},
         {"no data in time", server.url("/stalled"), 0.3, "fail timed-out"},
-        {"plain http off loopback", "http://shop.example.invalid/", 60, "fail unsupported"},
+        {"plain http off loopback", "http://pages.example.invalid/", 60, "fail unsupported"},
         {"another web scheme", "ftp://127.0.0.1/file", 60, "fail unsupported"},
     };
     for (const Case& c : cases) {

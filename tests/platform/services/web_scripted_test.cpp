@@ -50,7 +50,7 @@ TEST_F(WebScriptedTest, HeldLoadFrameAndLinkReachTheDelegateInScriptedOrder) {
     EXPECT_EQ(view->evaluateScript("document.readyState"), "interactive");
     EXPECT_EQ(view->evaluateScript("document.title"), "协议");
 
-    engine().startFrameLoad(*view, "https://h5.test/webviewprogressproxy/complete");
+    engine().startFrameLoad(*view, "https://h5.test/frames/done");
     pump();
     auto frame = only();
     EXPECT_TRUE(frame.frame);
@@ -71,7 +71,7 @@ TEST_F(WebScriptedTest, HeldLoadFrameAndLinkReachTheDelegateInScriptedOrder) {
                                     "should https://h5.test/agreement.html other",
                                     "start (loading)",
                                     "finish",
-                                    "should https://h5.test/webviewprogressproxy/complete other",
+                                    "should https://h5.test/frames/done other",
                                     "start (loading)",
                                     "finish",
                                     "should https://h5.test/help.html link",
@@ -90,9 +90,9 @@ TEST_F(WebScriptedTest, HeldLoadFrameAndLinkReachTheDelegateInScriptedOrder) {
                                   "#1 finish https://h5.test/agreement.html title=\"协议\" readyState=interactive",
                                   "#1 script document.readyState",
                                   "#1 script document.title",
-                                  "#1 frame https://h5.test/webviewprogressproxy/complete",
-                                  "#1 start frame https://h5.test/webviewprogressproxy/complete (other)",
-                                  "#1 finish https://h5.test/webviewprogressproxy/complete readyState=complete",
+                                  "#1 frame https://h5.test/frames/done",
+                                  "#1 start frame https://h5.test/frames/done (other)",
+                                  "#1 finish https://h5.test/frames/done readyState=complete",
                                   "#1 link https://h5.test/help.html",
                                   "#1 start https://h5.test/help.html (link)",
                                   "#1 fail https://h5.test/help.html transport",
@@ -103,18 +103,18 @@ TEST_F(WebScriptedTest, HeldLoadFrameAndLinkReachTheDelegateInScriptedOrder) {
 TEST_F(WebScriptedTest, LoadRequestInsideShouldStartIsAskedNext) {
     // A screen that re-issues a load with a parameter added and refuses the original.
     delegate->decide = [](webtest::WebView& v, const webtest::WebRequest& r, NavigationType) {
-        if (r.url.find("shopId=") != std::string::npos) return true;
+        if (r.url.find("session=") != std::string::npos) return true;
         webtest::WebRequest again;
-        again.url = r.url + "?shopId=77";
+        again.url = r.url + "?session=77";
         v.loadRequest(again);
         return false;
     };
-    load("https://h5.test/business.html");
+    load("https://h5.test/overview.html");
     pump();
-    EXPECT_EQ(delegate->events, (std::vector<std::string>{"should https://h5.test/business.html other",
-                                                          "should https://h5.test/business.html?shopId=77 other",
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"should https://h5.test/overview.html other",
+                                                          "should https://h5.test/overview.html?session=77 other",
                                                           "start (loading)"}));
-    EXPECT_EQ(only().url, "https://h5.test/business.html?shopId=77");
+    EXPECT_EQ(only().url, "https://h5.test/overview.html?session=77");
 }
 
 TEST_F(WebScriptedTest, ReplacedAndStoppedLoadsEndCancelled) {
