@@ -64,6 +64,9 @@ public:
     std::string className() const override { return "View"; }
     // One line: class, frame, and what is set (hidden, alpha, tag, id, texts of subclasses).
     std::string description() const;
+    // The screen renderer's line for this view (platform/testing): nullopt leaves it to the renderer,
+    // an empty string shows no line. App classes override it to show their own state.
+    virtual std::optional<std::string> renderLine() const { return std::nullopt; }
 
     // ---- Geometry -------------------------------------------------------------------------------
     // frame = the bounding box of the transformed bounds, in the superview's coordinates.

@@ -1,0 +1,228 @@
+#pragma once
+// The driver: a finger, a keyboard and a clock over the current Environment's key window, for tests
+// and the executable's text driver.
+//
+// Every action goes in the way a person's would: a tap is a touch-down and a release at the view's
+// centre through the window's hit-testing and touch delivery, so gesture recognisers, controls and
+// responders all see it; typing goes one whole character at a time through the focused field's own
+// keyboard input (should-change, apply, EditingChanged, text-did-change); scrolling is a user drag.
+// When something stands in the way the action is refused, with nothing delivered, and the Outcome
+// says why: the covering view, the alert or masking HUD, or that the target is disabled, hidden,
+// transparent, touches-off, animating or off screen. Searches that find nothing or more than one
+// view fail the same way, listing what the screen shows.
+//
+// After each action the run loop is pumped (the event's turn ends: posted work runs, layout happens);
+// setAutoPump(false) leaves that to the test. Time moves only through advance().
+//
+// Views in the keyboard's place (a field's input view and input accessory view: pickers, their Done
+// bars) are searched too; a tap on a control there sends its touch events directly, as they are not in
+// the window's tree.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/geometry.h"
+#include "platform/testing/outcome.h"
+#include "platform/testing/query.h"
+#include "platform/testing/renderer.h"
+#include "platform/ui/application.h"
+#include "platform/ui/index_path.h"
+
+namespace platform {
+class Environment;
+}
+
+namespace platform::ui {
+class ActionSheet;
+class Alert;
+class BarItem;
+class ModalPanel;
+class NavigationController;
+class ProgressHUD;
+class Responder;
+class ScrollView;
+class TabBarController;
+class Touch;
+class View;
+class ViewController;
+class Window;
+}  // namespace platform::ui
+
+namespace platform::testing {
+
+enum class BarSide { Left, Right };
+
+struct ScreenInfo {
+    std::string className;
+    std::string title;
+    friend bool operator==(const ScreenInfo&, const ScreenInfo&) = default;
+};
+
+class Driver {
+public:
+    // Bound to the current environment; acts on its key window at each call.
+    Driver();
+    explicit Driver(Environment& env);
+    // Acts on one window.
+    Driver(Environment& env, std::shared_ptr<ui::Window> window);
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    // The window acted on (null without a key window).
+    std::shared_ptr<ui::Window> window() const;
+    void setAutoPump(bool on) { autoPump_ = on; }
+
+    // ---- Finding ----------------------------------------------------------------------------------
+    // The one view that matches, among the shown content (hidden and transparent subtrees left out).
+    Found<ui::View> find(const Query& query) const;
+    template <class T>
+    Found<T> find(Query query) const {
+        query.type<T>();
+        auto found = find(query);
+        if (!found) return Found<T>::failed(found.refusal(), found.reason());
+        return Found<T>(std::dynamic_pointer_cast<T>(found.get()));
+    }
+    // Every match, in tree order.
+    std::vector<std::shared_ptr<ui::View>> findAll(const Query& query) const;
+    bool exists(const Query& query) const { return !findAll(query).empty(); }
+    // Resolves a target: its view, or the result of its search.
+    Found<ui::View> resolve(const Target& target) const;
+
+    // ---- Touches ----------------------------------------------------------------------------------
+    Outcome tap(const Target& target);
+    // Why a tap would be refused now, without touching anything (done when it would land).
+    Outcome canTap(const Target& target) const;
+    // Touch-down alone: the finger stays until moveTouch / release.
+    Outcome touchDown(const Target& target);
+    Outcome moveTouch(Point windowPoint);
+    // Lifts the held finger where it is.
+    Outcome release();
+    // Down at the centre, dragged out of the view, released outside.
+    Outcome tapUpOutside(const Target& target);
+    // A tap at a window point, whatever is there.
+    Outcome tapAt(Point windowPoint);
+    // Down at the centre, moved by each step in turn (window points), released.
+    Outcome pan(const Target& target, const std::vector<Point>& steps);
+    // A tap on a blank spot of the screen (no control, field, cell or bar under it), e.g. to end
+    // editing the way screens that watch their touches expect.
+    Outcome touchScreen();
+
+    // ---- Keyboard ---------------------------------------------------------------------------------
+    // Focuses the field with a tap when it does not have the keyboard (scrolling it into view first
+    // if needed), then types whole characters; count() = characters the field accepted.
+    Outcome typeText(const Target& field, const std::string& text);
+    // Into whatever has the keyboard now.
+    Outcome typeText(const std::string& text);
+    // Gives the field the keyboard with a tap.
+    Outcome focus(const Target& field);
+    // count() = characters deleted.
+    Outcome deleteBackward(int times = 1);
+    Outcome paste(const std::string& text);
+    // The field's clear button (should-clear); it must show (its mode) while the field is focused.
+    Outcome clearText(const Target& field);
+    // should-return; on yes the field sends ReturnPressed.
+    Outcome pressReturn();
+    // Resigns whatever has the keyboard (force skips should-end).
+    Outcome endEditing(bool force = false);
+
+    // ---- Lists, pickers, scrolling ----------------------------------------------------------------
+    // Scrolls the row into view with a drag when needed, then taps its cell.
+    Outcome selectRow(const Target& table, ui::IndexPath path);
+    // The row whose cell shows the text: looked for in the rows on screen, then further down, then
+    // from the top.
+    Outcome selectRow(const Target& table, const std::string& text);
+    Outcome selectItem(const Target& grid, ui::IndexPath path);
+    Outcome selectItem(const Target& grid, const std::string& text);
+    // Turns a wheel to a row (the picker's did-select follows once).
+    Outcome pickWheel(const Target& picker, int component, int row);
+    Outcome pickWheel(const Target& picker, int component, const std::string& title);
+    // A user drag from the current offset to `offset`; released, it settles as the scroll view does
+    // (clamped, snapped to a page when paging).
+    Outcome scrollTo(const Target& scrollView, Point offset);
+    Outcome scrollBy(const Target& scrollView, double dx, double dy);
+    Outcome scrollToEnd(const Target& scrollView);
+    Outcome scrollToTop(const Target& scrollView);
+    // A drag down past the top (a refresh header's threshold) and release.
+    Outcome pullDown(const Target& scrollView);
+    // A drag up past the end (a refresh footer's threshold) and release.
+    Outcome pullUp(const Target& scrollView);
+
+    // ---- Alerts and action sheets -----------------------------------------------------------------
+    // Presses a button of the current (newest) alert or sheet.
+    Outcome pressAlertButton(const std::string& title);
+    Outcome pressAlertButton(int index);
+    std::shared_ptr<ui::ModalPanel> currentPanel() const;
+    std::shared_ptr<ui::Alert> currentAlert() const;
+    std::shared_ptr<ui::ActionSheet> currentSheet() const;
+
+    // ---- Bars, navigation, tabs -------------------------------------------------------------------
+    // An item of the visible navigation bar's top item, counted from the bar's edge.
+    Outcome tapBarItem(BarSide side, int index = 0);
+    // A navigation-bar or toolbar item with this title.
+    Outcome tapBarItem(const std::string& title);
+    // The back button, only while it shows.
+    Outcome tapBack();
+    // The full-screen back swipe: pops the visible stack when a screen lies below.
+    Outcome swipeBack();
+    // Taps the tab's own button in the visible tab bar.
+    Outcome selectTab(int index);
+    Outcome selectTab(const std::string& title);
+
+    // ---- Time -------------------------------------------------------------------------------------
+    // Runs what is ready on the main queue, then lays out.
+    void pump();
+    // Moves the clock: timers, animation ends, HUD expiry and banner turns fire in time order.
+    void advance(double seconds);
+    // Pumps until the predicate holds or the real time-out passes; on time-out the screen is dumped
+    // to the log and standard error, and kept in lastTimeoutDump().
+    bool waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds = 5.0);
+    const std::string& lastTimeoutDump() const { return lastDump_; }
+
+    // ---- Reads ------------------------------------------------------------------------------------
+    ui::ProgressHUD& hud() const;
+    // The visible navigation stack, bottom to top.
+    std::vector<ScreenInfo> navigationStack() const;
+    std::shared_ptr<ui::NavigationController> visibleNavigationController() const;
+    std::shared_ptr<ui::TabBarController> visibleTabBarController() const;
+    // The screen on top: through presented screens, navigation tops and selected tabs.
+    std::shared_ptr<ui::ViewController> topScreen() const;
+    // The newest presented screen, or null.
+    std::shared_ptr<ui::ViewController> presentedScreen() const;
+    std::shared_ptr<ui::Responder> firstResponder() const;
+    std::vector<std::string> openedURLs() const;
+    ui::StatusBarStyle statusBarStyle() const;
+    std::string render(RenderOptions options = {}) const;
+
+private:
+    struct Aim {
+        Outcome outcome;
+        Point point;
+        std::shared_ptr<ui::Window> window;
+        bool keyboardArea = false;
+    };
+    Aim aim(const std::shared_ptr<ui::View>& view) const;
+    Outcome touchAt(const std::shared_ptr<ui::Window>& window, Point point);
+    std::vector<std::shared_ptr<ui::View>> keyboardArea() const;
+    std::vector<std::shared_ptr<ui::View>> searchRoots(const Query& query) const;
+    std::string screenSummary() const;
+    std::vector<std::shared_ptr<ui::ViewController>> visiblePath() const;
+    Outcome dragScroll(ui::ScrollView& scrollView, Point target);
+    Outcome userScroll(const Target& target, const std::function<Point(ui::ScrollView&)>& destination);
+    Outcome scrollIntoView(const std::shared_ptr<ui::View>& view);
+    Outcome tapItem(const std::shared_ptr<ui::BarItem>& item, const std::shared_ptr<ui::View>& shownAs);
+    Outcome findRowByText(const std::shared_ptr<ui::View>& list, const std::string& text, ui::IndexPath& found);
+    Outcome gateCheck(const std::shared_ptr<ui::Window>& window, Point point) const;
+    void afterAction();
+
+    Environment& env_;
+    std::weak_ptr<ui::Window> boundWindow_;
+    bool bound_ = false;
+    bool autoPump_ = true;
+    std::shared_ptr<ui::Touch> held_;
+    std::weak_ptr<ui::Window> heldWindow_;
+    std::string lastDump_;
+};
+
+}  // namespace platform::testing

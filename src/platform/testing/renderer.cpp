@@ -1,0 +1,563 @@
+#include "platform/testing/renderer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/base/environment.h"
+#include "platform/testing/query.h"
+#include "platform/ui/activity_indicator.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/alert_presenter.h"
+#include "platform/ui/application.h"
+#include "platform/ui/badge_view.h"
+#include "platform/ui/banner_view.h"
+#include "platform/ui/button.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/progress_hud.h"
+#include "platform/ui/refresh_control.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/tab_bar.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/text_view.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/wheel_picker.h"
+#include "platform/ui/window.h"
+
+namespace platform::testing {
+
+namespace {
+
+using ui::View;
+using ViewPtr = std::shared_ptr<View>;
+
+std::string inQuotes(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '"') {
+            out += "\\\"";
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string number(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", value == 0 ? 0.0 : value);
+    return buffer;
+}
+
+bool shows(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
+const Rect kEverywhere(-1e9, -1e9, 2e9, 2e9);
+
+Rect intersection(const Rect& a, const Rect& b) {
+    double x0 = std::max(a.minX(), b.minX());
+    double y0 = std::max(a.minY(), b.minY());
+    double x1 = std::min(a.maxX(), b.maxX());
+    double y1 = std::min(a.maxY(), b.maxY());
+    return Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+}
+
+void addFlag(std::string& line, bool on, const char* word) {
+    if (on) line += std::string(" ") + word;
+}
+
+std::string controlFlags(const ui::Control& control) {
+    std::string out;
+    addFlag(out, control.isSelected(), "selected");
+    addFlag(out, !control.isEnabled(), "disabled");
+    addFlag(out, control.isHighlighted(), "highlighted");
+    return out;
+}
+
+// Siblings top to bottom, then left to right; ties keep the tree order.
+std::vector<ViewPtr> orderedChildren(const View& view) {
+    std::vector<ViewPtr> children = view.subviews();
+    std::stable_sort(children.begin(), children.end(), [](const ViewPtr& a, const ViewPtr& b) {
+        Rect fa = a->frame();
+        Rect fb = b->frame();
+        if (fa.minY() != fb.minY()) return fa.minY() < fb.minY();
+        return fa.minX() < fb.minX();
+    });
+    return children;
+}
+
+bool isContainerController(const ui::ViewController& controller) {
+    return dynamic_cast<const ui::NavigationController*>(&controller) != nullptr ||
+           dynamic_cast<const ui::TabBarController*>(&controller) != nullptr;
+}
+
+class Renderer {
+public:
+    explicit Renderer(RenderOptions options) : options_(options) {}
+
+    std::vector<std::string> lines;
+    std::vector<std::shared_ptr<ui::NavigationBar>> navigationBars;
+    std::vector<std::shared_ptr<ui::TabBar>> tabBars;
+
+    void walk(const ViewPtr& view, int depth, const Rect& clip, const View* skip = nullptr) {
+        if (view.get() == skip) return;
+        if (auto bar = std::dynamic_pointer_cast<ui::NavigationBar>(view)) {
+            navigationBars.push_back(bar);
+            return;
+        }
+        if (auto bar = std::dynamic_pointer_cast<ui::TabBar>(view)) {
+            tabBars.push_back(bar);
+            return;
+        }
+        if (!shows(*view)) return;
+        Rect inWindow = view->convertRectTo(view->bounds(), nullptr);
+        if (!inWindow.isEmpty() && !inWindow.intersects(clip)) return;
+
+        if (auto controller = view->viewController(); controller && !isContainerController(*controller)) {
+            std::string line = controller->className();
+            if (!controller->title().empty()) line += " " + inQuotes(controller->title());
+            emit(depth, line, nullptr);
+            ++depth;
+        }
+
+        Rect childClip = clip;
+        if (view->clipsToBounds() || dynamic_cast<ui::ScrollView*>(view.get())) {
+            childClip = intersection(clip, inWindow);
+        }
+
+        int childDepth = depth;
+        if (auto line = ownLine(*view)) {
+            emit(depth, *line, view.get());
+            childDepth = depth + 1;
+        }
+
+        if (auto table = std::dynamic_pointer_cast<ui::TableView>(view)) {
+            renderTable(*table, childDepth, childClip);
+            return;
+        }
+        if (auto grid = std::dynamic_pointer_cast<ui::CollectionView>(view)) {
+            renderCollection(*grid, childDepth, childClip);
+            return;
+        }
+        renderChildren(*view, childDepth, childClip, skip);
+    }
+
+    void renderChildren(const View& view, int depth, const Rect& clip, const View* skip = nullptr) {
+        for (const auto& child : orderedChildren(view)) {
+            if (isPartOf(view, *child)) continue;
+            walk(child, depth, clip, skip);
+        }
+    }
+
+    void emit(int depth, const std::string& text, const View* frameOf) {
+        std::string line(static_cast<std::size_t>(depth) * 2, ' ');
+        line += text;
+        if (options_.frames && frameOf) {
+            Rect f = frameOf->convertRectTo(frameOf->bounds(), nullptr);
+            line += " @(" + number(f.x()) + ", " + number(f.y()) + ", " + number(f.width()) + ", " +
+                    number(f.height()) + ")";
+        }
+        lines.push_back(std::move(line));
+    }
+
+    // ---- One view's line -----------------------------------------------------------------------------
+
+    std::optional<std::string> ownLine(View& view) {
+        if (auto custom = view.renderLine()) {
+            if (custom->empty()) return std::nullopt;
+            return custom;
+        }
+        std::string kind = view.className();
+        if (auto* label = dynamic_cast<ui::Label*>(&view)) {
+            if (label->text().empty()) return std::nullopt;
+            std::string line = kind + " " + inQuotes(label->text());
+            addFlag(line, !label->isEnabled(), "disabled");
+            addFlag(line, label->isHighlighted(), "highlighted");
+            return line;
+        }
+        if (auto* button = dynamic_cast<ui::Button*>(&view)) return buttonLine(*button);
+        if (auto* field = dynamic_cast<ui::TextField*>(&view)) {
+            std::string line = kind;
+            if (!field->text().empty()) {
+                line += " " + inQuotes(field->displayText());
+            } else if (!field->placeholder().empty()) {
+                line += " placeholder " + inQuotes(field->placeholder());
+            } else {
+                line += " \"\"";
+            }
+            addFlag(line, field->isEditing(), "focused");
+            addFlag(line, !field->isEnabled(), "disabled");
+            return line;
+        }
+        if (auto* textView = dynamic_cast<ui::TextView*>(&view)) {
+            std::string line = kind + " " + inQuotes(textView->displayText());
+            addFlag(line, textView->isEditing(), "focused");
+            addFlag(line, !textView->isEditable(), "read-only");
+            return line;
+        }
+        if (auto* toggle = dynamic_cast<ui::Switch*>(&view)) {
+            return kind + (toggle->isOn() ? " on" : " off") + controlFlags(*toggle);
+        }
+        if (auto* dots = dynamic_cast<ui::PageControl*>(&view)) {
+            if (!dots->showsDots()) return std::nullopt;
+            return kind + " page " + std::to_string(dots->currentPage() + 1) + "/" +
+                   std::to_string(dots->numberOfPages());
+        }
+        if (auto* spinner = dynamic_cast<ui::ActivityIndicator*>(&view)) {
+            return kind + (spinner->isAnimating() ? " spinning" : " stopped");
+        }
+        if (auto* image = dynamic_cast<ui::ImageView*>(&view)) return imageLine(*image);
+        if (auto* refresh = dynamic_cast<ui::RefreshControl*>(&view)) {
+            return kind + " " + ui::refreshStateName(refresh->state()) + " " + inQuotes(refresh->currentTitle());
+        }
+        if (auto* badge = dynamic_cast<ui::BadgeView*>(&view)) {
+            return badge->text().empty() ? kind : kind + " " + inQuotes(badge->text());
+        }
+        if (auto* banner = dynamic_cast<ui::BannerView*>(&view)) return bannerLine(*banner);
+        if (auto* picker = dynamic_cast<ui::WheelPicker*>(&view)) return pickerLine(*picker);
+        if (dynamic_cast<ui::TableView*>(&view) || dynamic_cast<ui::CollectionView*>(&view)) return kind;
+        if (auto* control = dynamic_cast<ui::Control*>(&view)) return kind + controlFlags(*control);
+        return std::nullopt;
+    }
+
+    static std::string buttonLine(ui::Button& button) {
+        std::string line = button.className();
+        auto texts = viewTexts(button);
+        if (!texts.empty()) line += " " + inQuotes(texts.front());
+        ui::ControlState state = button.state();
+        std::string image = button.imageNameForState(state);
+        if (!image.empty()) {
+            line += " image=" + image;
+        } else if (button.imageForState(state)) {
+            line += " image";
+        }
+        std::string background = button.backgroundImageNameForState(state);
+        if (!background.empty()) {
+            line += " background=" + background;
+        } else if (button.backgroundImageForState(state)) {
+            line += " background";
+        }
+        std::string url = button.imageURLForState(state);
+        if (!url.empty()) line += " url=" + url;
+        std::string backgroundURL = button.backgroundImageURLForState(state);
+        if (!backgroundURL.empty()) line += " background-url=" + backgroundURL;
+        return line + controlFlags(button);
+    }
+
+    static std::optional<std::string> imageLine(const ui::ImageView& image) {
+        std::string line = image.className();
+        bool any = false;
+        if (!image.imageName().empty()) {
+            line += " image=" + image.imageName();
+            any = true;
+        }
+        if (!image.imageURL().empty()) {
+            line += " url=" + image.imageURL();
+            any = true;
+        }
+        if (!any && image.displayedImage()) {
+            line += " image";
+            any = true;
+        }
+        if (!any) return std::nullopt;
+        addFlag(line, image.isAnimatingImages(), "animating");
+        return line;
+    }
+
+    static std::string bannerLine(const ui::BannerView& banner) {
+        std::string line = banner.className();
+        int count = banner.numberOfItems();
+        if (count == 0) return line + " empty";
+        int index = banner.currentIndex();
+        line += " page " + std::to_string(index + 1) + "/" + std::to_string(count);
+        if (index < static_cast<int>(banner.imageURLs().size())) {
+            line += " url=" + banner.imageURLs()[static_cast<std::size_t>(index)];
+        } else if (index < static_cast<int>(banner.imageNames().size())) {
+            line += " image=" + banner.imageNames()[static_cast<std::size_t>(index)];
+        }
+        return line;
+    }
+
+    static std::string pickerLine(ui::WheelPicker& picker) {
+        std::string line = picker.className();
+        int components = picker.numberOfComponents();
+        for (int c = 0; c < components; ++c) {
+            int row = picker.selectedRow(c);
+            int rows = picker.numberOfRows(c);
+            if (row < 0) {
+                line += " [none 0/" + std::to_string(rows) + "]";
+            } else {
+                line += " [" + inQuotes(picker.titleForRow(row, c)) + " " + std::to_string(row + 1) + "/" +
+                        std::to_string(rows) + "]";
+            }
+        }
+        return line;
+    }
+
+    // ---- Tables and grids ----------------------------------------------------------------------------
+
+    void renderTable(ui::TableView& table, int depth, const Rect& clip) {
+        // Which subviews are section headers and footers.
+        std::map<const View*, std::pair<int, bool>> supplementary;
+        int sections = table.numberOfSections();
+        for (int s = 0; s < sections; ++s) {
+            if (auto header = table.headerViewForSection(s)) supplementary[header.get()] = {s, false};
+            if (auto footer = table.footerViewForSection(s)) supplementary[footer.get()] = {s, true};
+        }
+        int lastSection = -1;
+        for (const auto& child : orderedChildren(table)) {
+            if (!shows(*child)) continue;
+            Rect inWindow = child->convertRectTo(child->bounds(), nullptr);
+            bool onScreen = inWindow.isEmpty() || inWindow.intersects(clip);
+            if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(child)) {
+                auto path = table.indexPathForCell(*cell);
+                if (path) {
+                    if (!onScreen) continue;
+                    if (path->section != lastSection) {
+                        emit(depth, "section " + std::to_string(path->section), nullptr);
+                        lastSection = path->section;
+                    }
+                    renderCell(*cell, "row " + std::to_string(path->row) + " ", depth + 1, clip);
+                    continue;
+                }
+            }
+            auto found = supplementary.find(child.get());
+            if (found != supplementary.end()) {
+                if (!onScreen) continue;
+                auto [section, footer] = found->second;
+                renderSupplementary(*child, section, footer, depth, clip);
+                lastSection = section;
+                continue;
+            }
+            walk(child, depth, clip);
+        }
+    }
+
+    void renderSupplementary(View& view, int section, bool footer, int depth, const Rect& clip) {
+        std::string line = "section " + std::to_string(section) + (footer ? " footer" : " header");
+        const View* titleLabel = nullptr;
+        if (auto* standard = dynamic_cast<ui::TableViewHeaderFooterView*>(&view)) {
+            if (auto label = standard->existingTextLabel(); label && shows(*label) && !label->text().empty()) {
+                line += " " + inQuotes(label->text());
+                titleLabel = label.get();
+            }
+        }
+        emit(depth, line, &view);
+        renderChildren(view, depth + 1, clip, titleLabel);
+    }
+
+    void renderCell(View& cell, const std::string& prefix, int depth, const Rect& clip) {
+        std::string line;
+        if (auto custom = cell.renderLine()) {
+            line = *custom;
+        } else {
+            line = cell.className();
+            if (auto* row = dynamic_cast<ui::TableViewCell*>(&cell)) {
+                if (row->accessoryType() != ui::TableViewCellAccessory::None && !row->accessoryView()) {
+                    line += std::string(" accessory=") + ui::accessoryName(row->accessoryType());
+                }
+                addFlag(line, row->isSelected(), "selected");
+                addFlag(line, row->isHighlighted(), "highlighted");
+            } else if (auto* item = dynamic_cast<ui::CollectionViewCell*>(&cell)) {
+                addFlag(line, item->isSelected(), "selected");
+                addFlag(line, item->isHighlighted(), "highlighted");
+            }
+        }
+        emit(depth, prefix + line, &cell);
+        Rect inWindow = cell.convertRectTo(cell.bounds(), nullptr);
+        Rect childClip = cell.clipsToBounds() ? intersection(clip, inWindow) : clip;
+        renderChildren(cell, depth + 1, childClip);
+    }
+
+    void renderCollection(ui::CollectionView& grid, int depth, const Rect& clip) {
+        for (const auto& child : orderedChildren(grid)) {
+            if (!shows(*child)) continue;
+            if (auto cell = std::dynamic_pointer_cast<ui::CollectionViewCell>(child)) {
+                if (auto path = grid.indexPathForCell(*cell)) {
+                    Rect inWindow = cell->convertRectTo(cell->bounds(), nullptr);
+                    if (!inWindow.isEmpty() && !inWindow.intersects(clip)) continue;
+                    renderCell(*cell, "item " + path->description() + " ", depth, clip);
+                    continue;
+                }
+            }
+            walk(child, depth, clip);
+        }
+    }
+
+    // ---- Bars ----------------------------------------------------------------------------------------
+
+    static std::string itemText(const ui::BarItem& item) {
+        std::string text = item.title().empty() ? item.describe() : inQuotes(item.title());
+        if (!item.isEnabled()) text += " disabled";
+        return text;
+    }
+
+    static std::string itemList(const std::vector<ui::BarItemPtr>& items) {
+        std::string out;
+        for (const auto& item : items) {
+            if (!item || item->isSpace()) continue;
+            if (!out.empty()) out += ", ";
+            out += itemText(*item);
+        }
+        return "[" + out + "]";
+    }
+
+    void renderNavigationBar(ui::NavigationBar& bar) {
+        if (!shows(bar)) {
+            emit(0, "navigation bar: hidden", nullptr);
+            return;
+        }
+        std::string line = "navigation bar:";
+        if (bar.isBackButtonShown()) line += " back " + inQuotes(bar.backButtonTitle());
+        auto top = bar.topItem();
+        std::set<const View*> shown;
+        if (top) {
+            if (top->titleView()) {
+                line += " title view";
+                shown.insert(top->titleView().get());
+            } else {
+                line += " title " + inQuotes(top->title());
+            }
+            auto hasItems = [](const std::vector<ui::BarItemPtr>& items) {
+                return std::any_of(items.begin(), items.end(), [](auto& i) { return i && !i->isSpace(); });
+            };
+            if (hasItems(top->leftBarButtonItems())) line += " left " + itemList(top->leftBarButtonItems());
+            if (hasItems(top->rightBarButtonItems())) line += " right " + itemList(top->rightBarButtonItems());
+            for (const auto* items : {&top->leftBarButtonItems(), &top->rightBarButtonItems()}) {
+                for (const auto& item : *items) {
+                    if (item && item->customView()) shown.insert(item->customView().get());
+                }
+            }
+        }
+        emit(0, line, &bar);
+        // Views the app laid on the bar may reach past it.
+        for (const auto& child : orderedChildren(bar)) {
+            if (bar.isItemView(*child) && !shown.count(child.get())) continue;
+            walk(child, 1, kEverywhere);
+        }
+    }
+
+    void renderTabBar(ui::TabBar& bar) {
+        if (!shows(bar)) {
+            emit(0, "tab bar: hidden", nullptr);
+            return;
+        }
+        std::string line = "tab bar:";
+        const auto& items = bar.items();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            line += i == 0 ? " " : " | ";
+            const auto& item = items[i];
+            line += inQuotes(item ? item->title() : std::string());
+            if (static_cast<int>(i) == bar.selectedIndex()) line += " selected";
+            if (item && item->badgeValue()) line += " badge " + inQuotes(*item->badgeValue());
+            if (item && !item->isEnabled()) line += " disabled";
+        }
+        emit(0, line, &bar);
+        Rect clip = bar.convertRectTo(bar.bounds(), nullptr);
+        for (const auto& child : orderedChildren(bar)) {
+            if (dynamic_cast<ui::TabBarButton*>(child.get())) continue;
+            walk(child, 1, clip);
+        }
+    }
+
+    // ---- Panels, HUD, keyboard -----------------------------------------------------------------------
+
+    void renderPanels(Environment& env) {
+        for (const auto& panel : env.get<ui::AlertPresenter>().shown()) {
+            std::string line = panel->kind() == ui::ModalPanel::Kind::Alert ? "alert" : "action sheet";
+            if (panel->title()) line += " " + inQuotes(*panel->title());
+            if (auto* alert = dynamic_cast<ui::Alert*>(panel.get()); alert && alert->message()) {
+                line += " " + inQuotes(*alert->message());
+            }
+            line += " buttons:";
+            auto titles = panel->buttonTitles();
+            for (std::size_t i = 0; i < titles.size(); ++i) line += (i == 0 ? " " : " | ") + inQuotes(titles[i]);
+            emit(0, line, nullptr);
+        }
+    }
+
+    void renderHUD(Environment& env) {
+        auto& hud = env.get<ui::ProgressHUD>();
+        const auto& current = hud.current();
+        if (!current) return;
+        std::string line = std::string("HUD: ") + ui::ProgressHUD::kindName(current->kind);
+        if (!current->text.empty()) line += " " + inQuotes(current->text);
+        if (current->mask != ui::ProgressHUD::Mask::None) {
+            line += std::string(" mask ") + ui::ProgressHUD::maskName(current->mask);
+        }
+        emit(0, line, nullptr);
+    }
+
+    void renderKeyboard(ui::Window& window) {
+        const auto& keyboard = window.keyboard();
+        if (!keyboard.visible) return;
+        std::shared_ptr<View> accessory;
+        if (auto field = std::dynamic_pointer_cast<ui::TextField>(window.firstResponder())) {
+            accessory = field->inputAccessoryView();
+        }
+        if (keyboard.inputView) {
+            emit(0, "keyboard: input view", nullptr);
+        } else {
+            std::string line = std::string("keyboard: ") + ui::keyboardTypeName(keyboard.type) + ", return " +
+                               ui::returnKeyTypeName(keyboard.returnKey);
+            if (keyboard.secure) line += ", secure";
+            emit(0, line, nullptr);
+        }
+        if (accessory) walk(accessory, 1, kEverywhere);
+        if (keyboard.inputView) walk(keyboard.inputView, 1, kEverywhere);
+    }
+
+private:
+    RenderOptions options_;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += line + "\n";
+    return out;
+}
+
+}  // namespace
+
+std::string render(const std::shared_ptr<ui::Window>& window, RenderOptions options) {
+    if (!window) return "(no window)\n";
+    Environment& env = Environment::current();
+    Renderer tree(options);
+    Rect screen = window->convertRectTo(window->bounds(), nullptr);
+    tree.renderChildren(*window, 0, screen);
+
+    Renderer out(options);
+    auto style = env.get<ui::Application>().statusBarStyle();
+    out.emit(0, std::string("status bar: ") + (style == ui::StatusBarStyle::LightContent ? "light" : "default"),
+             nullptr);
+    for (const auto& bar : tree.navigationBars) out.renderNavigationBar(*bar);
+    out.lines.insert(out.lines.end(), tree.lines.begin(), tree.lines.end());
+    for (const auto& bar : tree.tabBars) out.renderTabBar(*bar);
+    out.renderPanels(env);
+    out.renderHUD(env);
+    out.renderKeyboard(*window);
+    return joined(out.lines);
+}
+
+std::string renderView(const std::shared_ptr<ui::View>& view, RenderOptions options) {
+    if (!view) return {};
+    Renderer tree(options);
+    tree.walk(view, 0, kEverywhere);
+    return joined(tree.lines);
+}
+
+}  // namespace platform::testing
