@@ -101,11 +101,12 @@ public:
     Size sizeThatFits(Size size) const override;
     Size intrinsicContentSize() const override;
     void layoutSubviews() override;
+    // A system button's default title colour follows the tint.
+    void setTintColor(std::optional<Color> color) override;
 
 protected:
     void stateChanged() override;
     std::string describeContents() const override;
-    void setTintColor(std::optional<Color> color) override;
 
 private:
     struct StateLooks {

@@ -225,6 +225,10 @@ TEST_F(Buttons, DefaultTitleColourIsWhiteForCustomAndBlueForSystem) {
     EXPECT_EQ(custom->currentTitleColor(), Color::white());
     EXPECT_EQ(system->currentTitleColor(), Color::rgb255(0, 122, 255));
     EXPECT_EQ(system->titleLabel()->textColor(), Color::rgb255(0, 122, 255));
+    system->setTintColor(Color::rgb255(247, 91, 71));
+    EXPECT_EQ(system->titleLabel()->textColor(), Color::rgb255(247, 91, 71));
+    custom->setTintColor(Color::rgb255(247, 91, 71));
+    EXPECT_EQ(custom->currentTitleColor(), Color::white());
 }
 
 TEST_F(Buttons, TitleAndImageRectsFollowTheMetrics) {
