@@ -9,6 +9,8 @@
 #include "platform/data/files.h"
 #include "platform/media/codecs.h"
 #include "platform/services/device_info.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/view.h"
 
 namespace platform::services {
 
@@ -16,10 +18,27 @@ namespace {
 
 constexpr std::size_t kMaxPickedFileBytes = 64u * 1024u * 1024u;
 
+// The picker's screen content; the renderer shows it as the picker's source and editing switch.
+class ImagePickerContentView : public ui::View {
+public:
+    using ui::View::View;
+    std::string className() const override { return "ImagePickerContent"; }
+    std::optional<std::string> renderLine() const override {
+        auto picker = picker_.lock();
+        return picker ? picker->describe() : std::string();
+    }
+    std::weak_ptr<ImagePicker> picker_;
+};
+
 // The picker's own screen: the grid of photos, or the camera, by source.
 class ImagePickerScreen : public ui::ViewController {
 public:
     std::string className() const override { return "ImagePickerScreen"; }
+    void loadView() override {
+        auto content = ui::make<ImagePickerContentView>(ui::Screen::main().bounds());
+        content->picker_ = std::dynamic_pointer_cast<ImagePicker>(navigationController());
+        setView(content);
+    }
 };
 
 const char* titleFor(ImagePickerSource source) {

@@ -61,6 +61,7 @@ public:
 
     // One line for the renderer: centre and whether the user location is shown.
     std::string describe() const;
+    std::optional<std::string> renderLine() const override { return describe(); }
     int serial() const { return serial_; }
 
     // ---- For map kits: change state or deliver now, on the main thread ----------------------------

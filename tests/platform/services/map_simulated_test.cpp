@@ -377,7 +377,7 @@ TEST_F(SimulatedMapTest, ADriverPanMovesTheCentreAndTheUserLocationFollowsTheDev
 
     kit().setDevicePosition(north(700));
     EXPECT_EQ(map->userLocation()->coordinate, north(700));
-    EXPECT_EQ(map->describe(), "MapView centre=" + services::describeCoordinate(north(200)) + " userLocation=shown");
+    EXPECT_EQ(map->renderLine(), "MapView centre=" + services::describeCoordinate(north(200)) + " userLocation=shown");
     map->setShowsUserLocation(false);
     EXPECT_FALSE(map->userLocation());
 }

@@ -12,6 +12,7 @@
 #include "platform/media/image.h"
 #include "platform/services/image_picker.h"
 #include "platform/services/photo_album.h"
+#include "platform/testing/renderer.h"
 #include "platform/ui/make.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
@@ -164,6 +165,8 @@ TEST_F(PickerTest, AnUnavailableCameraCancelsWhenShownAndWhenPicked) {
     EXPECT_EQ(picker->view()->tag(), 7);
     EXPECT_EQ(picker->topViewController()->title(), "Camera");
     EXPECT_EQ(picker->describe(), "ImagePicker source=camera editing=no");
+    auto screen = platform::testing::render(window);
+    EXPECT_NE(screen.find("ImagePicker source=camera editing=no"), std::string::npos) << screen;
 
     picker->pick(bandedImage());
     pump();
