@@ -17,12 +17,15 @@
 // Views in the keyboard's place (a field's input view and input accessory view: pickers, their Done
 // bars) are searched too; a tap on a control there sends its touch events directly, as they are not in
 // the window's tree.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/geometry.h"
+#include "platform/media/image.h"
+#include "platform/services/map_kit_types.h"
 #include "platform/testing/outcome.h"
 #include "platform/testing/query.h"
 #include "platform/testing/renderer.h"
@@ -48,6 +51,10 @@ class View;
 class ViewController;
 class Window;
 }  // namespace platform::ui
+
+namespace platform::services {
+class ImagePicker;
+}
 
 namespace platform::testing {
 
@@ -169,6 +176,31 @@ public:
     // Taps the tab's own button in the visible tab bar.
     Outcome selectTab(int index);
     Outcome selectTab(const std::string& title);
+
+    // ---- Services and the outside world -----------------------------------------------------------
+    // The image picker on screen: the user picks an image, a JPEG or PNG file, the sample photo, or
+    // cancels; its delegate hears of it on the next turn (the pump delivers it).
+    Outcome pickImage(ImagePtr image);
+    Outcome pickImage(const std::filesystem::path& file);
+    Outcome pickSamplePhoto();
+    Outcome cancelPicker();
+    std::shared_ptr<services::ImagePicker> visiblePicker() const;
+    // A user pan of a map view to a new centre (span kept), and a tap on a blank point of it; without
+    // a target, the one map view on screen.
+    Outcome moveMap(const Target& mapView, services::Coordinate center);
+    Outcome tapMap(services::Coordinate coordinate);
+    Outcome tapMap(const Target& mapView, services::Coordinate coordinate);
+    // Where the device is now: the simulated kit's device position, or a fix from the scriptable kit
+    // to every running location service.
+    Outcome setDevicePosition(services::Coordinate position);
+    // A link clicked inside the page of a web view that runs on the scripted engine.
+    Outcome clickLink(const Target& webView, const std::string& url);
+    // Deliveries to the application delegate, as the system makes them.
+    Outcome receiveRemoteNotification(const nlohmann::ordered_json& payload, bool withFetchCompletion = false);
+    Outcome receiveLocalNotification(const ui::LocalNotification& notification);
+    // Home button and back: resign active + background; foreground + become active.
+    Outcome sendToBackground();
+    Outcome bringToForeground();
 
     // ---- Time -------------------------------------------------------------------------------------
     // Runs what is ready on the main queue, then lays out.

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/base/environment.h"
+#include "platform/services/map_view.h"
+#include "platform/services/web_view.h"
 #include "platform/testing/query.h"
 #include "platform/ui/activity_indicator.h"
 #include "platform/ui/alert.h"
@@ -182,6 +184,9 @@ public:
             return custom;
         }
         std::string kind = view.className();
+        // Service views describe themselves (when they do not through renderLine).
+        if (auto* web = dynamic_cast<services::WebView*>(&view)) return web->describe();
+        if (auto* map = dynamic_cast<services::MapView*>(&view)) return map->describe();
         if (auto* label = dynamic_cast<ui::Label*>(&view)) {
             if (label->text().empty()) return std::nullopt;
             std::string line = kind + " " + inQuotes(label->text());

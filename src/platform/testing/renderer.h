@@ -24,7 +24,7 @@
 // header and footer texts. Secure text shows one "•" per character. The navigation and tab bars are
 // lifted out of the tree into the header and footer lines; alerts, sheets, the HUD and the keyboard
 // (or the input view shown in its place) close the text. An app class can supply its own line with
-// ui::View::renderLine().
+// ui::View::renderLine(). Service views (web view, map view) show their describe() lines.
 #include <memory>
 #include <string>
 

@@ -1,0 +1,164 @@
+// The driver's hands on the platform services: the image picker, map views and the device position,
+// scripted web pages, and what the system delivers to the application.
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/environment.h"
+#include "platform/testing/driver.h"
+#include "platform/services/image_picker.h"
+#include "platform/services/map_kit.h"
+#include "platform/services/map_kit_scriptable.h"
+#include "platform/services/map_kit_simulated.h"
+#include "platform/services/map_view.h"
+#include "platform/services/web_engine_scripted.h"
+#include "platform/services/web_view.h"
+#include "platform/ui/application.h"
+#include "platform/ui/touch.h"
+#include "platform/ui/window.h"
+
+namespace platform::testing {
+
+std::shared_ptr<services::ImagePicker> Driver::visiblePicker() const {
+    auto path = visiblePath();
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        if (auto picker = std::dynamic_pointer_cast<services::ImagePicker>(*it)) return picker;
+    }
+    return nullptr;
+}
+
+namespace {
+
+Outcome noPicker() { return Outcome::refused(Refusal::Unavailable, "no image picker shows"); }
+
+}  // namespace
+
+Outcome Driver::pickImage(ImagePtr image) {
+    auto picker = visiblePicker();
+    if (!picker) return noPicker();
+    picker->pick(std::move(image));
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::pickImage(const std::filesystem::path& file) {
+    auto picker = visiblePicker();
+    if (!picker) return noPicker();
+    picker->pickFile(file);
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::pickSamplePhoto() {
+    auto picker = visiblePicker();
+    if (!picker) return noPicker();
+    picker->pickSamplePhoto();
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::cancelPicker() {
+    auto picker = visiblePicker();
+    if (!picker) return noPicker();
+    picker->cancel();
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::moveMap(const Target& target, services::Coordinate center) {
+    auto found = resolve(target);
+    if (!found) return found.outcome();
+    auto map = std::dynamic_pointer_cast<services::MapView>(found.get());
+    if (!map) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a map view");
+    Aim a = aim(map);
+    if (!a.outcome) return a.outcome;
+    map->userPan(center);
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::tapMap(services::Coordinate coordinate) {
+    auto found = find<services::MapView>(Query());
+    if (!found) return found.outcome();
+    return tapMap(found.get(), coordinate);
+}
+
+Outcome Driver::tapMap(const Target& target, services::Coordinate coordinate) {
+    auto found = resolve(target);
+    if (!found) return found.outcome();
+    auto map = std::dynamic_pointer_cast<services::MapView>(found.get());
+    if (!map) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a map view");
+    Aim a = aim(map);
+    if (!a.outcome) return a.outcome;
+    map->userTap(coordinate);
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::setDevicePosition(services::Coordinate position) {
+    if (!services::isValidCoordinate(position)) {
+        return Outcome::refused(Refusal::Refused, "no such place: " + services::describeCoordinate(position));
+    }
+    auto kit = env_.getShared<services::MapKit>();
+    if (auto simulated = std::dynamic_pointer_cast<services::SimulatedMapKit>(kit)) {
+        simulated->setDevicePosition(position);
+    } else if (auto scriptable = std::dynamic_pointer_cast<services::ScriptableMapKit>(kit)) {
+        scriptable->fireLocationUpdate(position);
+    } else {
+        return Outcome::refused(Refusal::Unavailable, "the map kit in use takes no device position");
+    }
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::clickLink(const Target& target, const std::string& url) {
+    auto found = resolve(target);
+    if (!found) return found.outcome();
+    auto web = std::dynamic_pointer_cast<services::WebView>(found.get());
+    if (!web) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a web view");
+    Aim a = aim(web);
+    if (!a.outcome) return a.outcome;
+    try {
+        env_.get<services::ScriptedWebEngine>().clickLink(*web, url);
+    } catch (const std::invalid_argument&) {
+        return Outcome::refused(Refusal::Unavailable, "the web view does not run on the scripted engine");
+    }
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::receiveRemoteNotification(const nlohmann::ordered_json& payload, bool withFetchCompletion) {
+    env_.get<ui::Application>().deliverRemoteNotification(payload, withFetchCompletion);
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::receiveLocalNotification(const ui::LocalNotification& notification) {
+    env_.get<ui::Application>().deliverLocalNotification(notification);
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::sendToBackground() {
+    auto& app = env_.get<ui::Application>();
+    if (app.state() == ui::ApplicationState::Background) {
+        return Outcome::refused(Refusal::Unavailable, "the application is in the background already");
+    }
+    app.resignActive();
+    app.enterBackground();
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::bringToForeground() {
+    auto& app = env_.get<ui::Application>();
+    if (app.state() != ui::ApplicationState::Background) {
+        return Outcome::refused(Refusal::Unavailable, "the application is not in the background");
+    }
+    app.enterForeground();
+    app.becomeActive();
+    afterAction();
+    return Outcome::done();
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,130 @@
+// The screen renderer on its own: what gets a line, in which order, at which indentation.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "driver_fixture.h"
+#include "platform/testing/renderer.h"
+#include "platform/ui/badge_view.h"
+#include "platform/ui/banner_view.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/wheel_picker.h"
+
+namespace drivertest {
+namespace {
+
+using ::testing::HasSubstr;
+
+// An app view that shows its own state in the dump.
+class StarRating : public ui::View {
+public:
+    int stars = 3;
+    std::string className() const override { return "StarRating"; }
+    std::optional<std::string> renderLine() const override { return "StarRating " + std::to_string(stars) + "/5"; }
+};
+
+class DriverRenderTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        screen = showScreen("ShopScreen");
+        root->setTitle("店铺");
+    }
+    std::shared_ptr<ui::View> screen;
+};
+
+TEST_F(DriverRenderTest, LinesFollowTheTreeTopToBottomThenLeftToRight) {
+    // Added bottom first: the dump still reads top to bottom, and left to right within a row.
+    auto save = add<ui::Button>(screen, {200, 300, 100, 40});
+    save->setTitle("保存");
+    save->setSelected(true);
+    auto avatar = add<ui::ImageView>(screen, {20, 80, 60, 60});
+    avatar->setImageURL("https://img.example.test/a.png");
+    auto name = add<ui::Label>(screen, {100, 80, 200, 20});
+    name->setText("小店");
+    auto wrapper = add<ui::View>(screen, {0, 160, 375, 100});  // shows nothing: no line, no extra indent
+    auto open = add<ui::Switch>(wrapper, {20, 10, 51, 31});
+    open->setOn(true);
+    add<StarRating>(wrapper, {100, 10, 100, 20});
+    auto badge = ui::BadgeView::attach(save);
+    badge->setText("3");
+    auto hidden = add<ui::Label>(screen, {20, 400, 100, 20});
+    hidden->setText("隐藏");
+    hidden->setHidden(true);
+    add<ui::Label>(screen, {20, 420, 100, 20});  // empty: nothing shown
+    auto cancel = add<ui::Button>(screen, {20, 300, 100, 40});
+    cancel->setImageNamed("icon_close");
+    driver->pump();
+
+    EXPECT_EQ(driver->render(),
+              "status bar: default\n"
+              "ShopScreen \"店铺\"\n"
+              "  ImageView url=https://img.example.test/a.png\n"
+              "  Label \"小店\"\n"
+              "  Switch on\n"
+              "  StarRating 3/5\n"
+              "  Button image=icon_close\n"
+              "  Button \"保存\" selected\n"
+              "    BadgeView \"3\"\n");
+}
+
+TEST_F(DriverRenderTest, ScrolledAwayContentIsLeftOutAndFramesAreShownOnRequest) {
+    auto scroller = add<ui::ScrollView>(screen, {0, 100, 375, 200});
+    scroller->setContentSize({375, 1000});
+    for (int i = 0; i < 10; ++i) {
+        auto label = add<ui::Label>(scroller, {20, 100.0 * i, 200, 30});
+        label->setText("第" + std::to_string(i) + "项");
+    }
+    ASSERT_TRUE(driver->scrollTo(scroller, {0, 450}));
+    EXPECT_EQ(pt::renderView(scroller),
+              "Label \"第5项\"\n"
+              "Label \"第6项\"\n");
+    pt::RenderOptions withFrames;
+    withFrames.frames = true;
+    EXPECT_EQ(pt::renderView(scroller, withFrames),
+              "Label \"第5项\" @(20, 150, 200, 30)\n"
+              "Label \"第6项\" @(20, 250, 200, 30)\n");
+}
+
+class Years : public ui::WheelPickerDataSource, public ui::WheelPickerDelegate {
+public:
+    int numberOfRows(ui::WheelPicker&, int) override { return 3; }
+    std::optional<std::string> titleForRow(ui::WheelPicker&, int row, int) override {
+        return std::to_string(2024 + row) + "年";
+    }
+};
+
+TEST_F(DriverRenderTest, AnInputViewShowsInTheKeyboardsPlaceAndCanBePicked) {
+    auto years = std::make_shared<Years>();
+    auto picker = ui::make<ui::WheelPicker>(Rect{0, 0, 375, 216});
+    picker->setDataSource(years);
+    picker->setDelegate(years);
+    auto field = add<ui::TextField>(screen, {20, 100, 335, 40});
+    field->setPlaceholder("选择年份");
+    field->setInputView(picker);
+
+    ASSERT_TRUE(driver->focus(field));
+    ASSERT_TRUE(driver->pickWheel(by::type<ui::WheelPicker>(), 0, "2025年"));
+    EXPECT_EQ(driver->render(),
+              "status bar: default\n"
+              "ShopScreen \"店铺\"\n"
+              "  TextField placeholder \"选择年份\" focused\n"
+              "keyboard: input view\n"
+              "  WheelPicker [\"2025年\" 2/3]\n");
+}
+
+TEST_F(DriverRenderTest, BannerShowsItsPage) {
+    auto banner = add<ui::BannerView>(screen, {0, 64, 375, 150});
+    banner->setImageURLs({"https://img.example.test/1.jpg", "https://img.example.test/2.jpg"});
+    driver->pump();
+    EXPECT_THAT(driver->render(), HasSubstr("  BannerView page 1/2 url=https://img.example.test/1.jpg\n"));
+    driver->advance(ui::BannerView::kDefaultInterval);
+    EXPECT_THAT(driver->render(), HasSubstr("  BannerView page 2/2 url=https://img.example.test/2.jpg\n"));
+}
+
+}  // namespace
+}  // namespace drivertest
