@@ -1,0 +1,275 @@
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/run_loop.h"
+#include "platform/net/image_loader.h"
+#include "support/environment_fixture.h"
+#include "support/fake_server.h"
+#include "support/image_fixtures.h"
+
+using namespace platform;
+using testsupport::Answer;
+using testsupport::ByteVector;
+
+namespace {
+
+std::string asString(const ByteVector& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+ByteVector readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return ByteVector((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What one request's completion saw.
+struct LoadResult {
+    bool done = false;
+    bool onMain = false;
+    ImagePtr image;
+};
+
+class ImageLoaderTest : public testsupport::EnvironmentTest {
+protected:
+    void SetUp() override {
+        EnvironmentTest::SetUp();
+        png_ = testsupport::makePng(24, 16);
+        server_.setDefault("/a.png", Answer::bytes(asString(png_), "image/png"));
+        server_.setDefault("/b.jpg", Answer::bytes(asString(testsupport::makeJpeg(40, 30)), "image/jpeg"));
+    }
+
+    ImageLoader& loader() { return environment().get<ImageLoader>(); }
+
+    ImageLoader::Token load(const std::string& path, const std::shared_ptr<LoadResult>& out,
+                            const std::string& placeholder = {}) {
+        return loader().load(server_.url(path), completionFor(out), placeholder);
+    }
+    ImageLoader::Completion completionFor(const std::shared_ptr<LoadResult>& out) {
+        RunLoop* loop = &environment().runLoop();
+        return [out, loop](const ImagePtr& image) {
+            EXPECT_FALSE(out->done) << "one completion per request";
+            out->done = true;
+            out->onMain = loop->isMainThread();
+            out->image = image;
+        };
+    }
+    std::shared_ptr<LoadResult> loadAndWait(const std::string& path) {
+        auto out = std::make_shared<LoadResult>();
+        load(path, out);
+        EXPECT_TRUE(waitFor([&] { return out->done; }));
+        return out;
+    }
+
+    testsupport::FakeServer server_;
+    ByteVector png_;
+};
+
+}  // namespace
+
+TEST_F(ImageLoaderTest, MemoryThenDiskThenNetwork) {
+    auto first = loadAndWait("/a.png");
+    ASSERT_TRUE(first->image);
+    EXPECT_TRUE(first->onMain);
+    EXPECT_EQ(first->image->pixelWidth(), 24);
+    EXPECT_EQ(server_.requestCount(), 1u);
+    EXPECT_EQ(loader().cachedImage(server_.url("/a.png")), first->image);
+    const auto file = loader().diskPathFor(server_.url("/a.png"));
+    EXPECT_EQ(file.filename().string().size(), 32u) << "named by the URL's MD5";
+    EXPECT_EQ(readFile(file), png_) << "the file holds the bytes as downloaded";
+
+    // Memory: at once, on main.
+    auto fromMemory = std::make_shared<LoadResult>();
+    load("/a.png", fromMemory);
+    EXPECT_TRUE(fromMemory->done);
+    EXPECT_EQ(fromMemory->image, first->image);
+
+    // Disk: after the memory is gone, and in a new environment over the same folder.
+    loader().clearMemory();
+    EXPECT_FALSE(loader().cachedImage(server_.url("/a.png")));
+    auto fromDisk = loadAndWait("/a.png");
+    ASSERT_TRUE(fromDisk->image);
+    EXPECT_TRUE(fromDisk->onMain);
+    restartEnvironment();
+    auto afterRestart = loadAndWait("/a.png");
+    ASSERT_TRUE(afterRestart->image);
+    EXPECT_EQ(afterRestart->image->pixelWidth(), 24);
+    EXPECT_EQ(server_.requestCount(), 1u) << "no download after the first";
+}
+
+TEST_F(ImageLoaderTest, ConcurrentLoadsShareOneDownload) {
+    server_.enqueue("/b.jpg", Answer::bytes(asString(testsupport::makeJpeg(40, 30)), "image/jpeg").heldUntilRelease("b"));
+    std::vector<std::shared_ptr<LoadResult>> outs;
+    for (int i = 0; i < 3; ++i) {
+        outs.push_back(std::make_shared<LoadResult>());
+        load("/b.jpg", outs.back());
+    }
+    ASSERT_TRUE(waitFor([&] { return server_.heldCount() == 1; }));
+    auto late = std::make_shared<LoadResult>();
+    load("/b.jpg", late);  // joins the download in flight
+    server_.release("b");
+    outs.push_back(late);
+    ASSERT_TRUE(waitFor([&] {
+        for (auto& o : outs)
+            if (!o->done) return false;
+        return true;
+    }));
+    pump();
+    EXPECT_EQ(server_.requestCount(), 1u);
+    for (auto& o : outs) {
+        ASSERT_TRUE(o->image);
+        EXPECT_EQ(o->image, outs[0]->image);
+        EXPECT_TRUE(o->onMain);
+    }
+}
+
+TEST_F(ImageLoaderTest, CancelledTokensNeverComplete) {
+    // A reused cell: bound to /b.jpg, then rebound to /a.png before /b.jpg arrives.
+    server_.enqueue("/b.jpg", Answer::bytes(asString(testsupport::makeJpeg(40, 30)), "image/jpeg").heldUntilRelease("b"));
+    auto stale = std::make_shared<LoadResult>();
+    auto sharing = std::make_shared<LoadResult>();
+    const auto staleToken = load("/b.jpg", stale);
+    load("/b.jpg", sharing);  // another view still wants /b.jpg
+    ASSERT_TRUE(waitFor([&] { return server_.heldCount() == 1; }));
+    loader().cancel(staleToken);
+    auto fresh = loadAndWait("/a.png");
+    server_.release("b");
+    ASSERT_TRUE(waitFor([&] { return sharing->done; }));
+    pump();
+    EXPECT_TRUE(fresh->image);
+    EXPECT_TRUE(sharing->image);
+    EXPECT_FALSE(stale->done) << "a cancelled request's completion never runs";
+    loader().cancel(staleToken);  // twice, harmless
+}
+
+TEST_F(ImageLoaderTest, CancellingTheLastWaiterStopsTheDownload) {
+    server_.enqueue("/b.jpg", Answer::bytes(asString(testsupport::makeJpeg(40, 30)), "image/jpeg").heldUntilRelease("b"));
+    auto out = std::make_shared<LoadResult>();
+    const auto token = load("/b.jpg", out);
+    ASSERT_TRUE(waitFor([&] { return server_.heldCount() == 1; }));
+    loader().cancel(token);
+    server_.release("b");
+    pump();
+    EXPECT_FALSE(out->done);
+    EXPECT_FALSE(loader().cachedImage(server_.url("/b.jpg")));
+    // A later request starts afresh.
+    auto again = loadAndWait("/b.jpg");
+    EXPECT_TRUE(again->image);
+    EXPECT_EQ(server_.requestCount(), 2u);
+}
+
+TEST_F(ImageLoaderTest, FailuresGiveNoneAndCacheNothing) {
+    const ByteVector truncated = testsupport::truncatedJpeg();
+    struct Case {
+        const char* what;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"not found", Answer::status_only(404)},
+        {"server error", [&] {
+             Answer a = Answer::bytes(asString(png_), "image/png");
+             a.status = 500;
+             return a;
+         }()},
+        {"not an image", Answer::bytes("<html>sorry</html>", "text/html")},
+        {"truncated jpeg", Answer::bytes(asString(truncated), "image/jpeg")},
+        {"dropped connection", Answer::dropConnection()},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string path = "/fail" + std::to_string(index++);
+        server_.setDefault(path, c.answer);
+        auto first = loadAndWait(path);
+        EXPECT_TRUE(first->done) << c.what;
+        EXPECT_FALSE(first->image) << c.what;
+        EXPECT_TRUE(first->onMain) << c.what;
+        EXPECT_FALSE(loader().cachedImage(server_.url(path))) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(loader().diskPathFor(server_.url(path)))) << c.what;
+        const auto before = server_.requestCount();
+        loadAndWait(path);
+        EXPECT_EQ(server_.requestCount(), before + 1) << c.what << ": nothing remembered, so it asks again";
+    }
+    // A refused or empty URL also just gives none.
+    auto empty = std::make_shared<LoadResult>();
+    loader().load("", completionFor(empty));
+    ASSERT_TRUE(waitFor([&] { return empty->done; }));
+    EXPECT_FALSE(empty->image);
+}
+
+TEST_F(ImageLoaderTest, UnreadableCacheFileIsReplaced) {
+    const std::string url = server_.url("/a.png");
+    const auto file = loader().diskPathFor(url);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "garbage, not an image";
+    auto out = loadAndWait("/a.png");
+    ASSERT_TRUE(out->image);
+    EXPECT_EQ(server_.requestCount(), 1u);
+    EXPECT_EQ(readFile(file), png_);
+}
+
+TEST_F(ImageLoaderTest, DownloadBypassesTheCaches) {
+    auto cached = loadAndWait("/a.png");
+    ASSERT_TRUE(cached->image);
+    auto out = std::make_shared<LoadResult>();
+    loader().download(server_.url("/a.png"), true, completionFor(out));
+    ASSERT_TRUE(waitFor([&] { return out->done; }));
+    ASSERT_TRUE(out->image);
+    EXPECT_TRUE(out->onMain);
+    EXPECT_NE(out->image, cached->image);
+    EXPECT_EQ(server_.requestCount(), 2u);
+
+    // Nothing of a download lands in the caches.
+    auto fresh = std::make_shared<LoadResult>();
+    loader().download(server_.url("/b.jpg"), false, completionFor(fresh));
+    ASSERT_TRUE(waitFor([&] { return fresh->done; }));
+    EXPECT_TRUE(fresh->image);
+    EXPECT_FALSE(loader().cachedImage(server_.url("/b.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(loader().diskPathFor(server_.url("/b.jpg"))));
+}
+
+TEST_F(ImageLoaderTest, RequestLogKeepsUrlsAndPlaceholders) {
+    auto a = std::make_shared<LoadResult>();
+    load("/a.png", a, "avatar_default");
+    loader().download(server_.url("/b.jpg"), true, nullptr);
+    loader().load("", nullptr, "shop_placeholder");
+    const auto log = loader().requestLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].url, server_.url("/a.png"));
+    EXPECT_EQ(log[0].placeholder, "avatar_default");
+    EXPECT_FALSE(log[0].bypassesCaches);
+    EXPECT_EQ(log[1].url, server_.url("/b.jpg"));
+    EXPECT_TRUE(log[1].bypassesCaches);
+    EXPECT_TRUE(log[1].continueInBackground);
+    EXPECT_EQ(log[2].placeholder, "shop_placeholder");
+    ASSERT_TRUE(waitFor([&] { return a->done && server_.requestCount() == 2; }));
+    pump();
+    loader().clearRequestLog();
+    EXPECT_TRUE(loader().requestLog().empty());
+}
+
+TEST_F(ImageLoaderTest, MemoryCacheIsByteCappedLeastRecentlyUsedFirst) {
+    auto a = loadAndWait("/a.png");
+    const std::size_t one = loader().memoryCost();
+    ASSERT_GT(one, 0u);
+    auto b = loadAndWait("/b.jpg");
+    const std::size_t two = loader().memoryCost();
+    ASSERT_GT(two, one);
+    // Touch /a.png, then shrink so only one fits: /b.jpg, the least recent, goes.
+    EXPECT_EQ(loader().cachedImage(server_.url("/a.png")), a->image);
+    auto touch = std::make_shared<LoadResult>();
+    load("/a.png", touch);
+    loader().setMemoryCapacity(std::max(one, two - one));
+    EXPECT_TRUE(loader().cachedImage(server_.url("/a.png")));
+    EXPECT_FALSE(loader().cachedImage(server_.url("/b.jpg")));
+    EXPECT_LE(loader().memoryCost(), std::max(one, two - one));
+    // An image larger than the whole cache is not kept, but still delivered.
+    loader().setMemoryCapacity(1);
+    loader().clearMemory();
+    auto big = loadAndWait("/b.jpg");
+    EXPECT_TRUE(big->image);
+    EXPECT_FALSE(loader().cachedImage(server_.url("/b.jpg")));
+    EXPECT_EQ(loader().memoryCost(), 0u);
+}
