@@ -120,15 +120,15 @@ void putImageData(ByteVector& out, const std::vector<std::uint8_t>& indices) {
 
 }  // namespace
 
-ByteVector makeGif(const GifSpec& spec) {
+ByteVector makeGif(const GifDescription& gif) {
     ByteVector out{'G', 'I', 'F', '8', '9', 'a'};
-    put16(out, spec.width);
-    put16(out, spec.height);
+    put16(out, gif.width);
+    put16(out, gif.height);
     out.push_back(0xF7);  // global colour table of 256 entries
     out.push_back(0);     // background index
-    out.push_back(0);     // aspect
+    out.push_back(0);     // pixel ratio
     for (int i = 0; i < 256; ++i) {
-        const std::uint32_t c = i < static_cast<int>(spec.palette.size()) ? spec.palette[i] : 0;
+        const std::uint32_t c = i < static_cast<int>(gif.palette.size()) ? gif.palette[i] : 0;
         out.push_back(static_cast<std::uint8_t>(c >> 16));
         out.push_back(static_cast<std::uint8_t>(c >> 8));
         out.push_back(static_cast<std::uint8_t>(c));
@@ -138,33 +138,33 @@ ByteVector makeGif(const GifSpec& spec) {
     out.insert(out.end(), {0x21, 0xFF, 11});
     out.insert(out.end(), app, app + 11);
     out.insert(out.end(), {3, 1, 0, 0, 0});
-    for (std::size_t f = 0; f < spec.frames.size(); ++f) {
-        const bool transparent = spec.transparentIndex >= 0;
+    for (std::size_t f = 0; f < gif.frames.size(); ++f) {
+        const bool transparent = gif.transparentIndex >= 0;
         out.insert(out.end(), {0x21, 0xF9, 4});
         out.push_back(static_cast<std::uint8_t>((2 << 2) | (transparent ? 1 : 0)));  // restore to background
-        put16(out, f < spec.delaysCs.size() ? spec.delaysCs[f] : 10);
-        out.push_back(static_cast<std::uint8_t>(transparent ? spec.transparentIndex : 0));
+        put16(out, f < gif.delaysCs.size() ? gif.delaysCs[f] : 10);
+        out.push_back(static_cast<std::uint8_t>(transparent ? gif.transparentIndex : 0));
         out.push_back(0);
         out.push_back(0x2C);
         put16(out, 0);
         put16(out, 0);
-        put16(out, spec.width);
-        put16(out, spec.height);
+        put16(out, gif.width);
+        put16(out, gif.height);
         out.push_back(0);
-        putImageData(out, spec.frames[f]);
+        putImageData(out, gif.frames[f]);
     }
     out.push_back(0x3B);
     return out;
 }
 
 ByteVector twoFrameGif() {
-    GifSpec spec;
-    spec.width = 4;
-    spec.height = 3;
-    spec.palette = {0xFF0000, 0x0000FF};
-    spec.frames = {std::vector<std::uint8_t>(12, 0), std::vector<std::uint8_t>(12, 1)};
-    spec.delaysCs = {10, 25};
-    return makeGif(spec);
+    GifDescription gif;
+    gif.width = 4;
+    gif.height = 3;
+    gif.palette = {0xFF0000, 0x0000FF};
+    gif.frames = {std::vector<std::uint8_t>(12, 0), std::vector<std::uint8_t>(12, 1)};
+    gif.delaysCs = {10, 25};
+    return makeGif(gif);
 }
 
 }  // namespace testsupport

@@ -25,7 +25,7 @@ ByteVector makeLargePhotoJpeg(int width = 4032, int height = 3024, double qualit
 
 // A GIF89a animation; each frame is palette indices (width × height), delays in hundredths of a second.
 // Palette entries are RGB; index `transparentIndex` is transparent when >= 0.
-struct GifSpec {
+struct GifDescription {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> palette;  // 0xRRGGBB, at most 256
@@ -33,7 +33,7 @@ struct GifSpec {
     std::vector<int> delaysCs;
     int transparentIndex = -1;
 };
-ByteVector makeGif(const GifSpec& spec);
+ByteVector makeGif(const GifDescription& gif);
 // Two 4 × 3 frames: all red for 0.1 s, then all blue for 0.25 s.
 ByteVector twoFrameGif();
 

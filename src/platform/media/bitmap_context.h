@@ -16,7 +16,7 @@ std::optional<Pixels> resizePixels(const Pixels& source, int width, int height);
 
 // The image redrawn at a point size (pixels = size × scale); none for no image or a zero-sized target.
 ImagePtr scaledImage(const ImagePtr& image, Size size, double scale = 1.0);
-// Redrawn at a width in points, keeping the aspect ratio; none for no image or a zero width.
+// Redrawn at a width in points, keeping its proportions; none for no image or a zero width.
 ImagePtr scaledImageToWidth(const ImagePtr& image, double width, double scale = 1.0);
 
 class BitmapContext {

@@ -114,7 +114,7 @@ TEST_F(ImageTest, PngRoundTripsExactlyWithAlpha) {
     EXPECT_FALSE(opaque->hasAlpha());
 }
 
-TEST_F(ImageTest, ScalesDownToWidthKeepingAspect) {
+TEST_F(ImageTest, ScalesDownToWidthKeepingProportions) {
     // 1040 × 780 → 520 × 390, both from pixels and from a JPEG file, with the content area-averaged.
     const Pixels source = testsupport::gradientPixels(1040, 780);
     for (ImagePtr image : {Image::fromPixels(source), Image::fromData(testsupport::makeJpeg(1040, 780, 0.95))}) {
