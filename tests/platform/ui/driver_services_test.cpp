@@ -55,6 +55,7 @@ TEST_F(DriverServicesTest, PickerOnScreenPicksOrCancels) {
     root->present(picker, true);
     driver->pump();
     ASSERT_EQ(driver->visiblePicker(), picker);
+    EXPECT_THAT(driver->render(), HasSubstr("ImagePicker source=photoLibrary editing=yes"));
 
     ASSERT_TRUE(driver->pickImage(platform::Image::fromPixels(testsupport::solidPixels(400, 300, 0, 128, 0))));
     ASSERT_EQ(journal->picked.size(), 1u);
