@@ -26,8 +26,8 @@ public:
     std::string className() const override { return "ImageView"; }
 
     std::shared_ptr<const Image> image() const { return image_; }
-    // Clears the kept name and URL; an image with several frames (GIF) shows its first frame and
-    // becomes the animation frames.
+    // Keeps the image's own name and clears the URL; an image with several frames (GIF) becomes the
+    // animation frames and starts playing, as on the phone.
     void setImage(std::shared_ptr<const Image> image);
     // Named image from the bundle; the name is kept even when nothing is found.
     void setImageNamed(const std::string& name);
