@@ -1,5 +1,5 @@
 #pragma once
-// Every defaults key the app keeps, and the log-out notification.
+// Every defaults key the app keeps, and the notifications that cross screens.
 
 namespace foundation {
 
@@ -16,5 +16,10 @@ inline constexpr const char* kUserName = "UserName";
 inline constexpr const char* kUserIcon = "UserIcon";
 
 inline constexpr const char* kLogoutNotification = "kLogoutNotification";
+// Posted when the online agreement has been signed and the record stored.
+inline constexpr const char* kLoginNotification = "kLoginNotification";
+// The network came back / went away: the screen on top hides or shows its offline strip.
+inline constexpr const char* kNetworkRefreshNotification = "kNetworkRefreshNotification";
+inline constexpr const char* kNetworkBreakoutNotification = "kNetworkBreakoutNotification";
 
 }  // namespace foundation
