@@ -11,11 +11,13 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <stb/stb_image_resize.h>
 #include <turbojpeg.h>
 
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/environment.h"
+#include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/media/bitmap_context.h"
 #include "platform/media/codecs.h"
@@ -44,7 +46,7 @@ public:
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        server_.wait_until_ready();
+        while (!server_.is_running()) std::this_thread::yield();
     }
     ~LoopbackServer() {
         server_.stop();
@@ -198,6 +200,7 @@ void BM_AppPhotoPipeline(benchmark::State& state) {
 // Collects the median of every benchmark's repetitions.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
@@ -210,7 +213,8 @@ public:
     double micros(const std::string& name) const {
         auto it = medians.find(name);
         if (it == medians.end()) return -1;
-        return it->second * benchmark::GetTimeUnitMultiplier(units.at(name)) * 1e6;
+        // The multiplier converts seconds into the run's unit.
+        return it->second / benchmark::GetTimeUnitMultiplier(units.at(name)) * 1e6;
     }
     std::map<std::string, double> medians;
     std::map<std::string, benchmark::TimeUnit> units;
