@@ -1,5 +1,7 @@
 #include "platform/net/http_client.h"
 
+#include "platform/base/call_log.h"
+
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -326,11 +328,13 @@ std::string formatSeconds(std::chrono::steady_clock::duration duration) {
 // a request does not wake it.
 struct HttpClient::Impl {
     explicit Impl(Environment& environment)
-        : loop(environment.runLoop()), log(environment.log()), settings(environment.settings()) {}
+        : loop(environment.runLoop()), log(environment.log()), settings(environment.settings()),
+          calls(environment.getShared<CallLog>()) {}
 
     RunLoop& loop;
     Log& log;
     Settings& settings;
+    std::shared_ptr<CallLog> calls;
     std::atomic<std::uint64_t> nextId{1};
 
     std::mutex mutex;  // the multi handle, every transfer in it, and the fields below
@@ -673,6 +677,7 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
 
     t->easy = curl_easy_init();
     if (!t->easy) return refuse(HttpFailureKind::Network, "cannot make a transfer");
+    impl_->calls->record(kCallLogHttp, "send", what);
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);

@@ -1,5 +1,7 @@
 #include "platform/net/reachability.h"
 
+#include "platform/base/call_log.h"
+
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -76,6 +78,7 @@ int Reachability::probeInterfaces() {
 
 void Reachability::start(std::string notificationName) {
     assertMainThread("Reachability::start");
+    env_.get<CallLog>().record(kCallLogReachability, "startNotifier");
     bool probe;
     {
         std::lock_guard lock(mutex_);

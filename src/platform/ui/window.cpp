@@ -1,5 +1,7 @@
 #include "platform/ui/window.h"
 
+#include "platform/base/call_log.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -134,6 +136,7 @@ void Window::makeKeyAndVisible() {
     registry.raise(this);
     registry.setKey(sharedAs<Window>());
     setNeedsLayout();
+    env().get<CallLog>().record(kCallLogWindow, "makeKeyAndVisible");
 }
 
 void Window::makeKeyWindow() {
