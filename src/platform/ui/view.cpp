@@ -209,6 +209,40 @@ void View::setAccessibilityIdentifier(std::string identifier) {
     accessibilityIdentifier_ = std::move(identifier);
 }
 
+// ---- Associated values ---------------------------------------------------------------------------
+
+void View::setAssociatedValue(const std::string& key, std::shared_ptr<void> value, std::type_index type,
+                              Association policy) {
+    mainThreadOnly("View::setAssociated");
+    // The old value is released at the end, with the map already consistent: its destructor may
+    // read or change this view's values.
+    auto previous = associated_.extract(key);
+    if (!value) return;
+    AssociatedValue entry{nullptr, {}, type};
+    if (policy == Association::Strong)
+        entry.strong = std::move(value);
+    else
+        entry.weak = value;
+    associated_.insert_or_assign(key, std::move(entry));
+}
+
+std::shared_ptr<void> View::associatedValue(const std::string& key, std::type_index type) const {
+    auto it = associated_.find(key);
+    if (it == associated_.end() || it->second.type != type) return nullptr;
+    if (it->second.strong) return it->second.strong;
+    return it->second.weak.lock();
+}
+
+bool View::hasAssociated(const std::string& key) const {
+    auto it = associated_.find(key);
+    return it != associated_.end() && (it->second.strong || !it->second.weak.expired());
+}
+
+void View::removeAssociated(const std::string& key) {
+    mainThreadOnly("View::removeAssociated");
+    auto previous = associated_.extract(key);
+}
+
 void View::setOpaque(bool opaque) {
     mainThreadOnly("View::setOpaque");
     opaque_ = opaque;

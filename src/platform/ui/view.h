@@ -4,9 +4,13 @@
 // Every mutating call must run on the main thread (checked). Make views with ui::make<T>().
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/base/color.h"
@@ -50,6 +54,9 @@ inline constexpr AutoresizingMask FlexibleTopMargin = 1u << 3;
 inline constexpr AutoresizingMask FlexibleHeight = 1u << 4;
 inline constexpr AutoresizingMask FlexibleBottomMargin = 1u << 5;
 }  // namespace Autoresizing
+
+// How a view holds an associated value.
+enum class Association { Strong, Weak };
 
 // Returned by intrinsicContentSize() for an axis without a natural size.
 inline constexpr double kNoIntrinsicMetric = -1;
@@ -209,6 +216,23 @@ public:
     // Asked before a recogniser of this view or an ancestor begins for a touch on this view.
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer);
 
+    // ---- Associated values ----------------------------------------------------------------------
+    // Extra values hung on a view by key, released with the view. A weak one reads null once its
+    // owner let it go. Setting null removes the key. A value is read back as the type it was set as;
+    // any other type reads null. A strong value that holds this view strongly is a cycle.
+    template <class T>
+    void setAssociated(const std::string& key, const std::shared_ptr<T>& value,
+                       Association policy = Association::Strong) {
+        setAssociatedValue(key, std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(value)),
+                           std::type_index(typeid(std::remove_const_t<T>)), policy);
+    }
+    template <class T>
+    std::shared_ptr<T> associated(const std::string& key) const {
+        return std::static_pointer_cast<T>(associatedValue(key, std::type_index(typeid(std::remove_const_t<T>))));
+    }
+    bool hasAssociated(const std::string& key) const;
+    void removeAssociated(const std::string& key);
+
     // ---- Animations -----------------------------------------------------------------------------
     // True while a view animation that changed this view runs.
     bool isAnimating() const;
@@ -237,6 +261,15 @@ private:
     void applyConstraintLayout();
     void recordAnimatable(const char* property, const LayerValue& from, const LayerValue& to);
     void scheduleLayoutPass();
+    void setAssociatedValue(const std::string& key, std::shared_ptr<void> value, std::type_index type,
+                            Association policy);
+    std::shared_ptr<void> associatedValue(const std::string& key, std::type_index type) const;
+
+    struct AssociatedValue {
+        std::shared_ptr<void> strong;
+        std::weak_ptr<void> weak;
+        std::type_index type;
+    };
 
     std::shared_ptr<Layer> layer_;
     std::weak_ptr<View> superview_;
@@ -259,6 +292,7 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     // Running view animations that changed this view: id → allows touches.
     std::vector<std::pair<std::uint64_t, bool>> runningAnimations_;
+    std::map<std::string, AssociatedValue> associated_;
 };
 
 using ViewPtr = std::shared_ptr<View>;
