@@ -7,8 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/config/app_config.h"
+#include "sandbox/agreement_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
+#include "sandbox/version_routes.h"
 
 namespace sandbox {
 
@@ -83,6 +85,8 @@ void installMerchantRoutes(Server& server) {
     auto counter = std::make_shared<std::atomic<int>>(0);
     server.route(Role::ImageHost, "POST", "/upload/uploadImg",
                  [&server, counter](const Request& request) { return upload(server, *counter, request); });
+    installVersionRoutes(server);
+    installAgreementRoutes(server);
 }
 
 }  // namespace sandbox
