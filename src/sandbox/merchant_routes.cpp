@@ -10,7 +10,6 @@
 #include "sandbox/agreement_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
-#include "sandbox/version_routes.h"
 
 namespace sandbox {
 
@@ -85,7 +84,6 @@ void installMerchantRoutes(Server& server) {
     auto counter = std::make_shared<std::atomic<int>>(0);
     server.route(Role::ImageHost, "POST", "/upload/uploadImg",
                  [&server, counter](const Request& request) { return upload(server, *counter, request); });
-    installVersionRoutes(server);
     installAgreementRoutes(server);
 }
 
