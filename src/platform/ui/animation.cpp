@@ -261,6 +261,7 @@ void Animations::spring(std::weak_ptr<Layer> layer, std::weak_ptr<View> view, Sp
     }
     if (params.fromValue) {
         record->from = *params.fromValue;
+        record->fromValue = params.fromValue;
         if (layerPtr) {
             layerPtr->setModelValue("transform.scale.x", params.fromValue->x);
             layerPtr->setModelValue("transform.scale.y", params.fromValue->y);

@@ -91,7 +91,8 @@ struct SpringRecord {
     SpringProperty property = SpringProperty::LayerScaleXY;
     std::weak_ptr<Layer> layer;  // LayerScaleXY
     std::weak_ptr<View> view;    // ViewCenter
-    Point from;
+    Point from;                     // what the spring started from
+    std::optional<Point> fromValue;  // the from-value given, unset when it started from the current value
     Point toValue;
     Point velocity;
     double bounciness = 0;

@@ -181,6 +181,7 @@ TEST_F(Animations, SpringsAreRecordedAndLandAfterHalfASecond) {
     EXPECT_DOUBLE_EQ(springs[0]->bounciness, 18);
     EXPECT_DOUBLE_EQ(springs[0]->speed, 10);
     EXPECT_EQ(springs[0]->from, (Point{1, 1}));
+    EXPECT_FALSE(springs[0]->fromValue);
     advance(0.49);
     EXPECT_DOUBLE_EQ(view->transform().a, 1);
     advance(0.01);
@@ -199,6 +200,18 @@ TEST_F(Animations, SpringsAreRecordedAndLandAfterHalfASecond) {
     EXPECT_EQ(done, (std::vector<bool>{true, false}));
     advance(0.5);
     EXPECT_EQ(view->center(), (Point{150, 350}));
+
+    // A given from-value is recorded as such and shown at once.
+    ui::Spring pop;
+    pop.toValue = {1, 1};
+    pop.fromValue = Point{0.5, 0.5};
+    ui::addSpring(view->layer(), pop, "pop");
+    ASSERT_EQ(springs.size(), 4u);
+    EXPECT_EQ(springs[3]->fromValue, (Point{0.5, 0.5}));
+    EXPECT_EQ(springs[3]->from, (Point{0.5, 0.5}));
+    EXPECT_DOUBLE_EQ(view->transform().a, 0.5);
+    advance(0.5);
+    EXPECT_DOUBLE_EQ(view->transform().a, 1);
 }
 
 TEST_F(Animations, TransactionsAreRecordedAndCompleteAfterTheirAnimations) {
