@@ -189,4 +189,64 @@ std::string htmlTitle(const std::string& html) {
     return out;
 }
 
+namespace {
+
+// Where the element that starts at `open` ("<name") ends: past its closing tag for elements whose
+// content is not text (script, style, head, title, template, noscript), else past its own tag.
+std::size_t skipElement(std::string_view text, std::size_t open) {
+    static constexpr std::string_view kSkipped[] = {"script", "style", "head", "title", "template", "noscript"};
+    std::size_t close = text.find('>', open);
+    if (close == std::string_view::npos) return text.size();
+    for (std::string_view name : kSkipped) {
+        std::size_t after = open + 1 + name.size();
+        if (after > text.size() || findNoCase(text.substr(open + 1, name.size()), name, 0) != 0) continue;
+        char next = after < text.size() ? text[after] : '>';
+        if (next != '>' && next != '/' && !isHtmlSpace(next)) continue;
+        std::string endTag = "</" + std::string(name);
+        std::size_t end = findNoCase(text, endTag, close + 1);
+        if (end == std::string_view::npos) return text.size();
+        std::size_t endClose = text.find('>', end);
+        return endClose == std::string_view::npos ? text.size() : endClose + 1;
+    }
+    return close + 1;
+}
+
+}  // namespace
+
+std::string htmlText(const std::string& html) {
+    std::string_view text(html);
+    std::string raw;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '<') {
+            raw += text[i++];
+            continue;
+        }
+        if (text.compare(i, 4, "<!--") == 0) {
+            std::size_t end = text.find("-->", i + 4);
+            i = end == std::string_view::npos ? text.size() : end + 3;
+        } else if (i + 1 < text.size() &&
+                   (std::isalpha(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '/' || text[i + 1] == '!' ||
+                    text[i + 1] == '?')) {
+            i = skipElement(text, i);
+            raw += ' ';  // block boundaries read as a space
+        } else {
+            raw += text[i++];
+        }
+    }
+    std::string decoded = decodeReferences(raw);
+    std::string out;
+    bool pendingSpace = false;
+    for (char c : decoded) {
+        if (isHtmlSpace(c)) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace) out += ' ';
+        pendingSpace = false;
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace platform::services

@@ -57,6 +57,8 @@ public:
     virtual std::string evaluateScript(const std::string& script) = 0;
     // The title of the page shown (the renderer's line).
     virtual std::string title() const = 0;
+    // The readable text of the page shown (tags stripped); empty when the engine keeps none.
+    virtual std::string text() const { return {}; }
     // A call made on the view ("loadRequest <url>", "stop", "reload", "goBack" …), for engines that log.
     virtual void note(const std::string& /*call*/) {}
 
@@ -91,5 +93,9 @@ private:
 // The first <title> of an HTML text: character references decoded, white space collapsed and trimmed.
 // Empty when there is none.
 std::string htmlTitle(const std::string& html);
+
+// What a reader sees of an HTML text: the body's text without tags, comments, scripts, styles and the
+// head, character references decoded, white space collapsed to single spaces and trimmed.
+std::string htmlText(const std::string& html);
 
 }  // namespace platform::services

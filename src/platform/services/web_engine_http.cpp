@@ -82,7 +82,25 @@ HttpWebEngine::HttpWebEngine(Environment& env, std::shared_ptr<HttpClient> http)
     : env_(env), http_(std::move(http)) {}
 
 HttpWebEngine::~HttpWebEngine() {
-    for (auto& [id, fetch] : fetches_) fetch.handle.cancel();
+    for (auto& [id, fetch] : fetches_) {
+        fetch.handle.cancel();
+        if (fetch.limit) fetch.limit->invalidate();
+    }
+}
+
+void HttpWebEngine::limit(Fetch& fetch) {
+    double seconds = fetch.load.request.timeout;
+    if (!(seconds > 0)) return;
+    std::weak_ptr<HttpWebEngine> weakSelf = weak_from_this();
+    WebLoadId id = fetch.load.id;
+    fetch.limit = env_.runLoop().postAfter(seconds, [weakSelf, id] {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        auto it = self->fetches_.find(id);
+        if (it == self->fetches_.end()) return;
+        it->second.handle.cancel();
+        self->fail(id, {kWebErrorDomain, WebErrorCode::TimedOut, "the page took longer than its time-out"});
+    });
 }
 
 void HttpWebEngine::start(const WebLoad& load) {
@@ -91,14 +109,15 @@ void HttpWebEngine::start(const WebLoad& load) {
     fetch.url = load.request.url;
     if (!load.frame) loadingTopLevel_ = load.id;
     if (load.html) {
-        finishLater(load.id, htmlTitle(*load.html));
+        finishLater(load.id, htmlTitle(*load.html), htmlText(*load.html));
         return;
     }
     auto parsed = parseUrl(fetch.url);
     std::string scheme = parsed ? parsed->scheme : std::string();
     if (scheme == "about" && parsed->path == "blank") {
-        finishLater(load.id, {});
+        finishLater(load.id, {}, {});
     } else if (scheme == "http" || scheme == "https") {
+        limit(fetch);
         send(fetch);
     } else {
         failLater(load.id, {kWebErrorDomain, WebErrorCode::Unsupported, "only http and https pages are fetched"});
@@ -109,6 +128,7 @@ void HttpWebEngine::cancel(WebLoadId id) {
     auto it = fetches_.find(id);
     if (it == fetches_.end()) return;
     it->second.handle.cancel();
+    if (it->second.limit) it->second.limit->invalidate();
     fetches_.erase(it);
     if (loadingTopLevel_ == id) loadingTopLevel_.reset();
 }
@@ -170,13 +190,13 @@ void HttpWebEngine::onReply(WebLoadId id, const HttpResult& result) {
     }
     // Any status is a page: it shows what the server sent.
     std::string body(response.body.begin(), response.body.end());
-    finish(id, htmlTitle(body));
+    finish(id, htmlTitle(body), htmlText(body));
 }
 
-void HttpWebEngine::finishLater(WebLoadId id, std::string pageTitle) {
+void HttpWebEngine::finishLater(WebLoadId id, std::string pageTitle, std::string pageText) {
     std::weak_ptr<HttpWebEngine> weakSelf = weak_from_this();
-    env_.runLoop().post([weakSelf, id, pageTitle = std::move(pageTitle)] {
-        if (auto self = weakSelf.lock(); self && self->fetches_.count(id)) self->finish(id, pageTitle);
+    env_.runLoop().post([weakSelf, id, pageTitle = std::move(pageTitle), pageText = std::move(pageText)] {
+        if (auto self = weakSelf.lock(); self && self->fetches_.count(id)) self->finish(id, pageTitle, pageText);
     });
 }
 
@@ -187,15 +207,17 @@ void HttpWebEngine::failLater(WebLoadId id, WebError error) {
     });
 }
 
-void HttpWebEngine::finish(WebLoadId id, const std::string& pageTitle) {
+void HttpWebEngine::finish(WebLoadId id, const std::string& pageTitle, const std::string& pageText) {
     auto it = fetches_.find(id);
     if (it == fetches_.end()) return;
     bool topLevel = !it->second.load.frame;
+    if (it->second.limit) it->second.limit->invalidate();
     fetches_.erase(it);
     if (topLevel) {
         if (loadingTopLevel_ == id) loadingTopLevel_.reset();
         hasPage_ = true;
         title_ = pageTitle;
+        text_ = pageText;
     }
     if (auto host = this->host()) host->engineDidFinish(id);
 }
@@ -203,6 +225,7 @@ void HttpWebEngine::finish(WebLoadId id, const std::string& pageTitle) {
 void HttpWebEngine::fail(WebLoadId id, const WebError& error) {
     auto it = fetches_.find(id);
     if (it == fetches_.end()) return;
+    if (it->second.limit) it->second.limit->invalidate();
     fetches_.erase(it);
     if (loadingTopLevel_ == id) loadingTopLevel_.reset();
     if (auto host = this->host()) host->engineDidFail(id, error);

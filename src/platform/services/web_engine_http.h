@@ -5,6 +5,10 @@
 // no scripts and fetches no sub-resources or frames; only http and https are fetched, "about:blank" is
 // an empty page and an HTML string is shown as given.
 //
+// The page's text (tags stripped, see htmlText) is kept for the renderer. A page's transfer may take the
+// request's time-out (60 s) in all, counted on the environment's clock and redirects included, and
+// as long without data moving; then it fails with TimedOut.
+//
 // Scripts: "document.title" (the page's first <title>) and "document.readyState" ("loading" while the
 // top-level document is fetched, "complete" once a page is shown, empty before). Anything else answers
 // "" and is logged by its leading name only.
@@ -13,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
 #include "platform/services/web_engine.h"
 
@@ -29,6 +34,7 @@ public:
     void cancel(WebLoadId id) override;
     std::string evaluateScript(const std::string& script) override;
     std::string title() const override { return title_; }
+    std::string text() const override { return text_; }
 
 private:
     struct Fetch {
@@ -36,14 +42,16 @@ private:
         std::string url;  // the hop being fetched
         int redirects = 0;
         HttpRequestHandle handle;
+        TimerPtr limit;  // the whole transfer's time-out
     };
 
+    void limit(Fetch& fetch);
     void send(Fetch& fetch);
     void onReply(WebLoadId id, const HttpResult& result);
     // Shows a page (top-level loads) and reports the finish on a later turn.
-    void finishLater(WebLoadId id, std::string pageTitle);
+    void finishLater(WebLoadId id, std::string pageTitle, std::string pageText);
     void failLater(WebLoadId id, WebError error);
-    void finish(WebLoadId id, const std::string& pageTitle);
+    void finish(WebLoadId id, const std::string& pageTitle, const std::string& pageText);
     void fail(WebLoadId id, const WebError& error);
 
     Environment& env_;
@@ -52,6 +60,7 @@ private:
     std::optional<WebLoadId> loadingTopLevel_;
     bool hasPage_ = false;
     std::string title_;
+    std::string text_;
 };
 
 // The HTTP client's failure as a web load error.

@@ -48,6 +48,7 @@ public:
     }
 
     std::string title() const override { return title_; }
+    std::string text() const override { return text_; }
 
     void note(const std::string& call) override {
         if (auto engine = engine_.lock()) engine->record(serial_, call);
@@ -63,6 +64,7 @@ public:
         if (!load.frame) {
             if (title) title_ = *title;
             else if (html) title_ = htmlTitle(*html);
+            text_ = html ? htmlText(*html) : std::string();
             readyState_ = readyState;
         }
         if (auto host = this->host()) host->engineDidFinish(id);
@@ -91,6 +93,7 @@ private:
     std::weak_ptr<ScriptedWebEngine> engine_;
     int serial_;
     std::string title_;
+    std::string text_;  // of an HTML string; fetched pages have none here
     std::string readyState_;
     std::string stateBefore_;
     std::map<WebLoadId, std::optional<std::string>> htmls_;

@@ -55,6 +55,11 @@ void WebView::setScalesPageToFit(bool scales) {
     scalesPageToFit_ = scales;
 }
 
+void WebView::setShowsInputAccessory(bool shows) {
+    ui::mainThreadOnly("WebView::setShowsInputAccessory");
+    showsInputAccessory_ = shows;
+}
+
 void WebView::note(const std::string& call) { engine_->note(call); }
 
 // ---- Calls --------------------------------------------------------------------------------------
@@ -285,6 +290,17 @@ std::string WebView::describe() const { return className() + " " + describeConte
 std::string WebView::describeContents() const {
     std::string out = "url=\"" + current_.request.url + "\" title=\"" + (engine_ ? engine_->title() : std::string()) + "\"";
     if (isLoading()) out += " loading";
+    if (engine_) {
+        std::string text = engine_->text();
+        // A long page would drown the dump: keep its start, cut on a character boundary.
+        constexpr std::size_t kMaxText = 1000;
+        if (text.size() > kMaxText) {
+            std::size_t cut = kMaxText;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+            text = text.substr(0, cut) + "…";
+        }
+        if (!text.empty()) out += " text=\"" + text + "\"";
+    }
     return out;
 }
 

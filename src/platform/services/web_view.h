@@ -58,6 +58,9 @@ public:
 
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool scales);
+    // Whether the keyboard of a field inside the page shows its accessory bar (previous / next / done).
+    bool showsInputAccessory() const { return showsInputAccessory_; }
+    void setShowsInputAccessory(bool shows);
     // Fills the view; refresh controls attach here.
     const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
 
@@ -77,7 +80,7 @@ public:
     const WebRequest& request() const { return current_.request; }
     std::string evaluateScript(const std::string& script);
 
-    // One line for the renderer: URL, title, loading.
+    // One line for the renderer: URL, title, loading, and the page's text when the engine keeps it.
     std::string describe() const;
 
     const std::shared_ptr<WebEngine>& engine() const { return engine_; }
@@ -131,6 +134,7 @@ private:
     std::shared_ptr<WebEngine> engine_;
     std::shared_ptr<ui::ScrollView> scrollView_;
     bool scalesPageToFit_ = false;
+    bool showsInputAccessory_ = true;
 
     std::optional<Running> main_;
     std::vector<Running> frames_;

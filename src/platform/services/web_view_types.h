@@ -10,7 +10,9 @@ namespace platform::services {
 struct WebRequest {
     std::string url;
     std::string mainDocumentURL;
-    double timeout = 60;  // seconds without data moving
+    // Seconds the whole transfer may take. Longer than the 30 s screens give a page, so a screen's own
+    // limit is what stops a slow page.
+    double timeout = 60;
     std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
 
     bool isTopLevel() const { return url == mainDocumentURL; }

@@ -72,7 +72,7 @@ TEST_F(WebHttpTest, PageLoadsInOrderWithItsDecodedTitle) {
     ASSERT_EQ(sent.size(), 1u) << "no sub-resources, no scripts";
     EXPECT_EQ(sent[0].method, "GET");
     EXPECT_EQ(sent[0].header("X-Client"), "7");
-    EXPECT_EQ(view->describe(), "WebView url=\"" + request.url + "\" title=\"合作&协议\"");
+    EXPECT_EQ(view->describe(), "WebView url=\"" + request.url + "\" title=\"合作&协议\" text=\"body text\"");
 }
 
 TEST_F(WebHttpTest, RefusedRequestNeverReachesTheServer) {
@@ -301,6 +301,39 @@ TEST_F(WebHttpTest, FreedViewDropsItsLoad) {
     server.release("slow");
     pump();
     EXPECT_EQ(delegate->endings(), 0u);
+}
+
+TEST_F(WebHttpTest, AWholeTransferEndsAtItsTimeOutOnTheClockThoughDataMoves) {
+    server.setDefault("/dribble", Answer::trickle(1, testsupport::Millis(20), 0, "text/html"));
+    load(server.url("/dribble"));  // the default 60 s
+    pump();
+    ASSERT_TRUE(waitFor([&] { return server.requestCount() == 1; }));
+    advance(59.9);
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_FALSE(delegate->ended());
+    advance(0.1);
+    EXPECT_EQ(delegate->events.back(), "fail timed-out");
+    EXPECT_FALSE(view->isLoading());
+}
+
+TEST(HtmlText, KeepsWhatAReaderSees) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"<html><head><title>T</title><style>p{}</style></head><body><h1>经营概况</h1><p>店铺: 77</p></body></html>",
+         "经营概况 店铺: 77"},
+        {"<p>a &amp; b&nbsp;c</p>", "a & b\u00a0c"},
+        {"<div>\n  one\n\t<br/>two  </div>", "one two"},
+        {"<script>var x = '<p>no</p>';</script><SCRIPT type=x>no</SCRIPT>yes", "yes"},
+        {"<!-- <p>hidden</p> -->shown", "shown"},
+        {"1 < 2 and <b>bold</b>", "1 < 2 and bold"},
+        {"<header>top</header>", "top"},
+        {"", ""},
+        {"<p>unclosed", "unclosed"},
+        {"<script>never closed", ""},
+    };
+    for (auto& [html, text] : cases) {
+        SCOPED_TRACE(html);
+        EXPECT_EQ(platform::services::htmlText(html), text);
+    }
 }
 
 }  // namespace
