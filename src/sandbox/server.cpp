@@ -21,6 +21,7 @@
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/base/settings.h"
+#include "sandbox/h5_pages.h"
 
 namespace sandbox {
 
@@ -235,9 +236,6 @@ std::unique_ptr<Server::Listener> Server::makeListener(std::vector<Role> roles, 
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    if (self->serves(Role::H5) && std::filesystem::is_directory(h5Dir_)) {
-        http.set_mount_point(kH5Prefix, h5Dir_.string());
-    }
     auto handler = [this, self](const httplib::Request& req, httplib::Response& res) {
         if (hasBody(req.method)) {
             if (auto reply = applyFault(*self, req.path, req.remote_port)) {
@@ -376,6 +374,12 @@ Reply Server::dispatch(const Listener& listener, Request& request) {
         } catch (const std::exception& e) {
             env_.log().line(std::string("sandbox handler failed on ") + request.path + ": " + e.what());
             return replyFail(kResultServerError, "服务器内部错误", 500);
+        }
+    }
+    if (method == "GET" && listener.serves(Role::H5)) {
+        if (auto name = h5PageName(request.path)) {
+            request.role = Role::H5;
+            return h5Page(h5Dir_, *name, request);
         }
     }
     if (method == "GET" && listener.serves(Role::ImageHost) && request.path.rfind(UploadStore::kServedPrefix, 0) == 0) {

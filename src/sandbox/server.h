@@ -2,7 +2,7 @@
 // A local stand-in of the platform's servers on 127.0.0.1, for integration tests and `make run`.
 // One listener serves every role; a role may be given a listener of its own, and then only that
 // listener serves it (so a test can tell which host a call reached). Routes are matched by role,
-// method and exact path; anything else gets 404 with a JSON body.
+// method and exact path; then the H5 role's pages (h5_pages.h); anything else gets 404 with a JSON body.
 //
 // Handlers run on the server's threads, never on main. The request log goes through the
 // environment's masked log and never holds header values.
