@@ -38,10 +38,47 @@ void Log::line(std::string_view text) {
 }
 
 void Log::json(std::string_view message, const nlohmann::ordered_json& value) {
+    bool formatted = false;
+    {
+        std::lock_guard lock(mutex_);
+        formatted = (value.is_object() && objectFormat_) || (value.is_array() && arrayFormat_);
+    }
     std::string text(message);
     text += ' ';
-    text += maskJson(value).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    text += formatted ? describe(value)
+                      : maskJson(value).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     line(text);
+}
+
+void Log::setObjectFormat(JsonFormat format) {
+    std::lock_guard lock(mutex_);
+    objectFormat_ = std::move(format);
+}
+
+void Log::setArrayFormat(JsonFormat format) {
+    std::lock_guard lock(mutex_);
+    arrayFormat_ = std::move(format);
+}
+
+std::string Log::describe(const nlohmann::ordered_json& value) const {
+    JsonFormat objectFormat;
+    JsonFormat arrayFormat;
+    {
+        std::lock_guard lock(mutex_);
+        objectFormat = objectFormat_;
+        arrayFormat = arrayFormat_;
+    }
+    // The formats run without the lock: they may log or ask for secret keys themselves.
+    Describer member = [&](const nlohmann::ordered_json& v) -> std::string {
+        using Json = nlohmann::ordered_json;
+        if (v.is_object() && objectFormat) return objectFormat(v, member);
+        if (v.is_array() && arrayFormat) return arrayFormat(v, member);
+        if (v.is_string()) return v.get<std::string>();
+        if (v.is_boolean()) return v.get<bool>() ? "1" : "0";
+        if (v.is_null()) return "<null>";
+        return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    return member(maskJson(value));
 }
 
 void Log::setSink(Sink sink) {

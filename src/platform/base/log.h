@@ -36,6 +36,18 @@ public:
     std::string mask(std::string_view text) const;
     nlohmann::ordered_json maskJson(const nlohmann::ordered_json& value) const;
 
+    // How logged JSON objects and arrays print, for the whole process (json() and describe()). A format
+    // gets the value with its secret keys already masked and describes each member through `member`.
+    // An empty format restores the compact JSON.
+    using Describer = std::function<std::string(const nlohmann::ordered_json& value)>;
+    using JsonFormat = std::function<std::string(const nlohmann::ordered_json& masked, const Describer& member)>;
+    void setObjectFormat(JsonFormat format);
+    void setArrayFormat(JsonFormat format);
+    // A value as the console shows it, secret keys masked: an object or array through its format
+    // (compact JSON without one); a text as it is; a number in its shortest form; a boolean as 1 or 0,
+    // as the phone prints boolean numbers; null as "<null>".
+    std::string describe(const nlohmann::ordered_json& value) const;
+
 private:
     mutable std::mutex mutex_;
     Sink sink_;
@@ -43,6 +55,8 @@ private:
     std::vector<std::string> captured_;
     std::vector<std::string> secretKeys_;
     std::vector<std::string> secretValues_;
+    JsonFormat objectFormat_;
+    JsonFormat arrayFormat_;
 };
 
 // Logs through the current environment's log.
