@@ -10,6 +10,7 @@
 #include "sandbox/agreement_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
+#include "sandbox/version_routes.h"
 
 namespace sandbox {
 
@@ -84,6 +85,7 @@ void installMerchantRoutes(Server& server) {
     auto counter = std::make_shared<std::atomic<int>>(0);
     server.route(Role::ImageHost, "POST", "/upload/uploadImg",
                  [&server, counter](const Request& request) { return upload(server, *counter, request); });
+    installVersionRoutes(server);
     installAgreementRoutes(server);
 }
 
