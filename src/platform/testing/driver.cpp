@@ -158,11 +158,17 @@ std::vector<ViewPtr> Driver::findAll(const Query& query) const {
     return found;
 }
 
+// What shows over the window's views: the current alert or sheet and the HUD, for failure messages.
 std::string Driver::screenSummary() const {
-    std::vector<std::string> names;
-    std::set<std::string> seen;
-    for (const auto& root : searchRoots(Query())) collectNameable(root, names, seen);
-    return listed(names);
+    std::string out;
+    if (auto panel = currentPanel()) {
+        std::vector<std::string> titles;
+        for (const auto& t : panel->buttonTitles()) titles.push_back(inQuotes(t));
+        out += "; over it " + panel->describe() + " with buttons " + listed(titles);
+    }
+    auto& hudNow = hud();
+    if (hudNow.isVisible()) out += "; over it " + hudNow.describe();
+    return out;
 }
 
 Found<View> Driver::find(const Query& query) const {
@@ -173,8 +179,8 @@ Found<View> Driver::find(const Query& query) const {
         std::vector<std::string> names;
         std::set<std::string> seen;
         for (const auto& root : searchRoots(query)) collectNameable(root, names, seen);
-        return Found<View>::failed(Refusal::NotFound,
-                                   "no view matches " + query.describe() + "; the screen shows " + listed(names));
+        return Found<View>::failed(Refusal::NotFound, "no view matches " + query.describe() + "; the screen shows " +
+                                                          listed(names) + screenSummary());
     }
     std::vector<std::string> names;
     for (const auto& view : found) names.push_back(view->description());
@@ -279,6 +285,12 @@ Outcome Driver::touchAt(const std::shared_ptr<ui::Window>& w, Point point) {
 // ---- Touches -----------------------------------------------------------------------------------------
 
 Outcome Driver::tap(const Target& target) {
+    // A title of the alert or sheet on screen is tapped there: it is what a person sees on top.
+    if (target.query() && target.query()->exactText() && !target.query()->root()) {
+        if (auto panel = currentPanel(); panel && panel->indexOfButton(*target.query()->exactText()) >= 0) {
+            return pressAlertButton(panel->indexOfButton(*target.query()->exactText()));
+        }
+    }
     auto found = resolve(target);
     if (!found) return found.outcome();
     auto view = found.get();

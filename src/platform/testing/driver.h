@@ -18,6 +18,7 @@
 // bars) are searched too; a tap on a control there sends its touch events directly, as they are not in
 // the window's tree.
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,10 @@ namespace platform::testing {
 
 enum class BarSide { Left, Right };
 
+// The push service's connection events. Registered carries the registration id, ServiceError the
+// error text (the detail argument).
+enum class PushConnectionEvent { Setup, Closed, Registered, LoggedIn, ServiceError };
+
 struct ScreenInfo {
     std::string className;
     std::string title;
@@ -98,6 +103,7 @@ public:
     Found<ui::View> resolve(const Target& target) const;
 
     // ---- Touches ----------------------------------------------------------------------------------
+    // A search for an exact text that names a button of the alert or sheet on screen presses it.
     Outcome tap(const Target& target);
     // Why a tap would be refused now, without touching anything (done when it would land).
     Outcome canTap(const Target& target) const;
@@ -198,6 +204,14 @@ public:
     // Deliveries to the application delegate, as the system makes them.
     Outcome receiveRemoteNotification(const nlohmann::ordered_json& payload, bool withFetchCompletion = false);
     Outcome receiveLocalNotification(const ui::LocalNotification& notification);
+    // The push service (the scriptable client installed as the environment's PushClient): the device
+    // token or a registration failure, the connection events, a custom message, and the local
+    // notifications scheduled so far firing (count() = how many).
+    Outcome pushDeviceToken(const std::vector<std::uint8_t>& token);
+    Outcome pushRegistrationFailure(const std::string& error);
+    Outcome pushConnection(PushConnectionEvent event, const std::string& detail = {});
+    Outcome pushCustomMessage(const nlohmann::ordered_json& message);
+    Outcome fireLocalNotifications();
     // Home button and back: resign active + background; foreground + become active.
     Outcome sendToBackground();
     Outcome bringToForeground();

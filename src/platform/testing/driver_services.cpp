@@ -11,6 +11,7 @@
 #include "platform/services/map_kit_scriptable.h"
 #include "platform/services/map_kit_simulated.h"
 #include "platform/services/map_view.h"
+#include "platform/services/push_client.h"
 #include "platform/services/web_engine_scripted.h"
 #include "platform/services/web_view.h"
 #include "platform/ui/application.h"
@@ -137,6 +138,65 @@ Outcome Driver::receiveLocalNotification(const ui::LocalNotification& notificati
     env_.get<ui::Application>().deliverLocalNotification(notification);
     afterAction();
     return Outcome::done();
+}
+
+namespace {
+
+std::shared_ptr<services::ScriptablePushClient> scriptablePush(Environment& env) {
+    if (!env.has<services::PushClient>()) return nullptr;
+    return std::dynamic_pointer_cast<services::ScriptablePushClient>(env.getShared<services::PushClient>());
+}
+
+Outcome noScriptablePush() {
+    return Outcome::refused(Refusal::Unavailable, "the push client in use is not the scriptable one");
+}
+
+}  // namespace
+
+Outcome Driver::pushDeviceToken(const std::vector<std::uint8_t>& token) {
+    auto push = scriptablePush(env_);
+    if (!push) return noScriptablePush();
+    push->deliverDeviceToken(token);
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::pushRegistrationFailure(const std::string& error) {
+    auto push = scriptablePush(env_);
+    if (!push) return noScriptablePush();
+    push->deliverRegistrationFailure(error);
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::pushConnection(PushConnectionEvent event, const std::string& detail) {
+    auto push = scriptablePush(env_);
+    if (!push) return noScriptablePush();
+    switch (event) {
+        case PushConnectionEvent::Setup: push->emitSetup(); break;
+        case PushConnectionEvent::Closed: push->emitClosed(); break;
+        case PushConnectionEvent::Registered: push->emitRegistered(detail); break;
+        case PushConnectionEvent::LoggedIn: push->emitLoggedIn(); break;
+        case PushConnectionEvent::ServiceError: push->emitServiceError(detail); break;
+    }
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::pushCustomMessage(const nlohmann::ordered_json& message) {
+    auto push = scriptablePush(env_);
+    if (!push) return noScriptablePush();
+    push->emitCustomMessage(message);
+    afterAction();
+    return Outcome::done();
+}
+
+Outcome Driver::fireLocalNotifications() {
+    auto push = scriptablePush(env_);
+    if (!push) return noScriptablePush();
+    auto fired = push->fireLocalNotifications();
+    afterAction();
+    return Outcome::done(static_cast<int>(fired));
 }
 
 Outcome Driver::sendToBackground() {

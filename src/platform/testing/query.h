@@ -45,6 +45,7 @@ public:
     bool matches(const ui::View& view) const;
     const std::shared_ptr<ui::View>& root() const { return root_; }
     bool hasTextCriterion() const { return text_.has_value() || fragment_.has_value(); }
+    const std::optional<std::string>& exactText() const { return text_; }
     // `text "提交" type Button`, for messages.
     std::string describe() const;
 

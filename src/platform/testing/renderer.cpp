@@ -11,6 +11,7 @@
 
 #include "platform/base/environment.h"
 #include "platform/services/map_view.h"
+#include "platform/services/push_client.h"
 #include "platform/services/web_view.h"
 #include "platform/testing/query.h"
 #include "platform/ui/activity_indicator.h"
@@ -316,9 +317,14 @@ public:
     // ---- Tables and grids ----------------------------------------------------------------------------
 
     void renderTable(ui::TableView& table, int depth, const Rect& clip) {
-        // Which subviews are section headers and footers.
+        // Which subviews are section headers and footers. A table that has not loaded yet shows
+        // only its own fixtures; asking it for sections then would load it.
         std::map<const View*, std::pair<int, bool>> supplementary;
-        int sections = table.numberOfSections();
+        bool sectionViews = std::any_of(table.subviews().begin(), table.subviews().end(), [&](const ViewPtr& v) {
+            return !dynamic_cast<ui::RefreshControl*>(v.get()) && v != table.tableHeaderView() &&
+                   v != table.tableFooterView() && v != table.backgroundView();
+        });
+        int sections = sectionViews ? table.numberOfSections() : 0;
         for (int s = 0; s < sections; ++s) {
             if (auto header = table.headerViewForSection(s)) supplementary[header.get()] = {s, false};
             if (auto footer = table.footerViewForSection(s)) supplementary[footer.get()] = {s, true};
@@ -554,6 +560,13 @@ std::string render(const std::shared_ptr<ui::Window>& window, RenderOptions opti
     for (const auto& bar : tree.tabBars) out.renderTabBar(*bar);
     out.renderPanels(env);
     out.renderHUD(env);
+    // The newest notification the app showed at the front.
+    if (env.has<services::PushClient>()) {
+        if (auto push = std::dynamic_pointer_cast<services::RecordingPushClient>(env.getShared<services::PushClient>())) {
+            auto shown = push->describeShown();
+            if (!shown.empty()) out.emit(0, shown.back(), nullptr);
+        }
+    }
     out.renderKeyboard(*window);
     return joined(out.lines);
 }

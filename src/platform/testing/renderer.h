@@ -22,8 +22,9 @@
 // views and the window show; views that show nothing (plain containers) get no line and their
 // children stay at the container's indentation. Tables list their visible rows by section, with
 // header and footer texts. Secure text shows one "•" per character. The navigation and tab bars are
-// lifted out of the tree into the header and footer lines; alerts, sheets, the HUD and the keyboard
-// (or the input view shown in its place) close the text. An app class can supply its own line with
+// lifted out of the tree into the header and footer lines; alerts, sheets, the HUD, the newest
+// notification the app showed at the front, and the keyboard (or the input view shown in its place)
+// close the text. An app class can supply its own line with
 // ui::View::renderLine(). Service views (web view, map view) show their describe() lines.
 #include <memory>
 #include <string>

@@ -117,7 +117,9 @@ TEST_F(DriverNavigationTest, ActionSheetButtonsByTitleAndIndex) {
     auto missing = driver->pressAlertButton("录像");
     EXPECT_EQ(missing.refusal(), Refusal::NotFound);
     EXPECT_THAT(missing.reason(), HasSubstr("\"从相册选择\""));
-    ASSERT_TRUE(driver->pressAlertButton("拍照"));
+    EXPECT_THAT(driver->find(by::text("录像")).reason(), HasSubstr("over it action sheet \"更换头像\" with buttons"));
+    // A tap on a title of the sheet presses it.
+    ASSERT_TRUE(driver->tap(by::text("拍照")));
     EXPECT_EQ(driver->currentSheet(), nullptr);
     EXPECT_EQ(driver->pressAlertButton(0).refusal(), Refusal::Unavailable);
     EXPECT_THAT(delegate->clicked, ElementsAre(1));
@@ -194,6 +196,13 @@ TEST_F(DriverTabTest, HidingPushHidesTheTabBarAndRemovedTabButtonsAreNotTapped) 
     EXPECT_EQ(refused.refusal(), Refusal::Unavailable);
     EXPECT_THAT(refused.reason(), HasSubstr("replaced"));
     EXPECT_EQ(tabs->selectedIndex(), 0);
+    // Removed for good: badge changes, tab switches and layout never put it back.
+    tabs->viewControllers()[1]->tabBarItem()->setBadgeValue("1");
+    tabs->setSelectedIndex(1);
+    tabs->setSelectedIndex(0);
+    driver->pump();
+    EXPECT_EQ(driver->selectTab(1).refusal(), Refusal::Unavailable);
+    ASSERT_TRUE(driver->selectTab(0));
 }
 
 }  // namespace

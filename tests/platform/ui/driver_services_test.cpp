@@ -11,12 +11,14 @@
 #include "platform/services/map_kit.h"
 #include "platform/services/map_kit_scriptable.h"
 #include "platform/services/map_view.h"
+#include "platform/services/push_client.h"
 #include "platform/services/web_engine.h"
 #include "platform/services/web_engine_scripted.h"
 #include "platform/services/web_view.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 #include "support/image_fixtures.h"
+#include "support/recorders.h"
 
 namespace drivertest {
 namespace {
@@ -175,6 +177,37 @@ TEST_F(DriverServicesTest, SystemDeliveriesReachTheApplicationDelegate) {
     EXPECT_THAT(journal->calls, ElementsAre("remote {\"aps\":{\"alert\":\"新订单\"}}", "local 记得发货", "resign",
                                             "background", "foreground", "active"));
     EXPECT_THAT(app.fetchResults(), ElementsAre(ui::FetchResult::NewData));
+}
+
+TEST_F(DriverServicesTest, PushEventsComeFromTheScriptableClient) {
+    EXPECT_EQ(driver->pushConnection(pt::PushConnectionEvent::Setup).refusal(), Refusal::Unavailable);
+    auto push = std::make_shared<services::ScriptablePushClient>(environment());
+    environment().install<services::PushClient>(push);
+    testsupport::NotificationRecorder events({services::kPushDidSetupNotification,
+                                              services::kPushDidRegisterNotification,
+                                              services::kPushDidLoginNotification});
+    auto& app = environment().get<ui::Application>();
+    auto journal = std::make_shared<AppJournal>();
+    app.setDelegate(journal);
+
+    ASSERT_TRUE(driver->pushConnection(pt::PushConnectionEvent::Setup));
+    ASSERT_TRUE(driver->pushConnection(pt::PushConnectionEvent::Registered, "reg-1"));
+    ASSERT_TRUE(driver->pushConnection(pt::PushConnectionEvent::LoggedIn));
+    EXPECT_THAT(events.names(), ElementsAre(services::kPushDidSetupNotification,
+                                            services::kPushDidRegisterNotification,
+                                            services::kPushDidLoginNotification));
+    EXPECT_EQ(push->registrationId(), "reg-1");
+
+    ui::LocalNotification reminder;
+    reminder.alertBody = "有新订单";
+    push->scheduleLocalNotification(reminder);
+    auto fired = driver->fireLocalNotifications();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(fired.count(), 1);
+    EXPECT_THAT(journal->calls, Contains("local 有新订单"));
+
+    push->showInForeground(reminder, std::string("order"));
+    EXPECT_THAT(driver->render(), HasSubstr("LocalNotification at front: body=\"有新订单\""));
 }
 
 }  // namespace
