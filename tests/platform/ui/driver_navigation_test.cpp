@@ -74,6 +74,21 @@ TEST_F(DriverNavigationTest, BarItemsByTitleOrSideWithDisabledOnesRefused) {
     EXPECT_EQ(driver->navigationStack().size(), 2u);
 }
 
+TEST_F(DriverNavigationTest, BarHiddenByTheTopScreenShowsAsHiddenAndOffersNoBack) {
+    auto full = titled("GalleryScreen", "图片");
+    full->setPrefersNavigationBarHidden(true);
+    navigation->pushViewController(full, true);
+    driver->pump();
+    EXPECT_EQ(driver->render(),
+              "status bar: default\n"
+              "navigation bar: hidden\n"
+              "GalleryScreen \"图片\"\n");
+    EXPECT_EQ(driver->tapBack().refusal(), Refusal::Unavailable);
+    // The full-screen swipe still goes back.
+    ASSERT_TRUE(driver->swipeBack());
+    EXPECT_EQ(driver->topScreen(), home);
+}
+
 TEST_F(DriverNavigationTest, SwipeBackPopsWhenAScreenLiesBelowAndNotPastAnAlert) {
     EXPECT_EQ(driver->swipeBack().refusal(), Refusal::Unavailable);
     push("DetailScreen", "详情");
