@@ -1,0 +1,214 @@
+#include "foundation/shell/shop_base_view_controller.h"
+
+#include "foundation/controls/pts_progress_hud.h"
+#include "foundation/helpers/color_helpers.h"
+#include "platform/base/environment.h"
+#include "platform/base/run_loop.h"
+#include "platform/net/reachability.h"
+#include "platform/ui/application.h"
+#include "platform/ui/bar_item.h"
+#include "platform/ui/button.h"
+#include "platform/ui/constraint.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/make.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
+#include "platform/ui/screen.h"
+
+namespace ui = platform::ui;
+using platform::Color;
+using platform::Rect;
+
+namespace {
+constexpr const char* kBarRed = "f75b47";
+
+double screenWidth() { return ui::Screen::main().bounds().width(); }
+}  // namespace
+
+// ---- Loading ---------------------------------------------------------------------------------------
+
+void ShopBaseViewController::viewDidLoad() {
+    PTSBaseViewController::viewDidLoad();
+    styleGifHUD();
+    view()->setBackgroundColor(Color::white());
+    setupNavLine();
+    changeTips();
+    addLostView();
+}
+
+void ShopBaseViewController::styleGifHUD() {
+    // Process-wide settings, made again at every load.
+    PTSProgressHUD::setBgColor(Color::white());
+    PTSProgressHUD::setGifImgRatio(0.1);
+    auto gif = PTSProgressHUD::shareView()->gifImageView();
+    if (!gif || gif->hasAssociated(kGifSizeKey)) return;
+    using A = ui::LayoutAttribute;
+    auto width = ui::LayoutConstraint::equal(gif, A::Width, nullptr, A::NotAnAttribute, 100);
+    auto height = ui::LayoutConstraint::equal(gif, A::Height, nullptr, A::NotAnAttribute, 100);
+    gif->addConstraint(width);
+    gif->addConstraint(height);
+    gif->setAssociated(kGifSizeKey, width);
+}
+
+void ShopBaseViewController::setupNavLine() {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    auto bar = navigation->navigationBar();
+    // One line per bar, whichever screen made it: every screen of the stack reuses it.
+    auto line = bar->associated<ui::View>(kNavLineKey);
+    if (!line || line->superview() != bar) {
+        line = ui::make<ui::View>();
+        line->setFrame({0, 43.5, screenWidth(), 0.5});
+        line->setBackgroundColor(UIColorMy::colorFormHexRGB(kBarRed));
+        bar->addSubview(line);
+        bar->setAssociated(kNavLineKey, line, ui::Association::Weak);
+    }
+    line->setHidden(false);
+    lineView_ = line;
+    bar->setBarBackgroundColor(UIColorMy::colorFormHexRGB(kBarRed));
+}
+
+void ShopBaseViewController::changeTips() {
+    auto& hud = platform::env().get<ui::ProgressHUD>();
+    hud.setStyle(ui::ProgressHUD::Style::Custom);
+    hud.setBackgroundColor(Color{0, 0, 0, 0.7});
+    hud.setForegroundColor(Color::white());
+    hud.setMinimumDismissTime(0.3);
+    platform::env().get<ui::Application>().setStatusBarStyle(ui::StatusBarStyle::LightContent);
+}
+
+// ---- Appearance and the offline strip ------------------------------------------------------------
+
+void ShopBaseViewController::viewWillAppear(bool animated) {
+    PTSBaseViewController::viewWillAppear(animated);
+    if (platform::env().get<platform::Reachability>().status() == platform::Reachability::NotReachable)
+        addLostView();
+    else
+        removeLostView();
+}
+
+void ShopBaseViewController::viewDidAppear(bool animated) {
+    PTSBaseViewController::viewDidAppear(animated);
+    if (!lostView_) return;
+    Rect frame = lostView_->frame();
+    frame.origin.y = prefersNavigationBarHidden() ? 64 : 0;
+    lostView_->setFrame(frame);
+}
+
+void ShopBaseViewController::addLostView() {
+    auto root = view();
+    if (!lostView_) {
+        lostView_ = ui::make<LostNetView>();
+        lostView_->setFrame({0, 0, screenWidth(), 44});
+        root->addSubview(lostView_);
+    }
+    root->bringSubviewToFront(lostView_);
+}
+
+void ShopBaseViewController::removeLostView() {
+    if (!lostView_) return;
+    lostView_->removeFromSuperview();
+    lostView_.reset();
+}
+
+// ---- Retry view ------------------------------------------------------------------------------------
+
+void ShopBaseViewController::startRefreshViewOpenWithView(const std::shared_ptr<ui::View>& view,
+                                                          std::function<void()> complete) {
+    toView_ = view;
+    startRefreshViewOpen([complete = std::move(complete)] {
+        if (complete) complete();
+    });
+}
+
+void ShopBaseViewController::startRefreshViewOpen(std::function<void()> block) {
+    if (hasHideErrorView_) return;
+    setupStartRefreshView();
+    errorView_->setAlpha(1);
+    option_ = std::move(block);
+}
+
+void ShopBaseViewController::setupStartRefreshView() {
+    if (errorView_) {
+        errorView_->setAlpha(1);
+        return;
+    }
+    auto errorView = ui::make<NetErrorView>();
+    errorView->setDelegate(std::weak_ptr<NetErrorViewDelegate>(sharedAs<ShopBaseViewController>()));
+    errorView->setAutoresizingMask(ui::Autoresizing::FlexibleHeight);
+    errorView->setBackgroundColor(UIColorMy::colorFormHexRGB("ecedf1"));
+    errorView->setAlpha(1);
+    errorView_ = errorView;
+    if (auto target = toView_.lock()) {
+        errorView->setFrame({0, 0, screenWidth(), target->bounds().height()});
+        target->setUserInteractionEnabled(true);
+        target->addSubview(errorView);
+        target->bringSubviewToFront(errorView);
+    } else {
+        auto root = view();
+        errorView->setFrame({0, 0, screenWidth(), root->bounds().height()});
+        root->addSubview(errorView);
+    }
+    if (lostView_) view()->bringSubviewToFront(lostView_);
+}
+
+void ShopBaseViewController::netErrorViewDidClickRefreshBtn(NetErrorView& /*view*/, ui::Button& /*button*/) {
+    if (!errorView_) return;
+    // Clean up first: an action that fails again in this same turn asks for the retry view anew.
+    auto action = std::move(option_);
+    option_ = nullptr;
+    auto leaving = std::move(errorView_);
+    errorView_.reset();
+    leaving->setAlpha(0);
+    leaving->removeFromSuperview();
+    if (auto fake = fakeView_.lock()) fake->setUserInteractionEnabled(false);
+    if (action) action();
+}
+
+// ---- Double-tap guard ------------------------------------------------------------------------------
+
+bool ShopBaseViewController::guardedTap(const std::function<void()>& action) {
+    if (hasSelectedCell_) return false;
+    hasSelectedCell_ = true;
+    std::weak_ptr<ShopBaseViewController> weakSelf = weakAs<ShopBaseViewController>();
+    platform::runLoop().postAfter(kSelectGuardSeconds, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->didSelecRow();
+    });
+    if (action) action();
+    return true;
+}
+
+// ---- Navigation bar --------------------------------------------------------------------------------
+
+void ShopBaseViewController::setupPushBack() {
+    auto button = ui::Button::withType(ui::ButtonType::Custom);
+    button->setFrame({0, 0, 60, 30});
+    button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
+    button->setImageNamed("white_nav_back_btn");
+    std::weak_ptr<ShopBaseViewController> weakSelf = weakAs<ShopBaseViewController>();
+    button->addAction(ui::ControlEvent::TouchUpInside, [weakSelf](ui::Control&) {
+        if (auto self = weakSelf.lock()) self->didClickPushBackBtn();
+    });
+    navigationItem()->setLeftBarButtonItem(ui::BarItem::withCustomView(button));
+}
+
+void ShopBaseViewController::didClickPushBackBtn() {
+    if (auto navigation = navigationController()) navigation->popViewController(true);
+}
+
+void ShopBaseViewController::setIshiden(bool hidden) {
+    ishiden_ = hidden;
+    if (auto line = lineView_.lock()) line->setHidden(hidden);
+}
+
+void ShopBaseViewController::setupNavParams() {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    navigation->navigationBar()->setTitleTextAttributes(
+        ui::TextAttributes{platform::Font::boldSystem(17), Color::white()});
+}
+
+void ShopBaseViewController::hiddenNavLineView() {
+    if (auto line = lineView_.lock()) line->setHidden(true);
+}

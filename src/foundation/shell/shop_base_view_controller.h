@@ -1,0 +1,100 @@
+#pragma once
+// The base of every feature screen. On load it styles the two HUDs and the navigation bar (one red
+// line per bar, kept on the bar and reused), and adds the offline strip, which each appearance then
+// keeps or removes by reachability. It owns the network-error retry view and its pending retry
+// action, the push back button and the double-tap guard.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/shell/lost_net_view.h"
+#include "foundation/shell/net_error_view.h"
+#include "foundation/shell/pts_base_view_controller.h"
+
+class ShopBaseViewController : public PTSBaseViewController, public NetErrorViewDelegate {
+public:
+    // The navigation bar's associated value holding its one line.
+    static constexpr const char* kNavLineKey = "ShopBaseViewController.navLine";
+    // The GIF view's associated value that marks the fixed size as added.
+    static constexpr const char* kGifSizeKey = "ShopBaseViewController.gifSize";
+    // How long the double-tap guard blocks after an accepted tap.
+    static constexpr double kSelectGuardSeconds = 0.5;
+
+    ShopBaseViewController() = default;
+    std::string className() const override { return "ShopBaseViewController"; }
+
+    void viewDidLoad() override;
+    // Asks reachability for the current status: the strip goes when reachable, else it is added.
+    void viewWillAppear(bool animated) override;
+    // Puts the strip at y 64 when this screen prefers a hidden navigation bar, else at y 0.
+    void viewDidAppear(bool animated) override;
+
+    // ---- Offline strip ----------------------------------------------------------------------------
+    void addLostView();
+    void removeLostView();
+    std::shared_ptr<LostNetView> lostView() const { return lostView_; }
+
+    // ---- Retry view -------------------------------------------------------------------------------
+    // Shows the retry view over `view` (null: the whole screen) and keeps `complete` as the retry
+    // action. A second failure reuses the first view where it is and replaces the action. With
+    // hasHideErrorView nothing is shown and the action is dropped; the view is still recorded.
+    void startRefreshViewOpenWithView(const std::shared_ptr<platform::ui::View>& view, std::function<void()> complete);
+    void startRefreshViewOpen(std::function<void()> block);
+    void setupStartRefreshView();
+    // "重新加载": takes the pending action, removes the retry view, then runs the action, so a retry
+    // that fails at once shows the retry view again.
+    void netErrorViewDidClickRefreshBtn(NetErrorView& view, platform::ui::Button& button) override;
+
+    bool hasHideErrorView() const { return hasHideErrorView_; }
+    void setHasHideErrorView(bool hide) { hasHideErrorView_ = hide; }
+    std::shared_ptr<NetErrorView> errorView() const { return errorView_; }
+    const std::function<void()>& option() const { return option_; }
+    void setOption(std::function<void()> option) { option_ = std::move(option); }
+    std::shared_ptr<platform::ui::View> toView() const { return toView_.lock(); }
+    void setToView(const std::shared_ptr<platform::ui::View>& view) { toView_ = view; }
+    // A view whose touches the retry handler turns off.
+    std::shared_ptr<platform::ui::View> fakeView() const { return fakeView_.lock(); }
+    void setFakeView(const std::shared_ptr<platform::ui::View>& view) { fakeView_ = view; }
+
+    // ---- Double-tap guard -------------------------------------------------------------------------
+    // Every tap that opens another screen goes through here: ignored while the guard is up (answers
+    // false); otherwise the guard goes up until didSelecRow 0.5 s later and the action runs.
+    bool guardedTap(const std::function<void()>& action);
+    bool hasSelectedCell() const { return hasSelectedCell_; }
+    void setHasSelectedCell(bool selected) { hasSelectedCell_ = selected; }
+    void didSelecRow() { hasSelectedCell_ = false; }
+
+    // ---- Navigation bar ---------------------------------------------------------------------------
+    // The white back button (60 × 30) as the left bar item; its tap runs didClickPushBackBtn.
+    void setupPushBack();
+    // Pops this screen, animated. Screens may go back their own way.
+    virtual void didClickPushBackBtn();
+    // An empty hook.
+    virtual void setupBackView() {}
+    // Stores the flag and hides or shows this screen's bar line, when it has one.
+    void setIshiden(bool hidden);
+    bool ishiden() const { return ishiden_; }
+    std::shared_ptr<platform::ui::View> lineView() const { return lineView_.lock(); }
+    // The bar title in bold system 17, white.
+    void setupNavParams();
+    void hiddenNavLineView();
+
+protected:
+    // Reuses the bar's line (or makes the first one), shows it, and paints the bar "f75b47".
+    void setupNavLine();
+    // The progress HUD's look and the light status bar.
+    void changeTips();
+
+private:
+    void styleGifHUD();
+
+    bool hasSelectedCell_ = false;
+    bool ishiden_ = false;
+    bool hasHideErrorView_ = false;
+    std::weak_ptr<platform::ui::View> fakeView_;
+    std::function<void()> option_;
+    std::weak_ptr<platform::ui::View> lineView_;
+    std::weak_ptr<platform::ui::View> toView_;
+    std::shared_ptr<NetErrorView> errorView_;
+    std::shared_ptr<LostNetView> lostView_;
+};
