@@ -30,6 +30,7 @@
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
+#include "platform/data/json.h"
 #include "platform/net/url.h"
 
 namespace platform {
@@ -286,16 +287,10 @@ HttpResult evaluate(Transfer& t, CURLcode code) {
                 HttpFailureKind::ContentType,
                 r.contentType.empty() ? "a reply body without a content type" : "content type " + r.contentType};
         } else if (!r.body.empty()) {
-            auto value = std::make_shared<nlohmann::ordered_json>();
-            bool parsed = false;
-            try {
-                *value = nlohmann::ordered_json::parse(r.body.begin(), r.body.end(), nullptr, false);
-                parsed = !value->is_discarded();
-            } catch (const std::exception&) {
-                parsed = false;
-            }
-            if (parsed) {
-                r.json = std::move(value);
+            // The data layer's parser also refuses invalid UTF-8 and absurd nesting.
+            auto parsed = parseJson(std::string_view(reinterpret_cast<const char*>(r.body.data()), r.body.size()));
+            if (parsed.value) {
+                r.json = std::make_shared<const nlohmann::ordered_json>(std::move(*parsed.value));
             } else {
                 result.failure = HttpFailure{HttpFailureKind::Decode, "the reply is not JSON"};
             }
