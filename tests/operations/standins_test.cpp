@@ -1,0 +1,152 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/shell/screen_registry.h"
+#include "foundation/shell/tab_bar_controller.h"
+#include "foundation/user_store/defaults_keys.h"
+#include "foundation/user_store/user_tool.h"
+#include "operations/home_view_controller.h"
+#include "platform/base/environment.h"
+#include "platform/base/notifications.h"
+#include "platform/net/reachability.h"
+#include "platform/testing/driver.h"
+#include "platform/ui/diagnostics.h"
+#include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/window.h"
+#include "support/environment_fixture.h"
+
+namespace {
+
+namespace ui = platform::ui;
+namespace by = platform::testing::by;
+
+// The tab shell over the real stand-ins.
+class StandInsTest : public testsupport::EnvironmentTest {
+protected:
+    void SetUp() override {
+        EnvironmentTest::SetUp();
+        environment().get<ui::Diagnostics>().setHandler([this](const std::string& m) { misuse.push_back(m); });
+        setOnline(true);
+        operations::registerScreens();
+        window = ui::make<ui::Window>();
+        window->makeKeyAndVisible();
+        driver = std::make_unique<platform::testing::Driver>(environment());
+    }
+    void TearDown() override {
+        driver.reset();
+        shell.reset();
+        window.reset();
+        EXPECT_TRUE(misuse.empty()) << misuse.front();
+        EnvironmentTest::TearDown();
+    }
+    void setOnline(bool online) {
+        environment().get<platform::Reachability>().setStatus(online ? platform::Reachability::ReachableViaWiFi
+                                                                      : platform::Reachability::NotReachable);
+    }
+    void showShell() {
+        shell = ShopTabBarController::create();
+        window->setRootViewController(shell);
+        driver->pump();
+    }
+    std::shared_ptr<ui::ViewController> tabRoot(int index) {
+        auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(index));
+        return navigation->viewControllers().front();
+    }
+    std::shared_ptr<HomeViewController> home() { return std::dynamic_pointer_cast<HomeViewController>(tabRoot(0)); }
+    void signIn(std::optional<std::string> token, std::optional<std::string> phone) {
+        LoginMember m;
+        m.userId = "77";
+        m.token = std::move(token);
+        m.phone = std::move(phone);
+        UserTool::addUser(m);
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::unique_ptr<platform::testing::Driver> driver;
+    std::shared_ptr<ShopTabBarController> shell;
+    std::vector<std::string> misuse;
+};
+
+TEST_F(StandInsTest, RootScreensOfTheShell) {
+    showShell();
+    EXPECT_EQ(tabRoot(0)->className(), "HomeViewController");
+    EXPECT_EQ(tabRoot(1)->className(), "StatisticsViewController");
+    EXPECT_EQ(tabRoot(1)->title(), "统计");
+    EXPECT_EQ(tabRoot(3)->className(), "ManageViewController");
+    EXPECT_EQ(tabRoot(3)->title(), "管理");
+    EXPECT_TRUE(home()->prefersNavigationBarHidden());
+}
+
+TEST_F(StandInsTest, HomeShowsTheShopNameOfTheStoredMerchant) {
+    struct Case {
+        bool stored;
+        std::optional<std::string> token, phone;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, std::nullopt, "请登录"},
+        {true, std::nullopt, std::string("13800000001"), "请登录"},
+        {true, std::string("tok"), std::string("13800000001"), "13800000001"},
+        {true, std::string(""), std::string("13800000001"), "13800000001"},
+        {true, std::string("tok"), std::nullopt, "请登录"},
+    };
+    showShell();
+    for (const auto& c : cases) {
+        UserTool::removeUser();
+        if (c.stored) signIn(c.token, c.phone);
+        home()->loadData();
+        EXPECT_EQ(home()->shopNameLabel()->text(), c.shown);
+    }
+}
+
+TEST_F(StandInsTest, HomeReloadsOnAppearanceOrderChangeAndTabTapAndClearsOnLogOut) {
+    signIn("tok", "13800000001");
+    showShell();
+    auto h = home();
+    int afterShow = h->loadDataCount();
+    EXPECT_EQ(afterShow, 1);  // its appearance
+    EXPECT_TRUE(driver->exists(by::text("13800000001")));
+
+    ASSERT_TRUE(driver->tap(by::text("首页")));  // selected already: a reload all the same
+    EXPECT_EQ(h->loadDataCount(), afterShow + 1);
+    ASSERT_TRUE(driver->tap(by::text("统计")));
+    ASSERT_TRUE(driver->tap(by::text("管理")));
+    EXPECT_EQ(h->loadDataCount(), afterShow + 1);
+    ASSERT_TRUE(driver->tap(by::text("首页")));  // appears again, and the tap reloads too
+    EXPECT_EQ(h->loadDataCount(), afterShow + 3);
+
+    environment().notifications().post(operations::kOrderStatusChange);
+    EXPECT_EQ(h->loadDataCount(), afterShow + 4);
+
+    UserTool::removeUser();
+    environment().notifications().post(foundation::kLogoutNotification);
+    EXPECT_EQ(h->shopNameLabel()->text(), "请登录");
+    EXPECT_EQ(h->loadDataCount(), afterShow + 4);
+}
+
+TEST_F(StandInsTest, OfflineStripSitsBelowTheBarAreaOnHome) {
+    setOnline(false);
+    showShell();
+    auto strip = home()->lostView();
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(strip->frame().y(), 64);
+    ASSERT_TRUE(driver->tap(by::text("统计")));
+    auto stats = std::dynamic_pointer_cast<ShopBaseViewController>(tabRoot(1));
+    ASSERT_TRUE(stats->lostView());
+    EXPECT_EQ(stats->lostView()->frame().y(), 0);
+}
+
+TEST_F(StandInsTest, HomeIsFreedWithTheShell) {
+    showShell();
+    std::weak_ptr<HomeViewController> weak = home();
+    shell.reset();
+    window->setRootViewController(nullptr);
+    driver->pump();
+    EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
