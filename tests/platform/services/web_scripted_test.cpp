@@ -189,13 +189,14 @@ TEST_F(WebScriptedTest, ScriptAnswersAndHtmlTitles) {
     EXPECT_EQ(view->evaluateScript("window.track()"), "ok");
     EXPECT_EQ(view->evaluateScript("something.else"), "");
 
-    view->loadHTML("<title>Banner &amp; more</title>", "https://h5.test/");
+    view->loadHTML("<title>Banner &amp; more</title><p>Sale <b>today</b></p>", "https://h5.test/");
     pump();
     auto html = only();
     EXPECT_TRUE(html.html);
     engine().finish(html.id);
     pump();
     EXPECT_EQ(view->evaluateScript("document.title"), "Banner & more");
+    EXPECT_EQ(view->describe(), "WebView url=\"https://h5.test/\" title=\"Banner & more\" text=\"Sale today\"");
 }
 
 TEST_F(WebScriptedTest, HistoryReloadAndHandOff) {
