@@ -2,7 +2,7 @@
 BUILD_DIR   ?= build
 RELEASE_DIR ?= build-release
 JOBS        ?= $(shell nproc)
-RUN_ARGS    ?=
+ARGS        ?=
 
 .PHONY: deps build test run bench clean
 
@@ -19,7 +19,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/src/cli/morven-merchant $(RUN_ARGS)
+	$(BUILD_DIR)/src/cli/morven-merchant $(ARGS)
 
 $(RELEASE_DIR)/build.ninja:
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DBUILD_BENCH=ON

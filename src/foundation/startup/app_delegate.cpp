@@ -8,6 +8,9 @@
 #include "foundation/config/app_config.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
+#include "foundation/shell/guide_view_controller.h"
+#include "foundation/shell/shop_base_view_controller.h"
+#include "foundation/shell/tab_bar_controller.h"
 #include "foundation/startup/launch_settings.h"
 #include "foundation/startup/push_tool.h"
 #include "foundation/startup/version_update_model.h"
@@ -46,7 +49,20 @@ using foundation::kQcode;
 namespace foundation {
 
 std::shared_ptr<LaunchScreens> LaunchScreens::create(platform::Environment&) {
-    return std::make_shared<LaunchScreens>();
+    auto screens = std::make_shared<LaunchScreens>();
+    screens->makeTabShell = [] { return std::static_pointer_cast<ViewController>(ShopTabBarController::create()); };
+    screens->makeGuide = [] { return std::static_pointer_cast<ViewController>(platform::ui::make<NewGuderViewController>()); };
+    // Only base screens carry the strip; the guide and other screens are left alone.
+    screens->switchOfflineStrip = [](const std::shared_ptr<ViewController>& screen, bool offline) {
+        auto base = std::dynamic_pointer_cast<ShopBaseViewController>(screen);
+        if (!base) return;
+        if (offline) {
+            base->addLostView();
+        } else {
+            base->removeLostView();
+        }
+    };
+    return screens;
 }
 
 namespace {

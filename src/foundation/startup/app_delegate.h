@@ -29,7 +29,8 @@ inline constexpr int kUpdateAlertTag = 1900;
 inline constexpr int kOptionalUpdateAlertTag = 1901;
 
 // The screens the launch needs from the shell: the tab shell, the first-run guide, and the offline
-// strip switch of a base screen. An environment component; whoever builds the shell fills it.
+// strip switch of a base screen. An environment component made with the shell's own classes; tests
+// may put stand-ins in its place.
 struct LaunchScreens {
     using Factory = std::function<std::shared_ptr<platform::ui::ViewController>()>;
     // Adds (offline) or removes the strip when the screen is a base screen; other screens are left alone.

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case of the executable against the sandbox (or a small fake server) with a
+# fresh temporary data folder. Usage: run_case.sh EXECUTABLE CASE
+set -u
+exe="$1"
+case_name="$2"
+work="$(mktemp -d "${TMPDIR:-/tmp}/merchant-cli-XXXXXX")"
+trap 'kill "${fake_pid:-}" 2>/dev/null; rm -rf "$work"' EXIT
+data="$work/data"
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    for f in "$work"/out "$work"/err; do
+        [ -f "$f" ] && { echo "== $f" >&2; cat "$f" >&2; }
+    done
+    exit 1
+}
+
+# run EXPECTED_STATUS SCRIPT_TEXT [extra arguments...]
+run() {
+    local expected="$1" text="$2"
+    shift 2
+    printf '%s\n' "$text" > "$work/script"
+    timeout 120 "$exe" --data-dir "$data" --script "$work/script" "$@" > "$work/out" 2> "$work/err"
+    local status=$?
+    [ "$status" -eq "$expected" ] || fail "exit $status, expected $expected for: $text"
+}
+
+guide_script='expect NewGuderViewController
+tap newGuder_Normal
+expect ShopTabBarController
+expect 首页
+expect 请登录'
+
+case "$case_name" in
+guide)
+    run 0 "$guide_script"
+    grep -q '^--- launch$' "$work/out" || fail "no launch dump"
+    grep -q '^--- tap newGuder_Normal$' "$work/out" || fail "no dump after the tap"
+    ;;
+second_launch)
+    run 0 "$guide_script"
+    run 0 'expect ShopTabBarController'
+    ;;
+new_version)
+    run 0 "$guide_script"
+    printf '{"version": "9.9.9"}' > "$work/config.json"
+    run 0 'expect NewGuderViewController' --config "$work/config.json"
+    ;;
+business_tab)
+    run 0 "$guide_script"
+    run 0 'tab 3
+wait 2
+expect /morvenlife/html/business.html
+expect "店铺: 无"
+expect 经营状况'
+    ;;
+errors)
+    run 1 'expect 不存在的文字'
+    grep -q '^line 1:' "$work/err" || fail "no line 1: on stderr"
+    run 2 'frobnicate'
+    grep -q 'launch' "$work/out" && fail "launched despite a syntax error"
+    grep -q 'sandbox' "$work/err" && fail "the sandbox started despite a syntax error"
+    printf '{"serviceHost": "ftp://x", "headerSecret": "s3cr3t-not-shown"}' > "$work/config.json"
+    run 2 'show' --config "$work/config.json"
+    grep -q 'serviceHost' "$work/err" || fail "the message does not name serviceHost"
+    grep -q 's3cr3t-not-shown' "$work/err" && fail "the header secret was shown"
+    timeout 20 "$exe" --script > /dev/null 2>&1
+    [ $? -eq 2 ] || fail "a missing option value is not a usage error"
+    ;;
+configured_hosts)
+    command -v python3 > /dev/null || { echo "python3 missing: case skipped"; exit 0; }
+    cat > "$work/fake.py" <<'PY'
+import http.server, json, sys
+log = open(sys.argv[1], "a")
+class H(http.server.BaseHTTPRequestHandler):
+    def reply(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length: self.rfile.read(length)
+        log.write(json.dumps({"method": self.command, "path": self.path,
+                              "version": self.headers.get("version"),
+                              "secret_key": self.headers.get("secret_key")}) + "\n")
+        log.flush()
+        body = b'{"result":"001","desc":"x"}'
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    do_GET = reply
+    do_POST = reply
+    def log_message(self, *a): pass
+server = http.server.HTTPServer(("127.0.0.1", 0), H)
+open(sys.argv[2], "w").write(str(server.server_port))
+server.serve_forever()
+PY
+    python3 "$work/fake.py" "$work/requests.log" "$work/port" &
+    fake_pid=$!
+    for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+    [ -s "$work/port" ] || fail "the fake server did not start"
+    base="http://127.0.0.1:$(cat "$work/port")"
+    printf '{"serviceHost": "%s", "wholesaleHost": "%s", "imageHost": "%s", "h5Host": "%s", "sandbox": false, "version": "7.7.7", "headerSecret": "0123456789abcdef0123456789abcdef"}' \
+        "$base" "$base" "$base" "$base" > "$work/config.json"
+    run 0 'wait 2' --config "$work/config.json"
+    grep -q 'sandbox' "$work/err" && fail "a sandbox started"
+    grep -q '"path": "/app/mvlf_002_version_queryBySeller"' "$work/requests.log" || fail "no version check reached the fake server"
+    line="$(grep '/app/mvlf_002_version_queryBySeller' "$work/requests.log" | head -1)"
+    echo "$line" | grep -q '"version": "7.7.7"' || fail "version header: $line"
+    echo "$line" | grep -q '"secret_key": "0123456789abcdef0123456789abcdef"' || fail "secret_key header: $line"
+    ;;
+launch_order)
+    run 0 'show'
+    expected='hotpatch.start()
+hotpatch.synchronise()
+window.makeKeyAndVisible()
+analytics.enableCrashReports(yes)
+analytics.start()
+analytics.setAppVersion(1.0.0)
+push.registerForNotifications(types=7)
+push.setup(production=no)
+reachability.startNotifier()
+http.send(POST'
+    got="$(sed -n 's/^call: //p' "$work/err" | grep -v '^application\.' | head -10 | sed 's/^\(http.send(POST\).*/\1/')"
+    [ "$got" = "$expected" ] || fail "launch calls:
+$got"
+    sed -n 's/^call: //p' "$work/err" | grep -m1 '^http.send' | grep -q '/app/mvlf_002_version_queryBySeller)' ||
+        fail "the first request is not the version check"
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
+echo "ok ($case_name)"
