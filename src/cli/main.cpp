@@ -492,6 +492,7 @@ int runBatch(TextDriver& driver, const std::vector<cli::Command>& commands, cons
 int runTerminal(platform::Environment& env, TextDriver& driver) {
     auto& loop = env.runLoop();
     std::atomic<bool> done{false};
+    std::atomic<bool> readerEnded{false};
     int status = kExitOk;
     int number = 0;
     auto prompt = [] {
@@ -502,6 +503,7 @@ int runTerminal(platform::Environment& env, TextDriver& driver) {
     std::thread reader([&] {
         std::string line;
         while (!done.load() && std::getline(std::cin, line)) {
+            if (done.load()) break;
             loop.post([&, line] {
                 if (done.load()) return;
                 ++number;
@@ -527,15 +529,22 @@ int runTerminal(platform::Environment& env, TextDriver& driver) {
             });
             if (done.load()) break;
         }
-        loop.post([&] {
-            done = true;
-            loop.stop();
-        });
+        if (!done.load()) {
+            loop.post([&] {
+                done = true;
+                loop.stop();
+            });
+        }
+        readerEnded = true;
     });
     loop.run();
     done = true;
-    // The reader may still be blocked on the terminal; it ends with the process.
-    reader.detach();
+    // After quit the reader may still be blocked on the terminal; it then ends with the process.
+    if (readerEnded.load()) {
+        reader.join();
+    } else {
+        reader.detach();
+    }
     return status;
 }
 
