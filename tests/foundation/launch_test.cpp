@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "foundation/shell/shop_base_view_controller.h"
 #include "foundation/startup/app_delegate.h"
 #include "foundation/startup/push_tool.h"
 #include "foundation/startup/version_update_model.h"
@@ -355,6 +356,33 @@ TEST_F(LaunchTest, GuideOnTopIsLeftAlone) {
     environment().get<platform::Reachability>().setStatus(platform::Reachability::NotReachable);
     pump();
     EXPECT_EQ(switched, 0);
+}
+
+// The shell's own switch: base screens get the strip, the real guide is left alone.
+TEST_F(LaunchTest, RealBaseScreensGetTheStripAndTheRealGuideNot) {
+    auto real = foundation::LaunchScreens::create(environment());
+    auto& screens = environment().get<foundation::LaunchScreens>();
+    screens.switchOfflineStrip = real->switchOfflineStrip;
+    screens.makeGuide = real->makeGuide;
+    launch();
+    ASSERT_EQ(rootClass(), "NewGuderViewController");
+    auto& reachability = environment().get<platform::Reachability>();
+    reachability.setStatus(platform::Reachability::NotReachable);
+    pump();
+    reachability.setStatus(platform::Reachability::ReachableViaWiFi);
+    pump();
+
+    auto base = platform::ui::make<ShopBaseViewController>();
+    auto nav = platform::ui::make<platform::ui::NavigationController>(base);
+    delegate->window->setRootViewController(nav);
+    advance(1);
+    auto shows = [&] { return base->lostView() && base->lostView()->superview() != nullptr; };
+    reachability.setStatus(platform::Reachability::NotReachable);
+    pump();
+    EXPECT_TRUE(shows());
+    reachability.setStatus(platform::Reachability::ReachableViaWiFi);
+    pump();
+    EXPECT_FALSE(shows());
 }
 
 TEST_F(LaunchTest, RemoteAndLocalNotifications) {
