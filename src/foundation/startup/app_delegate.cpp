@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/config/app_config.h"
+#include "foundation/helpers/log_formats.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/shell/guide_view_controller.h"
@@ -112,6 +113,8 @@ long long intValue(const std::optional<std::string>& text) {
 }  // namespace
 
 int applicationMain(platform::Environment& env, const std::function<int()>& eventLoop) {
+    // The console formats hold for the whole process, as they do on the phone.
+    installLogFormats();
     auto delegate = std::make_shared<AppDelegate>();
     auto& application = env.get<platform::ui::Application>();
     application.setDelegate(delegate);
