@@ -51,7 +51,14 @@ std::string CollectionViewCell::describeContents() const {
 
 // ---- CollectionView ---------------------------------------------------------------------------
 
-CollectionView::CollectionView(Rect frame, FlowLayout layout) : ScrollView(frame), layout_(layout) {}
+CollectionView::CollectionView(Rect frame, FlowLayout layout)
+    : ScrollView(frame),
+      layout_(layout),
+      cellTouch_({[this](const IndexPath& item, bool on) {
+                      if (auto cell = cellForItem(item)) cell->setHighlighted(on);
+                  },
+                  [this](const IndexPath& item) { return frameForItem(item); },
+                  [this](const IndexPath& item) { userSelectItem(item); }}) {}
 
 CollectionView::~CollectionView() = default;
 
@@ -190,7 +197,7 @@ void CollectionView::reloadData() {
     for (auto& [path, cell] : visible_) poolCell(cell);
     visible_.clear();
     selected_.reset();
-    clearTouch();
+    cellTouch_.clear();
     loaded_ = true;
     loadLayout();
     updateVisible();
@@ -381,56 +388,36 @@ void CollectionView::scrollToItem(const IndexPath& indexPath, bool animated) {
     if (y != offset.y) setContentOffset({offset.x, y}, animated);
 }
 
-void CollectionView::clearTouch() {
-    if (touchedItem_) {
-        if (auto cell = cellForItem(*touchedItem_)) cell->setHighlighted(false);
-    }
-    touchedItem_.reset();
-}
-
 void CollectionView::touchesBegan(const Touches& touches) {
-    clearTouch();
-    touchForwarded_ = false;
     std::optional<IndexPath> item;
     if (!touches.empty() && allowsSelection_ && !isUserScrolling())
         item = indexPathForItemAtPoint(touches.front()->locationIn(this));
-    if (!item || !cellForItem(*item)) {
-        touchForwarded_ = true;
-        ScrollView::touchesBegan(touches);
-        return;
-    }
-    touchedItem_ = item;
-    cellForItem(*item)->setHighlighted(true);
+    if (item && !cellForItem(*item)) item.reset();
+    if (!cellTouch_.began(item, true)) ScrollView::touchesBegan(touches);
 }
 
 void CollectionView::touchesMoved(const Touches& touches) {
-    if (touchForwarded_) {
+    if (cellTouch_.forwarding()) {
         ScrollView::touchesMoved(touches);
-        return;
+    } else if (!touches.empty()) {
+        cellTouch_.moved(touches.front()->locationIn(this));
     }
-    if (!touchedItem_ || touches.empty()) return;
-    if (!frameForItem(*touchedItem_).contains(touches.front()->locationIn(this))) clearTouch();
 }
 
 void CollectionView::touchesEnded(const Touches& touches) {
-    if (touchForwarded_) {
-        touchForwarded_ = false;
+    if (cellTouch_.finishForwarding()) {
         ScrollView::touchesEnded(touches);
-        return;
+    } else if (!touches.empty()) {
+        cellTouch_.ended(touches.front()->locationIn(this));
     }
-    if (!touchedItem_ || touches.empty()) return;
-    IndexPath item = *touchedItem_;
-    clearTouch();
-    if (frameForItem(item).contains(touches.front()->locationIn(this))) userSelectItem(item);
 }
 
 void CollectionView::touchesCancelled(const Touches& touches) {
-    if (touchForwarded_) {
-        touchForwarded_ = false;
+    if (cellTouch_.finishForwarding()) {
         ScrollView::touchesCancelled(touches);
-        return;
+    } else {
+        cellTouch_.clear();
     }
-    clearTouch();
 }
 
 std::string CollectionView::describeContents() const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/cell_touch_tracker.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/scroll_view.h"
 
@@ -149,8 +150,6 @@ private:
     bool validItem(const IndexPath& indexPath) const;
     void updateVisible();
     void poolCell(const std::shared_ptr<CollectionViewCell>& cell);
-    void clearTouch();
-
     FlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     bool allowsSelection_ = true;
@@ -162,8 +161,7 @@ private:
     std::optional<IndexPath> selected_;
     bool binding_ = false;
     bool rebindPending_ = false;
-    std::optional<IndexPath> touchedItem_;
-    bool touchForwarded_ = false;
+    CellTouchTracker cellTouch_;
 };
 
 }  // namespace platform::ui

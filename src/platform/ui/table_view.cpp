@@ -16,7 +16,14 @@ std::string plural(int n, const char* word) { return std::to_string(n) + " " + w
 
 }  // namespace
 
-TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), style_(style) {}
+TableView::TableView(Rect frame, TableViewStyle style)
+    : ScrollView(frame),
+      style_(style),
+      cellTouch_({[this](const IndexPath& row, bool on) {
+                      if (auto cell = cellForRow(row)) cell->setHighlighted(on);
+                  },
+                  [this](const IndexPath& row) { return rectForRow(row); },
+                  [this](const IndexPath& row) { userSelectRow(row); }}) {}
 
 TableView::~TableView() = default;
 
@@ -320,7 +327,7 @@ void TableView::reloadData() {
     for (auto it = visibleHeaders_.begin(); it != visibleHeaders_.end();) dropSupplementary(visibleHeaders_, (it++)->first);
     for (auto it = visibleFooters_.begin(); it != visibleFooters_.end();) dropSupplementary(visibleFooters_, (it++)->first);
     selected_.reset();
-    clearTouch();
+    cellTouch_.clear();
     loaded_ = true;
     loadLayout();
     updateVisible();
@@ -763,7 +770,7 @@ void TableView::applyUpdate(Update kind, const std::vector<IndexPath>& rows, con
     moveSupplementary(visibleHeaders_);
     moveSupplementary(visibleFooters_);
     if (selected_) selected_ = mapPath(*selected_);
-    clearTouch();
+    cellTouch_.clear();
 
     loadLayout();
     updateVisible();
@@ -841,56 +848,38 @@ void TableView::scrollToRow(const IndexPath& indexPath, TableViewScrollPosition 
 
 // ---- Touches ----------------------------------------------------------------------------------
 
-void TableView::clearTouch() {
-    if (touchedRow_) {
-        if (auto cell = cellForRow(*touchedRow_)) cell->setHighlighted(false);
-    }
-    touchedRow_.reset();
-}
-
 void TableView::touchesBegan(const Touches& touches) {
-    clearTouch();
-    touchForwarded_ = false;
     std::optional<IndexPath> row;
     if (!touches.empty() && allowsSelection_ && !isUserScrolling()) row = indexPathForRowAtPoint(touches.front()->locationIn(this));
-    if (!row || !cellForRow(*row)) {
-        touchForwarded_ = true;
+    auto cell = row ? cellForRow(*row) : nullptr;
+    if (!cell) row.reset();
+    if (!cellTouch_.began(row, cell && cell->selectionStyle() != TableViewCellSelectionStyle::None)) {
         ScrollView::touchesBegan(touches);
-        return;
     }
-    touchedRow_ = row;
-    auto cell = cellForRow(*row);
-    if (cell->selectionStyle() != TableViewCellSelectionStyle::None) cell->setHighlighted(true);
 }
 
 void TableView::touchesMoved(const Touches& touches) {
-    if (touchForwarded_) {
+    if (cellTouch_.forwarding()) {
         ScrollView::touchesMoved(touches);
-        return;
+    } else if (!touches.empty()) {
+        cellTouch_.moved(touches.front()->locationIn(this));
     }
-    if (!touchedRow_ || touches.empty()) return;
-    if (!rectForRow(*touchedRow_).contains(touches.front()->locationIn(this))) clearTouch();
 }
 
 void TableView::touchesEnded(const Touches& touches) {
-    if (touchForwarded_) {
-        touchForwarded_ = false;
+    if (cellTouch_.finishForwarding()) {
         ScrollView::touchesEnded(touches);
-        return;
+    } else if (!touches.empty()) {
+        cellTouch_.ended(touches.front()->locationIn(this));
     }
-    if (!touchedRow_ || touches.empty()) return;
-    IndexPath row = *touchedRow_;
-    clearTouch();
-    if (rectForRow(row).contains(touches.front()->locationIn(this))) userSelectRow(row);
 }
 
 void TableView::touchesCancelled(const Touches& touches) {
-    if (touchForwarded_) {
-        touchForwarded_ = false;
+    if (cellTouch_.finishForwarding()) {
         ScrollView::touchesCancelled(touches);
-        return;
+    } else {
+        cellTouch_.clear();
     }
-    clearTouch();
 }
 
 std::string TableView::describeContents() const {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/cell_touch_tracker.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view_cell.h"
@@ -205,8 +206,6 @@ private:
     void refuseUpdate(const std::string& message);
     void placeTableHeaderFooter();
     void placeBackground();
-    void clearTouch();
-
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;
     double rowHeight_ = kDefaultRowHeight;
@@ -233,8 +232,7 @@ private:
     std::optional<IndexPath> selected_;
     bool binding_ = false;
     bool rebindPending_ = false;
-    std::optional<IndexPath> touchedRow_;
-    bool touchForwarded_ = false;
+    CellTouchTracker cellTouch_;
 };
 
 }  // namespace platform::ui
