@@ -609,31 +609,35 @@ Outcome Driver::pullUp(const Target& target) {
     });
 }
 
+// Drags the scroll view the least distance that shows the rect (in its content coordinates).
+Outcome Driver::revealRect(const std::shared_ptr<ui::ScrollView>& scrollView, Rect r) {
+    Rect b = scrollView->bounds();
+    Point target = b.origin;
+    if (r.minY() < b.minY()) {
+        target.y = r.minY();
+    } else if (r.maxY() > b.maxY()) {
+        target.y = r.maxY() - b.height();
+    }
+    if (r.minX() < b.minX()) {
+        target.x = r.minX();
+    } else if (r.maxX() > b.maxX()) {
+        target.x = r.maxX() - b.width();
+    }
+    Point low = scrollView->minimumContentOffset();
+    Point high = scrollView->maximumContentOffset();
+    target.x = std::clamp(target.x, low.x, std::max(low.x, high.x));
+    target.y = std::clamp(target.y, low.y, std::max(low.y, high.y));
+    if (target == b.origin) return Outcome::done();
+    Aim a = aim(scrollView);
+    if (!a.outcome) return a.outcome;
+    return dragScroll(*scrollView, target);
+}
+
 Outcome Driver::scrollIntoView(const ViewPtr& view) {
     for (ViewPtr v = view->superview(); v; v = v->superview()) {
         auto scrollView = std::dynamic_pointer_cast<ui::ScrollView>(v);
         if (!scrollView) continue;
-        Rect r = view->convertRectTo(view->bounds(), scrollView);
-        Rect b = scrollView->bounds();
-        Point target = b.origin;
-        if (r.minY() < b.minY()) {
-            target.y = r.minY();
-        } else if (r.maxY() > b.maxY()) {
-            target.y = r.maxY() - b.height();
-        }
-        if (r.minX() < b.minX()) {
-            target.x = r.minX();
-        } else if (r.maxX() > b.maxX()) {
-            target.x = r.maxX() - b.width();
-        }
-        Point low = scrollView->minimumContentOffset();
-        Point high = scrollView->maximumContentOffset();
-        target.x = std::clamp(target.x, low.x, std::max(low.x, high.x));
-        target.y = std::clamp(target.y, low.y, std::max(low.y, high.y));
-        if (target == b.origin) continue;
-        Aim a = aim(scrollView);
-        if (!a.outcome) return a.outcome;
-        if (auto dragged = dragScroll(*scrollView, target); !dragged) return dragged;
+        if (auto shown = revealRect(scrollView, view->convertRectTo(view->bounds(), scrollView)); !shown) return shown;
     }
     return Outcome::done();
 }
@@ -649,21 +653,7 @@ Outcome Driver::selectRow(const Target& target, ui::IndexPath path) {
         path.row >= table->numberOfRows(path.section)) {
         return Outcome::refused(Refusal::Unavailable, "the table has no row " + path.description());
     }
-    Rect row = table->rectForRow(path);
-    Rect b = table->bounds();
-    Point target2 = b.origin;
-    if (row.minY() < b.minY()) {
-        target2.y = row.minY();
-    } else if (row.maxY() > b.maxY()) {
-        target2.y = row.maxY() - b.height();
-    }
-    target2.y = std::clamp(target2.y, table->minimumContentOffset().y,
-                           std::max(table->minimumContentOffset().y, table->maximumContentOffset().y));
-    if (target2 != b.origin) {
-        Aim a = aim(table);
-        if (!a.outcome) return a.outcome;
-        if (auto dragged = dragScroll(*table, target2); !dragged) return dragged;
-    }
+    if (auto shown = revealRect(table, table->rectForRow(path)); !shown) return shown;
     auto cell = table->cellForRow(path);
     if (!cell) return Outcome::refused(Refusal::Unavailable, "row " + path.description() + " has no cell on screen");
     return tap(cell);
@@ -678,21 +668,7 @@ Outcome Driver::selectItem(const Target& target, ui::IndexPath path) {
         path.row >= grid->numberOfItems(path.section)) {
         return Outcome::refused(Refusal::Unavailable, "the collection view has no item " + path.description());
     }
-    Rect item = grid->frameForItem(path);
-    Rect b = grid->bounds();
-    Point target2 = b.origin;
-    if (item.minY() < b.minY()) {
-        target2.y = item.minY();
-    } else if (item.maxY() > b.maxY()) {
-        target2.y = item.maxY() - b.height();
-    }
-    target2.y = std::clamp(target2.y, grid->minimumContentOffset().y,
-                           std::max(grid->minimumContentOffset().y, grid->maximumContentOffset().y));
-    if (target2 != b.origin) {
-        Aim a = aim(grid);
-        if (!a.outcome) return a.outcome;
-        if (auto dragged = dragScroll(*grid, target2); !dragged) return dragged;
-    }
+    if (auto shown = revealRect(grid, grid->frameForItem(path)); !shown) return shown;
     auto cell = grid->cellForItem(path);
     if (!cell) return Outcome::refused(Refusal::Unavailable, "item " + path.description() + " has no cell on screen");
     return tap(cell);

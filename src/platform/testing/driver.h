@@ -256,6 +256,7 @@ private:
     std::vector<std::shared_ptr<ui::ViewController>> visiblePath() const;
     Outcome dragScroll(ui::ScrollView& scrollView, Point target);
     Outcome userScroll(const Target& target, const std::function<Point(ui::ScrollView&)>& destination);
+    Outcome revealRect(const std::shared_ptr<ui::ScrollView>& scrollView, Rect r);
     Outcome scrollIntoView(const std::shared_ptr<ui::View>& view);
     Outcome tapItem(const std::shared_ptr<ui::BarItem>& item, const std::shared_ptr<ui::View>& shownAs);
     Outcome findRowByText(const std::shared_ptr<ui::View>& list, const std::string& text, ui::IndexPath& found);
