@@ -31,6 +31,7 @@
 #include "foundation/config/app_config.h"
 #include "foundation/startup/app_delegate.h"
 #include "foundation/startup/launch_settings.h"
+#include "account/account_screens.h"
 #include "operations/home_view_controller.h"
 #include "platform/base/call_log.h"
 #include "platform/base/environment.h"
@@ -632,6 +633,7 @@ int main(int argc, char** argv) {
     platform::services::installDefaultServices(environment);
     foundation::config();
     // The screens of the layers above foundation.
+    account::registerScreens();
     operations::registerScreens();
     shop_onboarding::registerScreens();
 

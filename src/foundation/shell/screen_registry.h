@@ -24,6 +24,7 @@ inline constexpr const char* kHomeScreen = "HomeViewController";
 inline constexpr const char* kStatisticsScreen = "StatisticsViewController";
 inline constexpr const char* kManageScreen = "ManageViewController";
 inline constexpr const char* kAgreementScreen = "EnterBussinessViewController";
+inline constexpr const char* kLoginScreen = "LoginViewController";
 
 // The home screen's reload, sent by the tab shell when its first tab is tapped.
 class HomeDataLoading {
@@ -39,6 +40,14 @@ public:
     virtual void setShopType(const std::optional<std::string>& shopType) = 0;
     virtual void setSellerId(const std::optional<std::string>& sellerId) = 0;
     virtual void setMember(const std::optional<LoginMember>& member) = 0;
+};
+
+// The log-in screen's one input: shown modally as the root of its own navigation controller, it
+// dismisses that presentation after a normal log-in instead of popping.
+class LoginScreenInputs {
+public:
+    virtual ~LoginScreenInputs() = default;
+    virtual void setIsPresent(bool isPresent) = 0;
 };
 
 // Environment component.

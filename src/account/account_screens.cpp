@@ -1,0 +1,7 @@
+#include "account/account_screens.h"
+
+namespace account {
+
+void registerScreens() {}
+
+}  // namespace account
