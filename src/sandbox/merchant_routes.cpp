@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/config/app_config.h"
+#include "sandbox/account_routes.h"
 #include "sandbox/agreement_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
@@ -18,11 +19,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string textOf(const ordered_json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool validPhotoType(const std::string& type) {
     if (type.empty()) return false;
     for (char c : type) {
@@ -30,32 +26,6 @@ bool validPhotoType(const std::string& type) {
         if (!ok) return false;
     }
     return true;
-}
-
-Reply login(Server& server, const Request& request) {
-    if (auto failure = server.checkSigning(request)) return *failure;
-    ordered_json params;
-    if (auto failure = jsonData(request, params)) return *failure;
-    std::string phone = textOf(params, "phone"), password = textOf(params, "password");
-    ordered_json merchants = server.collection("merchants");
-    if (merchants.is_array()) {
-        for (const auto& m : merchants) {
-            if (!m.is_object() || textOf(m, "phone") != phone || textOf(m, "password") != password) continue;
-            std::string userId = textOf(m, "userId");
-            ordered_json payload = {
-                {"userId", userId},
-                {"shopType", textOf(m, "shopType")},
-                {"isOnlineSign", textOf(m, "isOnlineSign")},
-                {"setPayPassword", textOf(m, "setPayPassword")},
-                {"nickName", textOf(m, "nickName")},
-                {"userImage", ""},
-                {"isDriver", false},
-                {"sessionId", server.tokens().issue(userId)},
-            };
-            return replyOk(payload, "登录成功");
-        }
-    }
-    return replyFail("1001", "账号或密码错误");
 }
 
 Reply upload(Server& server, std::atomic<int>& counter, const Request& request) {
@@ -80,8 +50,7 @@ void installMerchantRoutes(Server& server) {
     if (policy.secret.empty()) policy.secret = foundation::config().headerSecret();
     server.setSigning(policy);
 
-    server.route(Role::Service, "POST", "/app/mvlf_seller_userLogin",
-                 [&server](const Request& request) { return login(server, request); });
+    installAccountRoutes(server);
     auto counter = std::make_shared<std::atomic<int>>(0);
     server.route(Role::ImageHost, "POST", "/upload/uploadImg",
                  [&server, counter](const Request& request) { return upload(server, *counter, request); });

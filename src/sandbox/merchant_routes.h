@@ -1,5 +1,6 @@
 #pragma once
-// The merchant endpoints of the sandbox: log-in and photo upload, over the seeded merchants.
+// The merchant endpoints of the sandbox: the account endpoints (account_routes.h), photo upload, the
+// version check and the settle-in agreement.
 
 namespace sandbox {
 

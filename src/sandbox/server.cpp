@@ -206,6 +206,13 @@ void Server::setSigning(SigningPolicy policy) {
     signing_ = std::move(policy);
 }
 
+void Server::hideInRequestLog(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (std::find(hiddenLogKeys_.begin(), hiddenLogKeys_.end(), key) == hiddenLogKeys_.end()) {
+        hiddenLogKeys_.push_back(key);
+    }
+}
+
 NameValues Server::lastHeaders(const std::string& path) const {
     std::lock_guard lock(mutex_);
     auto it = lastHeaders_.find(path);
@@ -402,6 +409,12 @@ void Server::logRequest(const Listener& listener, const std::string& method, con
     if (parsed.is_discarded()) {
         env_.log().line(line + " jsonData: not JSON (" + std::to_string(jsonDataText.size()) + " bytes)");
     } else {
+        if (parsed.is_object()) {
+            std::lock_guard lock(mutex_);
+            for (auto& key : hiddenLogKeys_) {
+                if (parsed.contains(key)) parsed[key] = "***";
+            }
+        }
         env_.log().json(line + " jsonData: ", parsed);
     }
 }

@@ -93,6 +93,10 @@ public:
     void setSigning(SigningPolicy policy);
     std::optional<Reply> checkSigning(const Request& request) const;
 
+    // A key of "jsonData" whose value the request log shows as "***" (exact name), on top of the
+    // environment log's secret keys: for values secret only to some routes, such as an SMS code.
+    void hideInRequestLog(const std::string& key);
+
     // The headers of the last request to a path (tests only; never logged).
     NameValues lastHeaders(const std::string& path) const;
 
@@ -138,6 +142,7 @@ private:
     TokenTable tokens_;
     UploadStore uploads_;
     std::map<std::string, NameValues> lastHeaders_;
+    std::vector<std::string> hiddenLogKeys_;
 };
 
 }  // namespace sandbox

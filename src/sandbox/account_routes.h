@@ -1,0 +1,29 @@
+#pragma once
+// The account endpoints of the service API, over the "merchants" collection (seeded from
+// merchants.json: 13800000001 signed, 13800000002 not yet signed, both with password "123456"):
+// log-in, the SMS code, registration and password reset. Every one checks the signing headers
+// first, then parses "jsonData".
+//
+// Registration and reset check in one order, so a request with several faults gets the same answer
+// from both: the password digest (1005), then whether the phone is known (1006 for registration,
+// 1002 for reset), then the code pending for the phone (1004). A failed attempt leaves the pending
+// code as it was; a success uses it up.
+//
+// Pending codes live in the collection "sms_codes" ({phone: code}), so reset() drops them with the
+// other state. The request log shows "code" as "***": a phone is never logged next to its code.
+
+namespace sandbox {
+
+class Server;
+
+// The only code the sandbox sends; every "/app/mvlf_message_sendSMS" makes it pending anew.
+inline constexpr const char* kSmsCode = "888888";
+
+inline constexpr const char* kLoginPath = "/app/mvlf_seller_userLogin";
+inline constexpr const char* kSendSmsPath = "/app/mvlf_message_sendSMS";
+inline constexpr const char* kRegisterPath = "/app/mvlf_user_userRegister";
+inline constexpr const char* kFindPasswordPath = "/app/mvlf_user_findPassword";
+
+void installAccountRoutes(Server& server);
+
+}  // namespace sandbox
