@@ -74,6 +74,8 @@ const char* const kHostKeys[] = {foundation::kServiceHostSetting, foundation::kW
 void usage(const std::string& why) {
     if (!why.empty()) std::cerr << "morven-merchant: " << why << "\n";
     std::cerr << "usage: morven-merchant [--config FILE] [--data-dir DIR] [--script FILE]\n";
+    std::cerr << "sandbox accounts (password 123456): 13800000001 signed, 13800000002 not yet signed;\n"
+                 "SMS code for registration and password reset: 888888\n";
 }
 
 struct Arguments {
