@@ -2,7 +2,15 @@
 
 #include "foundation/controls/pts_progress_hud.h"
 #include "foundation/helpers/color_helpers.h"
+#include "foundation/helpers/string_helpers.h"
+#include "foundation/shell/pts_base_navigation_controller.h"
+#include "foundation/shell/screen_registry.h"
+#include "foundation/user_store/defaults_keys.h"
+#include "foundation/user_store/user_tool.h"
 #include "platform/base/environment.h"
+#include "platform/base/log.h"
+#include "platform/base/notifications.h"
+#include "platform/data/defaults.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/reachability.h"
 #include "platform/ui/application.h"
@@ -15,6 +23,9 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/tab_bar_controller.h"
+#include "platform/ui/window.h"
 
 namespace ui = platform::ui;
 using platform::Color;
@@ -211,4 +222,129 @@ void ShopBaseViewController::setupNavParams() {
 
 void ShopBaseViewController::hiddenNavLineView() {
     if (auto line = lineView_.lock()) line->setHidden(true);
+}
+
+// ---- Signed out / signed in elsewhere --------------------------------------------------------------
+
+namespace foundation {
+
+void showOtherUserLoginAlert(std::weak_ptr<ui::AlertDelegate> delegate) {
+    auto alert = ui::Alert::make(std::string(kOtherUserLoginTitle), std::string(kOtherUserLoginMessage),
+                                 std::move(delegate), std::string(kOtherUserLoginQuit),
+                                 {std::string(kOtherUserLoginRelogin)});
+    alert->setTag(kOtherUserLoginAlertTag);
+    alert->show();
+}
+
+void reloginWithStoredAccount() {
+    auto& hud = platform::env().get<ui::ProgressHUD>();
+    hud.showStatus(kReloginStatus, ui::ProgressHUD::Mask::Gradient);
+    auto& defaults = platform::defaults();
+    auto phone = defaults.text(kPhoneStr);
+    auto password = defaults.text(kPwStr);
+    if (NSStringHelpers::nullWithStr(phone).empty()) {
+        hud.showError(kReloginNoPhone);
+        return;
+    }
+    if (!password) {
+        hud.showError(kReloginNoPassword);
+        return;
+    }
+    // The status blocks every touch, so it must come down whatever the answer. The HUD is the
+    // process's, not a screen's: nothing here depends on who asked.
+    UserTool::loginWithUserName(phone, password,
+                                [](bool ok, const std::string& message, const std::optional<std::string>&,
+                                   const std::optional<LoginMember>&) {
+                                    auto& shared = platform::env().get<ui::ProgressHUD>();
+                                    if (!ok) {
+                                        shared.showError(message);
+                                        return;
+                                    }
+                                    // Leave alone whatever someone put up since.
+                                    auto& current = shared.current();
+                                    if (current && current->kind == ui::ProgressHUD::Kind::Status &&
+                                        current->text == kReloginStatus) {
+                                        shared.dismiss();
+                                    }
+                                });
+}
+
+std::shared_ptr<ShopBaseViewController> makePresentedLoginScreen() {
+    auto screen = makeScreen(kLoginScreen);
+    if (auto inputs = std::dynamic_pointer_cast<LoginScreenInputs>(screen)) inputs->setIsPresent(true);
+    return screen;
+}
+
+}  // namespace foundation
+
+namespace {
+
+class AlertForwarder : public ui::AlertDelegate {
+public:
+    explicit AlertForwarder(std::weak_ptr<ShopBaseViewController> screen) : screen_(std::move(screen)) {}
+    void alertClicked(ui::Alert& alert, int buttonIndex) override {
+        if (auto screen = screen_.lock()) screen->alertViewClickedButtonAtIndex(alert, buttonIndex);
+    }
+
+private:
+    std::weak_ptr<ShopBaseViewController> screen_;
+};
+
+}  // namespace
+
+void ShopBaseViewController::ReLogin() { platform::env().log().line("重新登录"); }
+
+void ShopBaseViewController::otherUserLogin() {
+    auto& defaults = platform::defaults();
+    if (defaults.flag(foundation::kAlertViewShow)) return;
+    if (!alertForwarder_) alertForwarder_ = std::make_shared<AlertForwarder>(weakAs<ShopBaseViewController>());
+    foundation::showOtherUserLoginAlert(alertForwarder_);
+    defaults.setFlag(foundation::kAlertViewShow, true);
+    defaults.synchronize();
+    platform::notifications().post(foundation::kUIAlertViewShowNotification);
+}
+
+void ShopBaseViewController::alertViewClickedButtonAtIndex(ui::Alert& alert, int buttonIndex) {
+    if (alert.tag() != foundation::kOtherUserLoginAlertTag) return;
+    alert.dismiss(buttonIndex, true);
+    auto& defaults = platform::defaults();
+    defaults.setFlag(foundation::kAlertViewShow, false);
+    defaults.synchronize();
+    auto& log = platform::env().log();
+    if (buttonIndex != 0) {
+        log.line("正在重新登录");
+        reUpdateSessionId();
+        return;
+    }
+    log.line("正在退出");
+    // Log-out shows "已经退出帐号" itself, and only when a record was stored.
+    if (UserTool::user()) UserTool::logOut(nullptr);
+}
+
+void ShopBaseViewController::reUpdateSessionId() { foundation::reloginWithStoredAccount(); }
+
+void ShopBaseViewController::WithoutSectionId() {
+    auto& environment = platform::env();
+    environment.log().line("没有sectionID");
+    if (platform::defaults().flag(foundation::kLoginViewShow)) return;
+    environment.get<ui::ProgressHUD>().showError(foundation::kWithoutSessionMessage);
+    auto window = environment.get<ui::Application>().keyWindow();
+    auto top = window ? topViewControllerWithRootViewController(window->rootViewController()) : nullptr;
+    if (!top) return;
+    environment.log().line(top->className());
+    auto navigation = ui::make<PTSBaseNavigationController>(foundation::makePresentedLoginScreen());
+    top->present(navigation, true);
+}
+
+std::shared_ptr<ui::ViewController> ShopBaseViewController::topViewControllerWithRootViewController(
+    const std::shared_ptr<ui::ViewController>& root) {
+    if (!root) return nullptr;
+    if (auto tab = std::dynamic_pointer_cast<ui::TabBarController>(root)) {
+        return topViewControllerWithRootViewController(tab->selectedViewController());
+    }
+    if (auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(root)) {
+        return topViewControllerWithRootViewController(navigation->visibleViewController());
+    }
+    if (auto presented = root->presentedViewController()) return topViewControllerWithRootViewController(presented);
+    return root;
 }

@@ -11,6 +11,39 @@
 #include "foundation/shell/net_error_view.h"
 #include "foundation/shell/pts_base_view_controller.h"
 
+namespace platform::ui {
+class Alert;
+class AlertDelegate;
+}  // namespace platform::ui
+
+class ShopBaseViewController;
+
+namespace foundation {
+
+// The signed-in-elsewhere alert, the same for the application delegate and the base screens.
+inline constexpr int kOtherUserLoginAlertTag = 1011;
+inline constexpr const char* kOtherUserLoginTitle = "下线通知";
+inline constexpr const char* kOtherUserLoginMessage = "您的帐号在其他设备上登录，请重新登录。";
+inline constexpr const char* kOtherUserLoginQuit = "退出";        // index 0
+inline constexpr const char* kOtherUserLoginRelogin = "重新登录";  // index 1
+inline constexpr const char* kReloginStatus = "正在重新登录";
+inline constexpr const char* kReloginNoPhone = "手机号码为空";
+inline constexpr const char* kReloginNoPassword = "密码为空";
+inline constexpr const char* kWithoutSessionMessage = "用户未登录，请登录后获取数据!";
+
+// Shows the signed-in-elsewhere alert (tag 1011) with the given delegate.
+void showOtherUserLoginAlert(std::weak_ptr<platform::ui::AlertDelegate> delegate);
+
+// Signs in again with the stored "kPhoneStr" and "kPwStr" under the touch-blocking "正在重新登录"
+// status. A missing phone or password is shown as an error instead. The status comes down when the
+// log-in answers: dismissed on success, the failure's message on failure.
+void reloginWithStoredAccount();
+
+// A new log-in screen (from the screen registry) that dismisses its own presentation after log-in.
+std::shared_ptr<ShopBaseViewController> makePresentedLoginScreen();
+
+}  // namespace foundation
+
 class ShopBaseViewController : public PTSBaseViewController, public NetErrorViewDelegate {
 public:
     // The navigation bar's associated value holding its one line.
@@ -79,6 +112,25 @@ public:
     void setupNavParams();
     void hiddenNavLineView();
 
+    // ---- Signed out / signed in elsewhere --------------------------------------------------------
+    // Logs only.
+    void ReLogin();
+    // Shows the signed-in-elsewhere alert unless one is already up ("kAlertViewShow", in the
+    // defaults), then marks it up and posts "kUIAlertViewShowNotification".
+    void otherUserLogin();
+    // The alert's buttons (tag 1011 only; other alerts are the subclass's own): "退出" (0) logs out
+    // when a record is stored, any other button signs in again. Either way the alert is no longer up.
+    virtual void alertViewClickedButtonAtIndex(platform::ui::Alert& alert, int buttonIndex);
+    // Signs in again with the stored phone and password digest.
+    void reUpdateSessionId();
+    // Nobody is signed in: unless "kLoginViewShow" is set, an error and the log-in screen, presented
+    // modally in its own navigation controller from the screen on top.
+    void WithoutSectionId();
+    // The screen on top: a tab-bar controller's selected screen, a navigation controller's visible
+    // screen, or what a screen presents, followed down; null when a step yields nothing.
+    static std::shared_ptr<platform::ui::ViewController> topViewControllerWithRootViewController(
+        const std::shared_ptr<platform::ui::ViewController>& root);
+
 protected:
     // Reuses the bar's line (or makes the first one), shows it, and paints the bar "f75b47".
     void setupNavLine();
@@ -97,4 +149,7 @@ private:
     std::weak_ptr<platform::ui::View> toView_;
     std::shared_ptr<NetErrorView> errorView_;
     std::shared_ptr<LostNetView> lostView_;
+    // Hands this screen's alert buttons to alertViewClickedButtonAtIndex; a separate object, so that
+    // subclasses stay free to be alert delegates of their own.
+    std::shared_ptr<platform::ui::AlertDelegate> alertForwarder_;
 };

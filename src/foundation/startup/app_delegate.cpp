@@ -142,6 +142,10 @@ bool AppDelegate::didFinishLaunching(platform::ui::Application& app, const nlohm
     // 2
     auto& defaults = platform::defaults();
     defaults.setFlag(kFirstLogin, false);
+    // The base screens' signed-in-elsewhere alert marks itself up in the defaults; no alert survives
+    // a process, so a mark left by one that ended under it would block that alert for good.
+    defaults.setFlag(foundation::kAlertViewShow, false);
+    defaults.synchronize();
     // 3
     window = platform::ui::make<platform::ui::Window>(env_.get<platform::ui::Screen>().bounds());
     window->setBackgroundColor(platform::Color::white());
@@ -349,6 +353,10 @@ void AppDelegate::startHotPatch() {
 
 void AppDelegate::addSessionNotification() {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
+    observers_.push_back(env_.notifications().addObserver(foundation::kOtherUserLoginNotification,
+                                                          [weak](const platform::Notification&) {
+                                                              if (auto self = weak.lock()) self->otherUserLogin();
+                                                          }));
     observers_.push_back(env_.notifications().addObserver(kNetworkBreakoutNotification, [weak](const platform::Notification&) {
         if (auto self = weak.lock()) self->networkBreakout();
     }));
@@ -359,15 +367,7 @@ void AppDelegate::addSessionNotification() {
 
 std::shared_ptr<ViewController> AppDelegate::topViewControllerWithRootViewController(
     const std::shared_ptr<ViewController>& root) {
-    if (!root) return nullptr;
-    if (auto tab = std::dynamic_pointer_cast<platform::ui::TabBarController>(root)) {
-        return topViewControllerWithRootViewController(tab->selectedViewController());
-    }
-    if (auto nav = std::dynamic_pointer_cast<platform::ui::NavigationController>(root)) {
-        return topViewControllerWithRootViewController(nav->visibleViewController());
-    }
-    if (auto presented = root->presentedViewController()) return topViewControllerWithRootViewController(presented);
-    return root;
+    return ShopBaseViewController::topViewControllerWithRootViewController(root);
 }
 
 std::shared_ptr<ViewController> AppDelegate::topScreen() const {
@@ -385,4 +385,38 @@ void AppDelegate::networkRefresh() {
     auto top = topScreen();
     auto& screens = env_.get<foundation::LaunchScreens>();
     if (top && screens.switchOfflineStrip) screens.switchOfflineStrip(top, false);
+}
+
+void AppDelegate::otherUserLogin() {
+    if (hadShowAlertView_) return;
+    hadShowAlertView_ = true;
+    foundation::showOtherUserLoginAlert(weak_from_this());
+}
+
+void AppDelegate::alertViewClickedButtonAtIndex(platform::ui::Alert& alert, int buttonIndex) {
+    if (alert.tag() != foundation::kOtherUserLoginAlertTag) return;
+    alert.dismiss(buttonIndex, true);
+    hadShowAlertView_ = false;
+    if (buttonIndex != 0) {
+        env_.log().line("正在重新登录");
+        relogin();
+        return;
+    }
+    env_.log().line("正在退出");
+    // Log-out shows "已经退出帐号" itself, and only when a record was stored.
+    if (UserTool::user()) UserTool::logOut(nullptr);
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!root) return;
+    auto navigation = platform::ui::make<platform::ui::NavigationController>(foundation::makePresentedLoginScreen());
+    root->present(navigation, true);
+}
+
+void AppDelegate::relogin() { foundation::reloginWithStoredAccount(); }
+
+void AppDelegate::alertClicked(platform::ui::Alert& alert, int buttonIndex) {
+    alertViewClickedButtonAtIndex(alert, buttonIndex);
+}
+
+void AppDelegate::alertDidDismiss(platform::ui::Alert& alert, int buttonIndex) {
+    alertViewDidDismissWithButtonIndex(alert.tag(), buttonIndex);
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/base/notifications.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/application.h"
 
 namespace platform {
@@ -45,7 +46,9 @@ struct LaunchScreens {
 
 }  // namespace foundation
 
-class AppDelegate : public platform::ui::ApplicationDelegate, public std::enable_shared_from_this<AppDelegate> {
+class AppDelegate : public platform::ui::ApplicationDelegate,
+                    public platform::ui::AlertDelegate,
+                    public std::enable_shared_from_this<AppDelegate> {
 public:
     AppDelegate();
     ~AppDelegate() override;
@@ -79,12 +82,29 @@ public:
     void startHotPatch();
 
     // ---- Session --------------------------------------------------------------------------------
+    // Observers, in this order: "kOtherUserLoginNotification", "kNetworkBreakoutNotification",
+    // "kNetworkRefreshNotification".
     void addSessionNotification();
     // Tab → selected, navigation → visible, presented → presented; null when a step yields nothing.
+    // The same walk as the base screens'.
     static std::shared_ptr<platform::ui::ViewController> topViewControllerWithRootViewController(
         const std::shared_ptr<platform::ui::ViewController>& root);
     void networkBreakout();
     void networkRefresh();
+
+    // YES while the signed-in-elsewhere alert is up; kept for the process only.
+    bool hadShowAlertView() const { return hadShowAlertView_; }
+    void setHadShowAlertView(bool shown) { hadShowAlertView_ = shown; }
+    // The account was signed in elsewhere: the alert "下线通知", once while it is up.
+    void otherUserLogin();
+    // The alert's buttons (tag 1011 only): "退出" (0) logs out when a record is stored and presents
+    // the log-in screen modally from the window's root; any other button signs in again.
+    void alertViewClickedButtonAtIndex(platform::ui::Alert& alert, int buttonIndex);
+    // Signs in again with the stored phone and password digest.
+    void relogin();
+
+    void alertClicked(platform::ui::Alert& alert, int buttonIndex) override;
+    void alertDidDismiss(platform::ui::Alert& alert, int buttonIndex) override;
 
 private:
     void observe(const char* name, void (AppDelegate::*handler)(const platform::Notification&));
@@ -94,6 +114,7 @@ private:
     std::vector<platform::ObserverToken> observers_;
     platform::ObserverToken messageObserver_;
     platform::ObserverToken errorObserver_;
+    bool hadShowAlertView_ = false;
 };
 
 namespace foundation {

@@ -21,5 +21,9 @@ inline constexpr const char* kLoginNotification = "kLoginNotification";
 // The network came back / went away: the screen on top hides or shows its offline strip.
 inline constexpr const char* kNetworkRefreshNotification = "kNetworkRefreshNotification";
 inline constexpr const char* kNetworkBreakoutNotification = "kNetworkBreakoutNotification";
+// The account was signed in on another device: the application delegate offers to sign in again.
+inline constexpr const char* kOtherUserLoginNotification = "kOtherUserLoginNotification";
+// A base screen put up its signed-in-elsewhere alert.
+inline constexpr const char* kUIAlertViewShowNotification = "kUIAlertViewShowNotification";
 
 }  // namespace foundation
