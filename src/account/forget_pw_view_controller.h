@@ -1,10 +1,46 @@
 #pragma once
-// The password-reset screen.
+// The password-reset screen: sets a new login password for a phone number proven by an SMS code, then
+// goes back. The same form as registration, without the agreement row.
+#include <memory>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "account/register_scroll_view.h"
 #include "foundation/shell/shop_base_view_controller.h"
+
+namespace platform::ui {
+class Button;
+}
+
+namespace account {
+inline constexpr const char* kFindPasswordPath = "/app/mvlf_user_findPassword";
+}  // namespace account
 
 class ForgetPwViewController : public ShopBaseViewController {
 public:
+    ForgetPwViewController() = default;
     std::string className() const override { return "ForgetPwViewController"; }
+
+    void viewDidLoad() override;
+
+    std::shared_ptr<RegisterScrollView> scrollView() const { return scrollView_.lock(); }
+
+    void setupNav();
+    void setupLoginScrollView();
+    void addSubViewsTarget();
+    void didClickCodeBtn(const std::shared_ptr<platform::ui::Button>& button);
+    void requestCodeMessage(const std::shared_ptr<platform::ui::Button>& button);
+    static void setupCountDownWithCodeBtn(const std::shared_ptr<platform::ui::Button>& button);
+    // Runs on any thread; the reply's effects run on the main queue and find the screen through
+    // `screen` only while it lives.
+    static void postDataToDatebase(const nlohmann::ordered_json& params,
+                                   std::weak_ptr<ForgetPwViewController> screen);
+    // The stores after a successful reset of `phone` to the digest `password`. The stored record and
+    // "kPwStr" change only when the record is this phone's or none is stored, so resetting another
+    // merchant's password never signs the next launch in as that merchant.
+    static void storeReset(const std::string& phone, const std::string& password);
+
+private:
+    std::weak_ptr<RegisterScrollView> scrollView_;
 };
