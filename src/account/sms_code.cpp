@@ -132,7 +132,7 @@ void requestCodeMessage(const std::string& phone, std::shared_ptr<ui::Button> bu
         [button, startCountDown = std::move(startCountDown)](const ordered_json& reply) {
             std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
             platform::env().get<ui::ProgressHUD>().showSuccess(desc.empty() ? std::string(kCodeSentMessage) : desc);
-            if (startCountDown && button) startCountDown(button);
+            if (startCountDown) startCountDown(button);
         },
         [](const std::string& message, const std::string& /*code*/) {
             platform::env().get<ui::ProgressHUD>().showError(message);

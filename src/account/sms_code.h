@@ -71,8 +71,9 @@ private:
 };
 
 // Sends {"phone", "status": "CODE"} for the phone. Success: the success HUD with the reply's "desc" (or
-// "验证码已发送!"), then startCountDown with the button. Failure: the error HUD with the message; nothing
-// starts and a run already going on the button goes on.
+// "验证码已发送!"), then startCountDown with the button (null for a sender without a code button of its
+// own, which does its next step there instead). Failure: the error HUD with the message; nothing starts
+// and a run already going on the button goes on.
 using StartCountDown = std::function<void(const std::shared_ptr<platform::ui::Button>& button)>;
 void requestCodeMessage(const std::string& phone, std::shared_ptr<platform::ui::Button> button,
                         StartCountDown startCountDown);

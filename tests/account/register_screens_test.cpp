@@ -253,6 +253,8 @@ TEST_F(RegisterScreensTest, RegistrationSendsAfterADelayStoresThePhoneAndGoesBac
     auto user = UserTool::user();
     ASSERT_TRUE(user);
     EXPECT_EQ(user->phone, "13900000009") << "registration signs nobody in";
+    ASSERT_TRUE(logContains(kRegister)) << "the log is captured";
+    for (const char* secret : {"123456", kDigest123456, "888888"}) EXPECT_FALSE(logContains(secret)) << secret;
 }
 
 TEST_F(RegisterScreensTest, ResetSucceedsWithTheRepliesDescAndGoesBack) {
@@ -358,6 +360,9 @@ TEST_F(RegisterScreensTest, TheResetStartedOffTheMainThreadCarriesTheStoredToken
     auto requests = server.requestsTo(kReset);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("sessionId"), "tok-stored");
+    for (const char* secret : {"123456", kDigest123456, "888888", "tok-stored"}) {
+        EXPECT_FALSE(logContains(secret)) << secret;
+    }
 }
 
 // The user leaves before the reply: the reply still stores and shows, and pops nothing.
