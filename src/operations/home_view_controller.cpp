@@ -1,10 +1,14 @@
 #include "operations/home_view_controller.h"
 
+#include "account/login_view_controller.h"
+#include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/font.h"
+#include "platform/ui/gesture.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
 
 namespace ui = platform::ui;
@@ -19,6 +23,44 @@ void registerScreens() {
 }
 
 }  // namespace operations
+
+void HomeTitleView::init() {
+    View::init();
+    setBackgroundColor(platform::Color::white());
+    double width = ui::Screen::main().bounds().width();
+    double labelY = (64 - 30) / 2.0 + 12;
+
+    auto greeting = ui::make<ui::Label>(platform::Rect(10, labelY, 75, 30));
+    greeting->setText("欢迎您，");
+    greeting->setFont(platform::Font::system(17));
+    addSubview(greeting);
+
+    shopName_ = ui::make<ui::Label>(platform::Rect(greeting->frame().maxX(), labelY, width - 85 - 70, 30));
+    shopName_->setFont(platform::Font::system(18));
+    shopName_->setTextColor(UIColorMy::colorFormHexRGB("028ecb"));
+    addSubview(shopName_);
+    // The texts take the touch themselves, so a tap on them is a tap on the bar like anywhere else.
+    greeting->setUserInteractionEnabled(true);
+    shopName_->setUserInteractionEnabled(true);
+
+    auto line = ui::make<ui::View>(platform::Rect(0, 63.5, width, 0.5));
+    line->setBackgroundColor(UIColorMy::colorFormHexRGB("e1e1e1"));
+    addSubview(line);
+
+    std::weak_ptr<HomeTitleView> weakSelf = sharedAs<HomeTitleView>();
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->init();
+    tap->addTarget(
+        [weakSelf](ui::GestureRecognizer&) {
+            if (auto self = weakSelf.lock()) self->loginClick();
+        },
+        weakSelf);
+    addGestureRecognizer(tap);
+}
+
+void HomeTitleView::loginClick() {
+    if (auto d = delegate_.lock()) d->loginClick(*this);
+}
 
 void HomeViewController::init() {
     ShopBaseViewController::init();
@@ -37,11 +79,17 @@ void HomeViewController::init() {
 void HomeViewController::viewDidLoad() {
     ShopBaseViewController::viewDidLoad();
     double width = ui::Screen::main().bounds().width();
-    shopNameLabel_ = ui::make<ui::Label>();
-    shopNameLabel_->setFrame(platform::Rect(15, 120, width - 30, 30));
-    shopNameLabel_->setFont(platform::Font::boldSystem(18));
-    shopNameLabel_->setTextAlignment(ui::TextAlignment::Center);
-    view()->addSubview(shopNameLabel_);
+    titleView_ = ui::make<HomeTitleView>(platform::Rect(0, 0, width, 64));
+    titleView_->setDelegate(std::weak_ptr<HomeTitleViewDelegate>(sharedAs<HomeViewController>()));
+    view()->addSubview(titleView_);
+}
+
+void HomeViewController::loginClick(HomeTitleView&) {
+    guardedTap([this] {
+        auto user = UserTool::user();
+        if (user && user->token) return;  // the personal centre comes with the full home screen
+        if (auto navigation = navigationController()) navigation->pushViewController(ui::make<LoginViewController>(), true);
+    });
 }
 
 void HomeViewController::viewWillAppear(bool animated) {
@@ -61,7 +109,7 @@ void HomeViewController::loadData() {
 }
 
 void HomeViewController::showShopName(const std::string& name) {
-    if (shopNameLabel_) shopNameLabel_->setText(name);
+    if (auto label = shopNameLabel()) label->setText(name);
 }
 
 void StatisticsViewController::init() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "account/login_view_controller.h"
+#include "foundation/helpers/color_helpers.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/defaults_keys.h"
@@ -126,6 +128,61 @@ TEST_F(StandInsTest, HomeReloadsOnAppearanceOrderChangeAndTabTapAndClearsOnLogOu
     environment().notifications().post(foundation::kLogoutNotification);
     EXPECT_EQ(h->shopNameLabel()->text(), "请登录");
     EXPECT_EQ(h->loadDataCount(), afterShow + 4);
+}
+
+TEST_F(StandInsTest, HomeTitleBarShowsTheShopNameUnderTheGreeting) {
+    showShell();
+    auto bar = home()->titleView();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->frame(), platform::Rect(0, 0, 375, 64));
+    EXPECT_EQ(bar->backgroundColor(), platform::Color::white());
+    EXPECT_TRUE(driver->exists(by::text("欢迎您，").in(bar)));
+    auto name = home()->shopNameLabel();
+    EXPECT_TRUE(name->isDescendantOf(bar.get()));
+    EXPECT_EQ(name->frame(), platform::Rect(85, 29, 220, 30));
+    EXPECT_EQ(name->textColor(), UIColorMy::colorFormHexRGB("028ecb"));
+    EXPECT_EQ(name->text(), "请登录");
+}
+
+TEST_F(StandInsTest, SignedOutTitleBarTapOpensTheLogInOnceWithinTheGuard) {
+    showShell();
+    auto navigation = home()->navigationController();
+    ASSERT_TRUE(driver->tap(by::text("请登录")));
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    auto login = std::dynamic_pointer_cast<LoginViewController>(navigation->topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(login->isPresent());
+    EXPECT_EQ(login->title(), "登录");
+    login.reset();
+
+    // Back and at the bar again within half a second: the guard holds.
+    navigation->popViewController(false);
+    driver->pump();
+    ASSERT_TRUE(driver->tap(by::text("请登录")));
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    driver->advance(0.5);
+    ASSERT_TRUE(driver->tap(by::text("请登录")));
+    EXPECT_EQ(navigation->viewControllers().size(), 2u);
+}
+
+TEST_F(StandInsTest, SignedInTitleBarShowsThePhoneAndATapOpensNothingYet) {
+    signIn("tok", "13800000001");
+    showShell();
+    ASSERT_TRUE(driver->tap(by::text("13800000001")));
+    driver->advance(1);
+    EXPECT_EQ(home()->navigationController()->viewControllers().size(), 1u);
+}
+
+TEST_F(StandInsTest, HomeShowsTheNewStateWhenTheLogInClosesOverIt) {
+    showShell();
+    ASSERT_TRUE(driver->tap(by::text("请登录")));
+    auto navigation = home()->navigationController();
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    // What a normal log-in leaves behind, then its pop.
+    signIn("tok", "13800000001");
+    navigation->popViewController(true);
+    driver->pump();
+    EXPECT_EQ(home()->shopNameLabel()->text(), "13800000001");
 }
 
 TEST_F(StandInsTest, OfflineStripSitsBelowTheBarAreaOnHome) {
