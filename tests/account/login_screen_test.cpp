@@ -104,6 +104,8 @@ TEST_F(LoginScreenTest, ChecksTheFieldsInOrderBeforeSendingAndSendsSpacesAsTyped
         fill(0, c.account);
         fill(1, c.password);
         ASSERT_TRUE(tapLogin());
+        // The tap ended editing before anything else.
+        EXPECT_FALSE(driver->firstResponder());
         ASSERT_TRUE(shown());
         EXPECT_EQ(shown()->kind, Kind::Error);
         EXPECT_EQ(shown()->text, c.error);
