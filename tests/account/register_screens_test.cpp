@@ -2,6 +2,10 @@
 // the submits, what they store and where they go.
 #include "account/register_fixture.h"
 
+#include <mutex>
+
+#include "platform/base/call_log.h"
+#include "platform/base/run_loop.h"
 #include "platform/data/files.h"
 
 namespace registertest {
@@ -354,9 +358,21 @@ TEST_F(RegisterScreensTest, ResetStoresThePasswordOnlyForTheStoredMerchantOrWhen
 
 TEST_F(RegisterScreensTest, TheResetStartedOffTheMainThreadCarriesTheStoredToken) {
     storeUser(kPhone, "tok-stored");
+    std::mutex mutex;
+    std::vector<bool> sentOnMain;
+    environment().get<platform::CallLog>().setListener([&](const platform::CallEntry& entry) {
+        if (entry.client != platform::kCallLogHttp || entry.detail.find(kReset) == std::string::npos) return;
+        std::lock_guard lock(mutex);
+        sentOnMain.push_back(platform::isMainThread());
+    });
     auto screen = open(Screen::Reset);
     server.enqueue(kReset, ok());
     submitAndWait(Screen::Reset, screen);
+    environment().get<platform::CallLog>().setListener(nullptr);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(sentOnMain, std::vector<bool>{false});
+    }
     auto requests = server.requestsTo(kReset);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("sessionId"), "tok-stored");
