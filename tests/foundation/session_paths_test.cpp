@@ -241,6 +241,18 @@ TEST_F(SessionPathsTest, QuitLogsOutWhenStoredAndPresentsTheLogInScreen) {
     }
 }
 
+TEST_F(SessionPathsTest, QuitOverAnotherModalLeavesItUp) {
+    storeAccount(std::string(kPhone), std::string(kDigest));
+    auto modal = ui::make<ui::NavigationController>(ui::make<NamedScreen>("ModalScreen"));
+    tabs->present(modal, false);
+    advance(1);
+    environment().notifications().post(foundation::kOtherUserLoginNotification);
+    ASSERT_TRUE(driver->pressAlertButton("退出").ok());
+    advance(1);
+    EXPECT_FALSE(UserTool::user());
+    EXPECT_EQ(tabs->presentedViewController(), modal);
+}
+
 // ---- Re-login, both paths ------------------------------------------------------------------------------
 
 enum class Path { Delegate, BaseScreen };

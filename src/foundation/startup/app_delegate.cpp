@@ -407,6 +407,11 @@ void AppDelegate::alertViewClickedButtonAtIndex(platform::ui::Alert& alert, int 
     if (UserTool::user()) UserTool::logOut(nullptr);
     auto root = window ? window->rootViewController() : nullptr;
     if (!root) return;
+    // The root presents one screen at a time; what is up already stays, as the toolkit would have it.
+    if (root->presentedViewController()) {
+        env_.log().line("登录页未弹出: " + root->presentedViewController()->className());
+        return;
+    }
     auto navigation = platform::ui::make<platform::ui::NavigationController>(foundation::makePresentedLoginScreen());
     root->present(navigation, true);
 }
