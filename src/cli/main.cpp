@@ -71,11 +71,18 @@ constexpr const char* kSandboxKey = "sandbox";
 const char* const kHostKeys[] = {foundation::kServiceHostSetting, foundation::kWholesaleHostSetting,
                                  foundation::kImageHostSetting, foundation::kH5HostSetting};
 
+constexpr const char* kSandboxAccounts =
+    "sandbox accounts (password 123456): 13800000001 signed, 13800000002 not yet signed;\n"
+    "SMS code for registration and password reset: 888888\n";
+
+constexpr const char* kCommandHelp =
+    "commands: show | tap \"TEXT\" | type FIELD \"TEXT\" (FIELD: a placeholder or the field's number from the top)\n"
+    "          back | tab 1-4 | alert \"BUTTON\" | wait SECONDS | expect \"TEXT\" | help | quit\n";
+
 void usage(const std::string& why) {
     if (!why.empty()) std::cerr << "morven-merchant: " << why << "\n";
     std::cerr << "usage: morven-merchant [--config FILE] [--data-dir DIR] [--script FILE]\n";
-    std::cerr << "sandbox accounts (password 123456): 13800000001 signed, 13800000002 not yet signed;\n"
-                 "SMS code for registration and password reset: 888888\n";
+    std::cerr << kSandboxAccounts;
 }
 
 struct Arguments {
@@ -285,6 +292,18 @@ public:
         return head + driver_.render();
     }
 
+    // The command as it is echoed above its dump: text typed into a secure field shows as dots.
+    std::string echo(const cli::Command& command) const {
+        if (command.kind == cli::CommandKind::Type && typedSecurely_) {
+            std::string dots;
+            for (unsigned char c : command.args[1]) {
+                if ((c & 0xC0) != 0x80) dots += "•";
+            }
+            return "type " + command.args[0] + " " + dots;
+        }
+        return command.written;
+    }
+
     void printDump(const std::string& header) {
         std::cout << "--- " << header << "\n" << dump();
         std::cout.flush();
@@ -296,6 +315,9 @@ public:
         switch (command.kind) {
             case CommandKind::Show:
             case CommandKind::Quit:
+                return std::nullopt;
+            case CommandKind::Help:
+                std::cout << kCommandHelp << kSandboxAccounts;
                 return std::nullopt;
             case CommandKind::Tap:
                 return tap(command.args[0]);
@@ -343,7 +365,13 @@ private:
         auto views = driver_.findAll(platform::testing::by::text(text));
         auto images = driver_.findAll(platform::testing::by::image(text));
         views.insert(views.end(), images.begin(), images.end());
-        auto target = topLeft(views);
+        // The same text often shows twice, as a bar title and as a button: a finger goes for the one
+        // that answers. When none does, the first is tapped so that the refusal names why.
+        std::vector<std::shared_ptr<platform::ui::View>> tappable;
+        for (auto& view : views) {
+            if (driver_.canTap(view)) tappable.push_back(view);
+        }
+        auto target = topLeft(tappable.empty() ? views : tappable);
         if (!target) return "tap " + quoted(text) + ": no such control on the screen";
         bringIntoView(target);
         auto outcome = driver_.tap(target);
@@ -403,6 +431,7 @@ private:
         }
         if (!target) return "type " + quoted(field) + ": no such text field on the screen";
         auto textField = std::dynamic_pointer_cast<platform::ui::TextField>(target);
+        typedSecurely_ = textField->isSecureTextEntry();
         auto focused = driver_.focus(target);
         if (!focused) return "type " + quoted(field) + ": " + focused.reason();
         // Whole characters: count the UTF-8 lead bytes.
@@ -460,6 +489,7 @@ private:
     platform::Environment& env_;
     platform::testing::Driver driver_;
     bool virtual_;
+    bool typedSecurely_ = false;
 };
 
 struct InputLine {
@@ -487,7 +517,9 @@ int runBatch(TextDriver& driver, const std::vector<cli::Command>& commands, cons
             return kExitFailure;
         }
         if (command.kind == cli::CommandKind::Quit) return kExitOk;
-        if (command.kind != cli::CommandKind::Expect) driver.printDump(command.written);
+        if (command.kind != cli::CommandKind::Expect && command.kind != cli::CommandKind::Help) {
+            driver.printDump(driver.echo(command));
+        }
     }
     return kExitOk;
 }
@@ -502,6 +534,7 @@ int runTerminal(platform::Environment& env, TextDriver& driver) {
         std::cout << "> ";
         std::cout.flush();
     };
+    std::cout << "type help for the commands and the sandbox accounts\n";
     prompt();
     std::thread reader([&] {
         std::string line;
@@ -524,8 +557,9 @@ int runTerminal(platform::Environment& env, TextDriver& driver) {
                         done = true;
                         loop.stop();
                         return;
-                    } else if (parsed.command->kind != cli::CommandKind::Expect) {
-                        driver.printDump(parsed.command->written);
+                    } else if (parsed.command->kind != cli::CommandKind::Expect &&
+                               parsed.command->kind != cli::CommandKind::Help) {
+                        driver.printDump(driver.echo(*parsed.command));
                     }
                 }
                 prompt();

@@ -93,6 +93,7 @@ ParsedLine parseLine(const std::string& line) {
         {"show", {CommandKind::Show, 0}},   {"tap", {CommandKind::Tap, 1}},     {"type", {CommandKind::Type, 2}},
         {"back", {CommandKind::Back, 0}},   {"tab", {CommandKind::Tab, 1}},     {"alert", {CommandKind::Alert, 1}},
         {"wait", {CommandKind::Wait, 1}},   {"expect", {CommandKind::Expect, 1}}, {"quit", {CommandKind::Quit, 0}},
+        {"help", {CommandKind::Help, 0}},
     };
     auto it = table.find(words[0]);
     if (it == table.end()) {

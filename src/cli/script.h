@@ -7,7 +7,7 @@
 
 namespace cli {
 
-enum class CommandKind { Show, Tap, Type, Back, Tab, Alert, Wait, Expect, Quit };
+enum class CommandKind { Show, Tap, Type, Back, Tab, Alert, Wait, Expect, Quit, Help };
 
 struct Command {
     CommandKind kind = CommandKind::Show;

@@ -23,7 +23,21 @@ run() {
     printf '%s\n' "$text" > "$work/script"
     timeout 120 "$exe" --data-dir "$data" --script "$work/script" "$@" > "$work/out" 2> "$work/err"
     local status=$?
+    cat "$work/out" >> "$work/all_out"
+    cat "$work/err" >> "$work/all_err"
     [ "$status" -eq "$expected" ] || fail "exit $status, expected $expected for: $text"
+}
+
+# The log (stderr) carries no password, digest or SMS code; the screens and the echo of the commands
+# show no password or digest (the code field shows its code, as on the phone).
+no_secrets() {
+    local secret
+    for secret in 123456 e10adc3949ba59abbe56e057f20f883e 888888 "$@"; do
+        grep -qF -- "$secret" "$work/all_err" && fail "\"$secret\" was logged"
+        [ "$secret" = 888888 ] && continue
+        grep -qF -- "$secret" "$work/all_out" && fail "\"$secret\" was shown"
+    done
+    return 0
 }
 
 guide_script='expect NewGuderViewController
@@ -125,6 +139,83 @@ http.send(POST'
 $got"
     sed -n 's/^call: //p' "$work/err" | grep -m1 '^http.send' | grep -q '/app/mvlf_002_version_queryBySeller)' ||
         fail "the first request is not the version check"
+    ;;
+sign_in)
+    run 0 "$guide_script
+tap 请登录
+expect 请输入大于6位的密码
+type 请输入手机号码 13800000001
+type 请输入大于6位的密码 123456
+tap 登录
+wait 0.3
+expect 登录成功
+wait 3
+expect 13800000001"
+    run 0 'expect 13800000001'
+    [ -e "$data/user.data" ] || fail "no record stored"
+    no_secrets
+    ;;
+unsigned)
+    run 0 "$guide_script
+tap 请登录
+type 请输入手机号码 13800000002
+type 请输入大于6位的密码 123456
+tap 登录
+wait 0.5
+expect 补充签署线上协议
+expect 《专供店申请入驻协议》"
+    [ -e "$data/user.data" ] && fail "the unsigned merchant was stored"
+    no_secrets
+    ;;
+register)
+    run 0 "$guide_script
+tap 请登录
+tap 注册帐号
+type 请输入手机号码 13900000009
+tap 获取验证码
+wait 0.3
+expect 120s后重新获取
+wait 1
+expect 119s后重新获取
+type 请输入验证码 888888
+type 请输入密码 abc12345
+type 请再次输入密码 abc12345
+tap 注册
+wait 0.5
+expect 注册成功!
+wait 3
+type 请输入手机号码 13900000009
+type 请输入大于6位的密码 abc12345
+tap 登录
+wait 0.5
+expect 补充签署线上协议"
+    no_secrets abc12345
+    ;;
+reset)
+    run 0 "$guide_script
+tap 请登录
+tap 忘记密码
+type 请输入手机号码 13800000001
+tap 获取验证码
+wait 0.3
+type 请输入验证码 888888
+type 请输入密码 654321
+type 请再次输入密码 654321
+tap 密码找回
+wait 0.5
+expect 密码修改成功!
+wait 3
+type 请输入手机号码 13800000001
+type 请输入大于6位的密码 123456
+tap 登录
+wait 0.5
+expect 账号或密码错误
+wait 3
+type 请输入大于6位的密码 654321
+tap 登录
+wait 0.5
+expect 登录成功"
+    no_secrets 654321
     ;;
 *)
     fail "unknown case"

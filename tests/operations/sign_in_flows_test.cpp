@@ -1,0 +1,265 @@
+// Sign-in, registration and password reset end to end: the real tab shell and screens, driven like a
+// merchant would, against the sandbox on 127.0.0.1 with the virtual clock.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "account/account_screens.h"
+#include "account/login_text.h"
+#include "account/login_view_controller.h"
+#include "foundation/config/app_config.h"
+#include "foundation/shell/tab_bar_controller.h"
+#include "foundation/user_store/defaults_keys.h"
+#include "foundation/user_store/user_tool.h"
+#include "operations/home_view_controller.h"
+#include "platform/base/settings.h"
+#include "platform/data/defaults.h"
+#include "platform/data/files.h"
+#include "platform/net/reachability.h"
+#include "platform/testing/driver.h"
+#include "platform/ui/button.h"
+#include "platform/ui/diagnostics.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/window.h"
+#include "sandbox/account_routes.h"
+#include "sandbox/merchant_routes.h"
+#include "sandbox/server.h"
+#include "shop_onboarding/enter_bussiness_view_controller.h"
+#include "support/environment_fixture.h"
+
+namespace {
+
+namespace ui = platform::ui;
+namespace by = platform::testing::by;
+using Kind = ui::ProgressHUD::Kind;
+
+constexpr const char* kSignedPhone = "13800000001";
+constexpr const char* kUnsignedPhone = "13800000002";
+constexpr const char* kSeedPassword = "123456";
+
+class SignInFlowsTest : public testsupport::EnvironmentTest {
+protected:
+    void SetUp() override {
+        EnvironmentTest::SetUp();
+        environment().get<ui::Diagnostics>().setHandler([this](const std::string& m) { misuse.push_back(m); });
+        environment().get<platform::Reachability>().setStatus(platform::Reachability::ReachableViaWiFi);
+        server = std::make_unique<sandbox::Server>(environment());
+        sandbox::installMerchantRoutes(*server);
+        server->start();
+        auto& settings = environment().settings();
+        settings.set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
+        settings.set(foundation::kH5HostSetting, server->baseUrl(sandbox::Role::H5));
+        account::registerScreens();
+        operations::registerScreens();
+        shop_onboarding::registerScreens();
+
+        window = ui::make<ui::Window>();
+        window->makeKeyAndVisible();
+        driver = std::make_unique<platform::testing::Driver>(environment());
+        shell = ShopTabBarController::create();
+        window->setRootViewController(shell);
+        settle();
+    }
+    void TearDown() override {
+        // Nothing secret reaches the log: passwords, their digests, issued tokens, SMS codes.
+        std::vector<std::string> secrets = {kSeedPassword, UserTool::md5(kSeedPassword), "654321",
+                                            UserTool::md5("654321"), "abc12345", UserTool::md5("abc12345"),
+                                            sandbox::kSmsCode};
+        secrets.insert(secrets.end(), tokens.begin(), tokens.end());
+        for (const auto& line : logLines()) {
+            for (const auto& secret : secrets) {
+                EXPECT_EQ(line.find(secret), std::string::npos) << "log line carries a secret: " << line;
+            }
+        }
+        driver.reset();
+        shell.reset();
+        window.reset();
+        server.reset();
+        EXPECT_TRUE(misuse.empty()) << misuse.front();
+        EnvironmentTest::TearDown();
+    }
+
+    void settle(double seconds = 0.6) {
+        driver->pump();
+        driver->advance(seconds);
+        driver->pump();
+    }
+    ui::ProgressHUD& hud() { return environment().get<ui::ProgressHUD>(); }
+    std::shared_ptr<ui::NavigationController> homeStack() {
+        return std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(0));
+    }
+    std::shared_ptr<ui::ViewController> top() { return homeStack()->topViewController(); }
+    std::string topName() { return top() ? top()->className() : std::string("none"); }
+
+    // Waits for the reply that replaces the status text with a success or an error.
+    void waitForOutcome() {
+        ASSERT_TRUE(driver->waitFor([&] {
+            auto current = hud().current();
+            return current && (current->kind == Kind::Success || current->kind == Kind::Error);
+        })) << "no reply";
+        settle();
+    }
+    std::string outcomeText() {
+        auto& history = hud().history();
+        for (auto it = history.rbegin(); it != history.rend(); ++it) {
+            if (it->kind == Kind::Success || it->kind == Kind::Error) return it->text;
+        }
+        return "";
+    }
+    void rememberToken() {
+        if (auto user = UserTool::user(); user && user->token) tokens.insert(*user->token);
+    }
+
+    // Fills a field of the screen on top: the text it had goes first.
+    void fill(const platform::testing::Query& field, const std::string& text) {
+        auto scoped = field;
+        scoped.in(top()->view());
+        auto found = driver->findAll(scoped);
+        ASSERT_EQ(found.size(), 1u) << field.describe() << "\n" << driver->render();
+        auto textField = std::dynamic_pointer_cast<ui::TextField>(found.front());
+        ASSERT_TRUE(textField);
+        if (!textField->text().empty()) {
+            ASSERT_TRUE(driver->clearText(textField)) << field.describe();
+        }
+        if (!text.empty()) {
+            ASSERT_TRUE(driver->typeText(textField, text)) << field.describe();
+        }
+    }
+    void tapButton(const std::string& title) {
+        ASSERT_TRUE(driver->tap(by::text(title).type<ui::Button>().in(top()->view()))) << title;
+    }
+
+    void openLogIn() {
+        ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
+        settle();
+        ASSERT_EQ(topName(), "LoginViewController");
+    }
+    void logIn(const std::string& phone, const std::string& password) {
+        fill(by::type<LoginText>().tag(0), phone);
+        fill(by::type<LoginText>().tag(1), password);
+        tapButton("登录");
+        waitForOutcome();
+        rememberToken();
+    }
+    // From the log-in screen: the code sent and the form filled on the registration or reset screen.
+    void fillForm(const std::string& phone, const std::string& password) {
+        fill(by::text("请输入手机号码"), phone);
+        ASSERT_TRUE(driver->tap(by::text("获取验证码").type<ui::Button>().in(top()->view())));
+        waitForOutcome();
+        EXPECT_EQ(outcomeText(), "验证码已发送!");
+        fill(by::text("请输入验证码"), sandbox::kSmsCode);
+        fill(by::text("请输入密码"), password);
+        fill(by::text("请再次输入密码"), password);
+    }
+
+    std::unique_ptr<sandbox::Server> server;
+    std::shared_ptr<ui::Window> window;
+    std::unique_ptr<platform::testing::Driver> driver;
+    std::shared_ptr<ShopTabBarController> shell;
+    std::vector<std::string> misuse;
+    std::set<std::string> tokens;
+};
+
+TEST_F(SignInFlowsTest, SignInFromTheHomeTitleBarStoresTheIssuedTokenAndShowsThePhone) {
+    openLogIn();
+    logIn(kSignedPhone, kSeedPassword);
+
+    EXPECT_EQ(outcomeText(), "登录成功");
+    EXPECT_EQ(topName(), "HomeViewController");
+    auto user = UserTool::user();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->phone, kSignedPhone);
+    ASSERT_TRUE(user->token);
+    EXPECT_EQ(server->tokens().userFor(*user->token), "10001");
+    EXPECT_EQ(platform::defaults().text(foundation::kPhoneStr), kSignedPhone);
+    EXPECT_TRUE(driver->exists(by::text(kSignedPhone))) << driver->render();
+}
+
+TEST_F(SignInFlowsTest, WrongPasswordShowsTheServersMessageAndStoresNothing) {
+    openLogIn();
+    logIn(kSignedPhone, "654321");
+
+    EXPECT_EQ(outcomeText(), "账号或密码错误");
+    EXPECT_EQ(hud().current()->kind, Kind::Error);
+    EXPECT_EQ(topName(), "LoginViewController");
+    EXPECT_FALSE(UserTool::user());
+    EXPECT_FALSE(platform::defaults().text(foundation::kPwStr));
+}
+
+TEST_F(SignInFlowsTest, UnsignedMerchantIsHandedToTheAgreementScreenUnsaved) {
+    openLogIn();
+    fill(by::type<LoginText>().tag(0), kUnsignedPhone);
+    fill(by::type<LoginText>().tag(1), kSeedPassword);
+    tapButton("登录");
+    ASSERT_TRUE(driver->waitFor([&] { return topName() == "EnterBussinessViewController"; })) << topName();
+    settle();
+
+    auto agreement = std::dynamic_pointer_cast<EnterBussinessViewController>(top());
+    ASSERT_TRUE(agreement);
+    EXPECT_EQ(agreement->sellerId(), "10002");
+    EXPECT_EQ(agreement->shopType(), "2");
+    ASSERT_TRUE(agreement->member());
+    EXPECT_EQ(agreement->member()->phone, kUnsignedPhone);
+    if (agreement->member()->token) tokens.insert(*agreement->member()->token);
+    EXPECT_FALSE(platform::files().exists(UserTool::kUserFile));
+    EXPECT_FALSE(hud().isVisible());
+}
+
+TEST_F(SignInFlowsTest, RegisterWithTheSmsCodeThenSignInAsTheNewMerchant) {
+    const std::string phone = "13900000009";
+    openLogIn();
+    tapButton("注册帐号");
+    settle();
+    ASSERT_EQ(topName(), "RegisterViewController");
+    fillForm(phone, "abc12345");
+    auto codeButton = driver->findAll(by::type<ui::Button>().textContaining("后重新获取").in(top()->view()));
+    ASSERT_EQ(codeButton.size(), 1u) << driver->render();
+    EXPECT_FALSE(std::dynamic_pointer_cast<ui::Button>(codeButton.front())->isEnabled());
+
+    tapButton("注册");
+    settle(0.2);
+    waitForOutcome();
+    EXPECT_EQ(outcomeText(), "注册成功!");
+    EXPECT_EQ(topName(), "LoginViewController");
+    EXPECT_EQ(platform::defaults().text(foundation::kPhoneStr), phone);
+    EXPECT_FALSE(UserTool::user());
+
+    // The count-down outlives its screen and ends on its own.
+    settle(121);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ui::Button>(codeButton.front())->isEnabled());
+
+    fill(by::type<LoginText>().tag(0), phone);
+    fill(by::type<LoginText>().tag(1), "abc12345");
+    tapButton("登录");
+    ASSERT_TRUE(driver->waitFor([&] { return topName() == "EnterBussinessViewController"; })) << topName();
+    settle();
+    EXPECT_FALSE(platform::files().exists(UserTool::kUserFile));
+}
+
+TEST_F(SignInFlowsTest, ResetPasswordThenTheNewOneSignsInAndTheOldOneIsRefused) {
+    openLogIn();
+    tapButton("忘记密码");
+    settle();
+    ASSERT_EQ(topName(), "ForgetPwViewController");
+    fillForm(kSignedPhone, "654321");
+    tapButton("密码找回");
+    waitForOutcome();
+    EXPECT_EQ(outcomeText(), "密码修改成功!");
+    ASSERT_EQ(topName(), "LoginViewController");
+
+    logIn(kSignedPhone, kSeedPassword);
+    EXPECT_EQ(outcomeText(), "账号或密码错误");
+    EXPECT_FALSE(UserTool::user());
+
+    logIn(kSignedPhone, "654321");
+    EXPECT_EQ(outcomeText(), "登录成功");
+    EXPECT_EQ(topName(), "HomeViewController");
+    ASSERT_TRUE(UserTool::user());
+}
+
+}  // namespace
