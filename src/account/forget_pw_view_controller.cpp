@@ -2,10 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/login_text.h"
 #include "account/sms_code.h"
 #include "foundation/config/app_config.h"
-#include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/defaults_keys.h"
@@ -15,75 +13,25 @@
 #include "platform/base/run_loop.h"
 #include "platform/data/defaults.h"
 #include "platform/ui/button.h"
-#include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/make.h"
 #include "platform/ui/progress_hud.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
 
-void ForgetPwViewController::viewDidLoad() {
-    ShopBaseViewController::viewDidLoad();
-    setupNav();
-    setupLoginScrollView();
-    setupBackView();
-}
-
-void ForgetPwViewController::setupNav() {
-    view()->setBackgroundColor(UIColorMy::colorFormHexRGB("F3F4F6"));
-    setTitle("忘记密码");
-}
-
-void ForgetPwViewController::setupLoginScrollView() {
-    auto form = ui::make<RegisterScrollView>();
-    form->setIsRegist(false);
+void ForgetPwViewController::configureForm(RegisterScrollView& form) {
+    form.setIsRegist(false);
     std::weak_ptr<ForgetPwViewController> weakSelf = weakAs<ForgetPwViewController>();
-    form->setCompletedBlock([weakSelf](ordered_json params) {
+    form.setCompletedBlock([weakSelf](ordered_json params) {
         platform::env().get<ui::ProgressHUD>().showStatus("正在修改密码", ui::ProgressHUD::Mask::Clear);
         // Only the weak reference travels to the worker, so the screen is never released off the main
         // thread.
         platform::globalQueue()->async(
             [weakSelf, params = std::move(params)] { postDataToDatebase(params, weakSelf); });
     });
-    form->setFrame(view()->bounds());
-    platform::env().get<ui::KeyboardAvoidance>().registerView(form);
-    view()->addSubview(form);
-    scrollView_ = form;
     // No agreement to accept here; the tick stays selected, so the submit stays enabled.
-    if (auto agreement = form->registAddmit()) agreement->setHidden(true);
-    if (auto submit = form->registerBtn()) submit->setTitle(std::string("密码找回"), ui::ControlStates::Normal);
-    addSubViewsTarget();
-}
-
-void ForgetPwViewController::addSubViewsTarget() {
-    auto form = scrollView();
-    auto button = form ? form->codeBtn() : nullptr;
-    if (!button) return;
-    std::weak_ptr<ForgetPwViewController> weakSelf = weakAs<ForgetPwViewController>();
-    button->addAction(
-        ui::ControlEvent::TouchUpInside,
-        [weakSelf](ui::Control& sender) {
-            if (auto self = weakSelf.lock()) self->didClickCodeBtn(sender.sharedAs<ui::Button>());
-        },
-        weakSelf);
-}
-
-void ForgetPwViewController::didClickCodeBtn(const std::shared_ptr<ui::Button>& button) {
-    view()->endEditing(true);
-    auto form = scrollView();
-    auto phone = form ? form->phoneText() : nullptr;
-    if (!account::checkPhoneForCode(phone ? phone->text() : std::string())) return;
-    requestCodeMessage(button);
-}
-
-void ForgetPwViewController::requestCodeMessage(const std::shared_ptr<ui::Button>& button) {
-    auto form = scrollView();
-    auto phone = form ? form->phoneText() : nullptr;
-    account::requestCodeMessage(phone ? phone->text() : std::string(), button, &setupCountDownWithCodeBtn);
-}
-
-void ForgetPwViewController::setupCountDownWithCodeBtn(const std::shared_ptr<ui::Button>& button) {
-    account::CodeCountDown::start(button, account::kCodeTitleSecondsAgain);
+    if (auto agreement = form.registAddmit()) agreement->setHidden(true);
+    if (auto submit = form.registerBtn()) submit->setTitle(std::string("密码找回"), ui::ControlStates::Normal);
 }
 
 void ForgetPwViewController::postDataToDatebase(const ordered_json& params,
@@ -100,7 +48,7 @@ void ForgetPwViewController::postDataToDatebase(const ordered_json& params,
             storeReset(phone, password);
             std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
             platform::env().get<ui::ProgressHUD>().showSuccess(desc.empty() ? std::string("密码修改成功!") : desc);
-            account::popIfOnTop(screen.lock());
+            popIfOnTop(screen.lock());
         },
         [](const std::string& message, const std::string& /*code*/) {
             platform::env().get<ui::ProgressHUD>().showError(message);

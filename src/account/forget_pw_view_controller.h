@@ -6,32 +6,17 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "account/register_scroll_view.h"
-#include "foundation/shell/shop_base_view_controller.h"
-
-namespace platform::ui {
-class Button;
-}
+#include "account/code_form_view_controller.h"
 
 namespace account {
 inline constexpr const char* kFindPasswordPath = "/app/mvlf_user_findPassword";
 }  // namespace account
 
-class ForgetPwViewController : public ShopBaseViewController {
+class ForgetPwViewController : public CodeFormViewController {
 public:
     ForgetPwViewController() = default;
     std::string className() const override { return "ForgetPwViewController"; }
 
-    void viewDidLoad() override;
-
-    std::shared_ptr<RegisterScrollView> scrollView() const { return scrollView_.lock(); }
-
-    void setupNav();
-    void setupLoginScrollView();
-    void addSubViewsTarget();
-    void didClickCodeBtn(const std::shared_ptr<platform::ui::Button>& button);
-    void requestCodeMessage(const std::shared_ptr<platform::ui::Button>& button);
-    static void setupCountDownWithCodeBtn(const std::shared_ptr<platform::ui::Button>& button);
     // Runs on any thread; the reply's effects run on the main queue and find the screen through
     // `screen` only while it lives.
     static void postDataToDatebase(const nlohmann::ordered_json& params,
@@ -41,6 +26,7 @@ public:
     // merchant's password never signs the next launch in as that merchant.
     static void storeReset(const std::string& phone, const std::string& password);
 
-private:
-    std::weak_ptr<RegisterScrollView> scrollView_;
+protected:
+    std::string screenTitle() const override { return "忘记密码"; }
+    void configureForm(RegisterScrollView& form) override;
 };

@@ -11,7 +11,6 @@
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
 #include "platform/ui/make.h"
-#include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
 
@@ -235,29 +234,3 @@ void RegisterScrollView::mvRgisteAddmitViewDidClickSelectBtn(MVRgisteAddmitView&
     submit->setBackgroundColor(UIColorMy::colorFormHexRGB(accepted ? account::kFormSubmitColor
                                                                    : account::kFormSubmitOffColor));
 }
-
-// ---- Shared by the owners -------------------------------------------------------------------------
-
-namespace account {
-
-bool checkPhoneForCode(const std::string& phone) {
-    platform::env().get<ui::ProgressHUD>().showStatus(kSendingCodeStatus, ui::ProgressHUD::Mask::None);
-    if (isEmpty(phone)) {
-        showError("需要填写手机号码!");
-        return false;
-    }
-    // Only the length is checked; the server judges the rest.
-    if (platform::text::utf16Length(phone) != 11) {
-        showError("请输入正确的手机号码");
-        return false;
-    }
-    return true;
-}
-
-void popIfOnTop(const std::shared_ptr<ui::ViewController>& screen) {
-    if (!screen) return;
-    auto navigation = screen->navigationController();
-    if (navigation && navigation->topViewController() == screen) navigation->popViewController(true);
-}
-
-}  // namespace account

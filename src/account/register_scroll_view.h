@@ -15,7 +15,6 @@
 namespace platform::ui {
 class Button;
 class Label;
-class ViewController;
 }  // namespace platform::ui
 
 class LoginText;
@@ -27,14 +26,6 @@ inline constexpr const char* kAgreementTitle = "《Morven生活用户注册协�
 inline constexpr const char* kFormSubmitColor = "f75b47";
 inline constexpr const char* kFormSubmitOffColor = "e1e1e1";
 inline constexpr const char* kSendingCodeStatus = "正在发送验证码";
-
-// What both owners of the form do with it.
-// The code button's checks: the sending status without a mask, then "需要填写手机号码!" for an empty
-// phone or "请输入正确的手机号码" unless it is exactly 11 UTF-16 units; true when the code may be sent.
-bool checkPhoneForCode(const std::string& phone);
-// Pops the screen, animated, when it is still the top of its stack; a reply that comes after the user
-// went back must not pop the screen below.
-void popIfOnTop(const std::shared_ptr<platform::ui::ViewController>& screen);
 }  // namespace account
 
 // Reports of the agreement row; every operation is optional.

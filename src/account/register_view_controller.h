@@ -7,12 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "account/register_scroll_view.h"
-#include "foundation/shell/shop_base_view_controller.h"
-
-namespace platform::ui {
-class Button;
-}
+#include "account/code_form_view_controller.h"
 
 namespace account {
 inline constexpr const char* kRegisterPath = "/app/mvlf_user_userRegister";
@@ -21,23 +16,11 @@ inline constexpr const char* kRegisterAgreementTitle = "用户注册协议";
 inline constexpr double kRegisterSubmitDelay = 0.1;
 }  // namespace account
 
-class RegisterViewController : public ShopBaseViewController, public RegisterScrollViewDelegate {
+class RegisterViewController : public CodeFormViewController, public RegisterScrollViewDelegate {
 public:
     RegisterViewController() = default;
     std::string className() const override { return "RegisterViewController"; }
 
-    void viewDidLoad() override;
-
-    std::shared_ptr<RegisterScrollView> scrollView() const { return scrollView_.lock(); }
-
-    void setupNav();
-    void setupLoginScrollView();
-    void addSubViewsTarget();
-    // The code button: the phone's checks, then the request.
-    void didClickCodeBtn(const std::shared_ptr<platform::ui::Button>& button);
-    void requestCodeMessage(const std::shared_ptr<platform::ui::Button>& button);
-    // A run with this screen's disabled title; the run keeps nothing of the screen.
-    static void setupCountDownWithCodeBtn(const std::shared_ptr<platform::ui::Button>& button);
     // Posts the form's dictionary; the reply finds the screen through `screen` only while it lives.
     static void postDataToDatebase(const nlohmann::ordered_json& params,
                                    std::weak_ptr<RegisterViewController> screen);
@@ -45,6 +28,7 @@ public:
     // Opens the agreement page.
     void RegisterScrollViewDelegateAddmit() override;
 
-private:
-    std::weak_ptr<RegisterScrollView> scrollView_;
+protected:
+    std::string screenTitle() const override { return "注册"; }
+    void configureForm(RegisterScrollView& form) override;
 };
