@@ -29,7 +29,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/window.h"
-#include "support/environment_fixture.h"
+#include "foundation/stack_fixture.h"
 #include "support/fake_server.h"
 
 namespace logintest {
@@ -42,11 +42,6 @@ using Kind = ui::ProgressHUD::Kind;
 inline constexpr const char* kPath = "/app/mvlf_seller_userLogin";
 // MD5 of "123456".
 inline constexpr const char* kDigest = "e10adc3949ba59abbe56e057f20f883e";
-
-class RootScreen : public ShopBaseViewController {
-public:
-    std::string className() const override { return "RootScreen"; }
-};
 
 // What the agreement screen of the shop onboarding layer is to the log-in screen: three inputs, and
 // "登录中" taken down when its view loads.
@@ -66,37 +61,23 @@ public:
     std::optional<LoginMember> member;
 };
 
-class LoginTest : public testsupport::EnvironmentTest {
+class LoginTest : public testsupport::StackScreenTest {
 protected:
     void configure(platform::Environment::Options& options) override {
         options.settings["serviceHost"] = server.baseUrl();
     }
     void SetUp() override {
-        EnvironmentTest::SetUp();
-        environment().get<ui::Diagnostics>().setHandler([this](const std::string& m) { misuse.push_back(m); });
-        environment().get<platform::Reachability>().setStatus(platform::Reachability::ReachableViaWiFi);
+        StackScreenTest::SetUp();
         account::registerScreens();
         foundation::screenRegistry().add(foundation::kAgreementScreen, [this] {
             auto screen = ui::make<RecordingAgreementScreen>();
             agreements.push_back(screen);
             return screen;
         });
-        window = ui::make<ui::Window>();
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::testing::Driver>(environment());
-        root = ui::make<RootScreen>();
-        navigation = ui::make<PTSBaseNavigationController>(root);
-        window->setRootViewController(navigation);
-        driver->pump();
     }
-    void TearDown() override {
-        driver.reset();
+    void releaseHeld() override {
         agreements.clear();
-        navigation.reset();
-        root.reset();
-        window.reset();
-        EXPECT_TRUE(misuse.empty()) << misuse.front();
-        EnvironmentTest::TearDown();
+        StackScreenTest::releaseHeld();
     }
 
     // A log-in screen from the registry, as foundation makes it, pushed over the root.
@@ -142,11 +123,6 @@ protected:
         driver->pump();
     }
 
-    std::vector<std::string> stack() const {
-        std::vector<std::string> names;
-        for (auto& s : navigation->viewControllers()) names.push_back(s->className());
-        return names;
-    }
     std::optional<ui::ProgressHUD::Record> shown() const { return driver->hud().current(); }
     std::vector<std::string> aliases() {
         auto& push = dynamic_cast<platform::services::SimulatedPushClient&>(
@@ -163,12 +139,7 @@ protected:
     }
 
     testsupport::FakeServer server;
-    std::shared_ptr<ui::Window> window;
-    std::unique_ptr<platform::testing::Driver> driver;
-    std::shared_ptr<RootScreen> root;
-    std::shared_ptr<PTSBaseNavigationController> navigation;
     std::vector<std::shared_ptr<RecordingAgreementScreen>> agreements;
-    std::vector<std::string> misuse;
 };
 
 }  // namespace logintest

@@ -31,7 +31,7 @@
 #include "platform/ui/make.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/window.h"
-#include "support/environment_fixture.h"
+#include "foundation/stack_fixture.h"
 #include "support/fake_server.h"
 
 namespace registertest {
@@ -46,40 +46,18 @@ inline constexpr const char* kPhone = "13800000001";
 // MD5 hex of "123456".
 inline constexpr const char* kDigest123456 = "e10adc3949ba59abbe56e057f20f883e";
 
-class RootScreen : public ShopBaseViewController {
-public:
-    std::string className() const override { return "RootScreen"; }
-};
-
 enum class Screen { Register, Reset };
 inline const char* screenName(Screen s) { return s == Screen::Register ? "register" : "reset"; }
 
-class RegisterScreenTest : public testsupport::EnvironmentTest {
+class RegisterScreenTest : public testsupport::StackScreenTest {
 protected:
     void configure(platform::Environment::Options& options) override {
         options.settings["web.engine"] = "scripted";
         options.settings["h5Host"] = kH5Host;
     }
     void SetUp() override {
-        EnvironmentTest::SetUp();
-        environment().get<ui::Diagnostics>().setHandler([this](const std::string& m) { misuse.push_back(m); });
-        environment().get<platform::Reachability>().setStatus(platform::Reachability::ReachableViaWiFi);
+        StackScreenTest::SetUp();
         environment().settings().set(foundation::kServiceHostSetting, server.baseUrl());
-        window = ui::make<ui::Window>();
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::testing::Driver>(environment());
-        root = ui::make<RootScreen>();
-        navigation = ui::make<PTSBaseNavigationController>(root);
-        window->setRootViewController(navigation);
-        driver->pump();
-    }
-    void TearDown() override {
-        driver.reset();
-        navigation.reset();
-        root.reset();
-        window.reset();
-        EXPECT_TRUE(misuse.empty()) << misuse.front();
-        EnvironmentTest::TearDown();
     }
 
     // Made the way the log-in screen makes it, pushed and shown.
@@ -126,11 +104,6 @@ protected:
     bool waitPast(const std::string& status) {
         return driver->waitFor([&] { return hud().current() && hud().current()->text != status; });
     }
-    std::vector<std::string> stack() const {
-        std::vector<std::string> names;
-        for (auto& s : navigation->viewControllers()) names.push_back(s->className());
-        return names;
-    }
     // The JSON of the "jsonData" field of the n-th request to path.
     ordered_json sentTo(const std::string& path, std::size_t n = 0) const {
         auto requests = server.requestsTo(path);
@@ -151,11 +124,6 @@ protected:
     }
 
     testsupport::FakeServer server;
-    std::shared_ptr<ui::Window> window;
-    std::unique_ptr<platform::testing::Driver> driver;
-    std::shared_ptr<RootScreen> root;
-    std::shared_ptr<PTSBaseNavigationController> navigation;
-    std::vector<std::string> misuse;
 };
 
 }  // namespace registertest

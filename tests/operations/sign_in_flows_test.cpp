@@ -30,7 +30,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
-#include "support/environment_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
@@ -42,12 +42,10 @@ constexpr const char* kSignedPhone = "13800000001";
 constexpr const char* kUnsignedPhone = "13800000002";
 constexpr const char* kSeedPassword = "123456";
 
-class SignInFlowsTest : public testsupport::EnvironmentTest {
+class SignInFlowsTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
-        EnvironmentTest::SetUp();
-        environment().get<ui::Diagnostics>().setHandler([this](const std::string& m) { misuse.push_back(m); });
-        environment().get<platform::Reachability>().setStatus(platform::Reachability::ReachableViaWiFi);
+        ScreenTest::SetUp();
         server = std::make_unique<sandbox::Server>(environment());
         sandbox::installMerchantRoutes(*server);
         server->start();
@@ -58,9 +56,6 @@ protected:
         operations::registerScreens();
         shop_onboarding::registerScreens();
 
-        window = ui::make<ui::Window>();
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::testing::Driver>(environment());
         shell = ShopTabBarController::create();
         window->setRootViewController(shell);
         settle();
@@ -76,12 +71,11 @@ protected:
                 EXPECT_EQ(line.find(secret), std::string::npos) << "log line carries a secret: " << line;
             }
         }
-        driver.reset();
+        ScreenTest::TearDown();
+    }
+    void releaseHeld() override {
         shell.reset();
-        window.reset();
         server.reset();
-        EXPECT_TRUE(misuse.empty()) << misuse.front();
-        EnvironmentTest::TearDown();
     }
 
     void settle(double seconds = 0.6) {
@@ -158,10 +152,7 @@ protected:
     }
 
     std::unique_ptr<sandbox::Server> server;
-    std::shared_ptr<ui::Window> window;
-    std::unique_ptr<platform::testing::Driver> driver;
     std::shared_ptr<ShopTabBarController> shell;
-    std::vector<std::string> misuse;
     std::set<std::string> tokens;
 };
 

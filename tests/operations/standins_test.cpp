@@ -19,7 +19,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
-#include "support/environment_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
@@ -27,24 +27,13 @@ namespace ui = platform::ui;
 namespace by = platform::testing::by;
 
 // The tab shell over the real stand-ins.
-class StandInsTest : public testsupport::EnvironmentTest {
+class StandInsTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
-        EnvironmentTest::SetUp();
-        environment().get<ui::Diagnostics>().setHandler([this](const std::string& m) { misuse.push_back(m); });
-        setOnline(true);
+        ScreenTest::SetUp();
         operations::registerScreens();
-        window = ui::make<ui::Window>();
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::testing::Driver>(environment());
     }
-    void TearDown() override {
-        driver.reset();
-        shell.reset();
-        window.reset();
-        EXPECT_TRUE(misuse.empty()) << misuse.front();
-        EnvironmentTest::TearDown();
-    }
+    void releaseHeld() override { shell.reset(); }
     void setOnline(bool online) {
         environment().get<platform::Reachability>().setStatus(online ? platform::Reachability::ReachableViaWiFi
                                                                       : platform::Reachability::NotReachable);
@@ -67,10 +56,7 @@ protected:
         UserTool::addUser(m);
     }
 
-    std::shared_ptr<ui::Window> window;
-    std::unique_ptr<platform::testing::Driver> driver;
     std::shared_ptr<ShopTabBarController> shell;
-    std::vector<std::string> misuse;
 };
 
 TEST_F(StandInsTest, RootScreensOfTheShell) {

@@ -25,47 +25,27 @@
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
-#include "support/environment_fixture.h"
+#include "foundation/stack_fixture.h"
 
 namespace {
 
 namespace ui = platform::ui;
 namespace by = platform::testing::by;
 
-class RootScreen : public ShopBaseViewController {
-public:
-    std::string className() const override { return "RootScreen"; }
-};
-
 // The agreement screen pushed over a root screen, as log-in leaves it, against the sandbox.
-class AgreementStandInTest : public testsupport::EnvironmentTest {
+class AgreementStandInTest : public testsupport::StackScreenTest {
 protected:
     void SetUp() override {
-        EnvironmentTest::SetUp();
-        environment().get<ui::Diagnostics>().setHandler([this](const std::string& m) { misuse.push_back(m); });
-        environment().get<platform::Reachability>().setStatus(platform::Reachability::ReachableViaWiFi);
+        StackScreenTest::SetUp();
         server = std::make_unique<sandbox::Server>(environment());
         sandbox::installMerchantRoutes(*server);
         server->start();
         environment().settings().set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
         shop_onboarding::registerScreens();
-
-        window = ui::make<ui::Window>();
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::testing::Driver>(environment());
-        root = ui::make<RootScreen>();
-        navigation = ui::make<PTSBaseNavigationController>(root);
-        window->setRootViewController(navigation);
-        driver->pump();
     }
-    void TearDown() override {
-        driver.reset();
-        navigation.reset();
-        root.reset();
-        window.reset();
+    void releaseHeld() override {
+        StackScreenTest::releaseHeld();
         server.reset();
-        EXPECT_TRUE(misuse.empty()) << misuse.front();
-        EnvironmentTest::TearDown();
     }
 
     // Opened the way log-in opens it: through the registry, inputs set before it shows.
@@ -91,11 +71,6 @@ protected:
         ASSERT_TRUE(driver->waitFor([&] { return hud.current() && hud.current()->text != "正在提交"; }));
         driver->pump();
     }
-    std::vector<std::string> stack() {
-        std::vector<std::string> names;
-        for (auto& s : navigation->viewControllers()) names.push_back(s->className());
-        return names;
-    }
 
     LoginMember member = [] {
         LoginMember m;
@@ -105,11 +80,6 @@ protected:
         return m;
     }();
     std::unique_ptr<sandbox::Server> server;
-    std::shared_ptr<ui::Window> window;
-    std::unique_ptr<platform::testing::Driver> driver;
-    std::shared_ptr<RootScreen> root;
-    std::shared_ptr<PTSBaseNavigationController> navigation;
-    std::vector<std::string> misuse;
 };
 
 TEST_F(AgreementStandInTest, ShowsTheAgreementOfTheShopTypeAndTakesDownTheLogInHud) {
