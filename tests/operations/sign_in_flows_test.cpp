@@ -12,9 +12,11 @@
 #include "account/login_view_controller.h"
 #include "foundation/config/app_config.h"
 #include "foundation/shell/tab_bar_controller.h"
+#include "foundation/startup/app_delegate.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
 #include "operations/home_view_controller.h"
+#include "platform/base/notifications.h"
 #include "platform/base/settings.h"
 #include "platform/data/defaults.h"
 #include "platform/data/files.h"
@@ -87,7 +89,13 @@ protected:
     std::shared_ptr<ui::NavigationController> homeStack() {
         return std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(0));
     }
-    std::shared_ptr<ui::ViewController> top() { return homeStack()->topViewController(); }
+    // The screen on top: of a presented stack when one is up, else of the home tab's stack.
+    std::shared_ptr<ui::ViewController> top() {
+        if (auto presented = std::dynamic_pointer_cast<ui::NavigationController>(shell->presentedViewController())) {
+            return presented->topViewController();
+        }
+        return homeStack()->topViewController();
+    }
     std::string topName() { return top() ? top()->className() : std::string("none"); }
 
     // Waits for the reply that replaces the status text with a success or an error.
@@ -251,6 +259,38 @@ TEST_F(SignInFlowsTest, ResetPasswordThenTheNewOneSignsInAndTheOldOneIsRefused) 
     EXPECT_EQ(outcomeText(), "登录成功");
     EXPECT_EQ(topName(), "HomeViewController");
     ASSERT_TRUE(UserTool::user());
+}
+
+TEST_F(SignInFlowsTest, SignedInElsewhereThenOutThenBackInThroughTheModalLogIn) {
+    openLogIn();
+    logIn(kSignedPhone, kSeedPassword);
+    ASSERT_TRUE(UserTool::user());
+    settle(3);
+
+    auto delegate = std::make_shared<AppDelegate>();
+    delegate->window = window;
+    delegate->addSessionNotification();
+    platform::notifications().post(foundation::kOtherUserLoginNotification);
+    settle();
+    ASSERT_TRUE(driver->currentAlert());
+    EXPECT_EQ(driver->currentAlert()->title(), "下线通知");
+    ASSERT_TRUE(driver->pressAlertButton("退出"));
+    settle();
+
+    EXPECT_FALSE(UserTool::user());
+    auto presented = std::dynamic_pointer_cast<ui::NavigationController>(shell->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto login = std::dynamic_pointer_cast<LoginViewController>(presented->topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(login->isPresent());
+
+    fill(by::type<LoginText>().tag(1), kSeedPassword);
+    ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
+    waitForOutcome();
+    EXPECT_EQ(outcomeText(), "登录成功");
+    EXPECT_FALSE(shell->presentedViewController());
+    ASSERT_TRUE(UserTool::user());
+    rememberToken();
 }
 
 }  // namespace
