@@ -67,75 +67,63 @@ void Button::setTitleShadowColor(std::optional<Color> color, ControlState state)
 
 void Button::setImage(std::shared_ptr<const Image> image, ControlState state) {
     mainThreadOnly("Button::setImage");
-    auto& looks = looks_[state];
-    looks.imageName = image ? image->name() : std::string();
-    looks.imageURL.clear();
-    ++looks.imageGeneration;
-    looks.image = std::move(image);
-    refreshParts();
+    setSlotImage(&StateLooks::image, std::move(image), state);
 }
 
 void Button::setBackgroundImage(std::shared_ptr<const Image> image, ControlState state) {
     mainThreadOnly("Button::setBackgroundImage");
-    auto& looks = looks_[state];
-    looks.backgroundImageName = image ? image->name() : std::string();
-    looks.backgroundImageURL.clear();
-    ++looks.backgroundGeneration;
-    looks.backgroundImage = std::move(image);
+    setSlotImage(&StateLooks::background, std::move(image), state);
+}
+
+void Button::setSlotImage(SlotOf slot, std::shared_ptr<const Image> image, ControlState state) {
+    auto& target = looks_[state].*slot;
+    target.name = image ? image->name() : std::string();
+    target.url.clear();
+    ++target.generation;
+    target.image = std::move(image);
     refreshParts();
 }
 
 void Button::setImageNamed(const std::string& name, ControlState state) {
     setImage(imageNamed(name), state);
-    looks_[state].imageName = name;
+    looks_[state].image.name = name;
 }
 
 void Button::setBackgroundImageNamed(const std::string& name, ControlState state) {
     setBackgroundImage(imageNamed(name), state);
-    looks_[state].backgroundImageName = name;
+    looks_[state].background.name = name;
 }
 
 void Button::setImageURL(const std::string& url, ControlState state, std::shared_ptr<const Image> placeholder,
                          ImageURLCompletion completion) {
-    RemoteImageRequest request{url, weakAs<View>(), RemoteImageSlot::ButtonImage, state, placeholder};
-    setImage(std::move(placeholder), state);
-    auto& looks = looks_[state];
-    looks.imageURL = url;
-    std::uint64_t generation = looks.imageGeneration;
-    std::weak_ptr<Button> weakSelf = weakAs<Button>();
-    auto stillWanted = [weakSelf, state, generation] {
-        auto self = weakSelf.lock();
-        return self && self->looks_[state].imageGeneration == generation;  // given up since?
-    };
-    auto apply = [weakSelf, state](std::shared_ptr<const Image> image) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        auto& l = self->looks_[state];
-        l.image = std::move(image);
-        l.imageName = l.image->name();
-        self->refreshParts();
-    };
-    requestRemoteImage(std::move(request), std::move(stillWanted), std::move(apply), std::move(completion));
+    loadSlotImage(&StateLooks::image, RemoteImageSlot::ButtonImage, url, state, std::move(placeholder),
+                  std::move(completion));
 }
 
 void Button::setBackgroundImageURL(const std::string& url, ControlState state,
                                    std::shared_ptr<const Image> placeholder, ImageURLCompletion completion) {
-    RemoteImageRequest request{url, weakAs<View>(), RemoteImageSlot::ButtonBackground, state, placeholder};
-    setBackgroundImage(std::move(placeholder), state);
-    auto& looks = looks_[state];
-    looks.backgroundImageURL = url;
-    std::uint64_t generation = looks.backgroundGeneration;
+    loadSlotImage(&StateLooks::background, RemoteImageSlot::ButtonBackground, url, state, std::move(placeholder),
+                  std::move(completion));
+}
+
+void Button::loadSlotImage(SlotOf slot, RemoteImageSlot kind, const std::string& url, ControlState state,
+                           std::shared_ptr<const Image> placeholder, ImageURLCompletion completion) {
+    RemoteImageRequest request{url, weakAs<View>(), kind, state, placeholder};
+    setSlotImage(slot, std::move(placeholder), state);
+    auto& target = looks_[state].*slot;
+    target.url = url;
+    std::uint64_t generation = target.generation;
     std::weak_ptr<Button> weakSelf = weakAs<Button>();
-    auto stillWanted = [weakSelf, state, generation] {
+    auto stillWanted = [weakSelf, slot, state, generation] {
         auto self = weakSelf.lock();
-        return self && self->looks_[state].backgroundGeneration == generation;
+        return self && (self->looks_[state].*slot).generation == generation;  // given up since?
     };
-    auto apply = [weakSelf, state](std::shared_ptr<const Image> image) {
+    auto apply = [weakSelf, slot, state](std::shared_ptr<const Image> image) {
         auto self = weakSelf.lock();
         if (!self) return;
-        auto& l = self->looks_[state];
-        l.backgroundImage = std::move(image);
-        l.backgroundImageName = l.backgroundImage->name();
+        auto& loaded = self->looks_[state].*slot;
+        loaded.image = std::move(image);
+        loaded.name = loaded.image->name();
         self->refreshParts();
     };
     requestRemoteImage(std::move(request), std::move(stillWanted), std::move(apply), std::move(completion));
@@ -157,11 +145,11 @@ Color Button::titleColorForState(ControlState state) const {
 }
 
 std::shared_ptr<const Image> Button::imageForState(ControlState state) const {
-    return lookup(state, [](const StateLooks& l) { return l.image; });
+    return lookup(state, [](const StateLooks& l) { return l.image.image; });
 }
 
 std::shared_ptr<const Image> Button::backgroundImageForState(ControlState state) const {
-    return lookup(state, [](const StateLooks& l) { return l.backgroundImage; });
+    return lookup(state, [](const StateLooks& l) { return l.background.image; });
 }
 
 namespace {
@@ -172,28 +160,29 @@ std::optional<std::string> nonEmpty(const std::string& s) {
 }  // namespace
 
 std::string Button::imageNameForState(ControlState state) const {
-    // The name goes with the image that shows: exact state when it has an image or a name.
-    auto it = looks_.find(state);
-    if (it != looks_.end() && (it->second.image || !it->second.imageName.empty())) return it->second.imageName;
-    auto normal = looks_.find(ControlStates::Normal);
-    return normal != looks_.end() ? normal->second.imageName : std::string();
+    return slotNameForState(&StateLooks::image, state);
 }
 
 std::string Button::backgroundImageNameForState(ControlState state) const {
+    return slotNameForState(&StateLooks::background, state);
+}
+
+std::string Button::slotNameForState(SlotOf slot, ControlState state) const {
+    // The name goes with the image that shows: exact state when it has an image or a name.
     auto it = looks_.find(state);
-    if (it != looks_.end() && (it->second.backgroundImage || !it->second.backgroundImageName.empty())) {
-        return it->second.backgroundImageName;
+    if (it != looks_.end() && ((it->second.*slot).image || !(it->second.*slot).name.empty())) {
+        return (it->second.*slot).name;
     }
     auto normal = looks_.find(ControlStates::Normal);
-    return normal != looks_.end() ? normal->second.backgroundImageName : std::string();
+    return normal != looks_.end() ? (normal->second.*slot).name : std::string();
 }
 
 std::string Button::imageURLForState(ControlState state) const {
-    return lookup(state, [](const StateLooks& l) { return nonEmpty(l.imageURL); }).value_or("");
+    return lookup(state, [](const StateLooks& l) { return nonEmpty(l.image.url); }).value_or("");
 }
 
 std::string Button::backgroundImageURLForState(ControlState state) const {
-    return lookup(state, [](const StateLooks& l) { return nonEmpty(l.backgroundImageURL); }).value_or("");
+    return lookup(state, [](const StateLooks& l) { return nonEmpty(l.background.url); }).value_or("");
 }
 
 // ---- Parts ---------------------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 
 namespace platform::ui {
 
+enum class RemoteImageSlot;
+
 enum class ButtonType { Custom, System, DetailDisclosure, InfoLight, InfoDark, ContactAdd };
 
 class Button : public Control {
@@ -109,20 +111,27 @@ protected:
     std::string describeContents() const override;
 
 private:
+    // The image or the background image of one state: what shows, its name, the address it is loading
+    // from, and a generation that a later setting bumps so a late download is dropped.
+    struct ImageSlot {
+        std::shared_ptr<const Image> image;
+        std::string name;
+        std::string url;
+        std::uint64_t generation = 0;
+    };
     struct StateLooks {
         std::optional<std::string> title;
         std::optional<AttributedText> attributedTitle;
         std::optional<Color> titleColor;
         std::optional<Color> titleShadowColor;
-        std::shared_ptr<const Image> image;
-        std::string imageName;
-        std::string imageURL;
-        std::uint64_t imageGeneration = 0;
-        std::shared_ptr<const Image> backgroundImage;
-        std::string backgroundImageName;
-        std::string backgroundImageURL;
-        std::uint64_t backgroundGeneration = 0;
+        ImageSlot image;
+        ImageSlot background;
     };
+    using SlotOf = ImageSlot StateLooks::*;
+    void setSlotImage(SlotOf slot, std::shared_ptr<const Image> image, ControlState state);
+    void loadSlotImage(SlotOf slot, RemoteImageSlot kind, const std::string& url, ControlState state,
+                       std::shared_ptr<const Image> placeholder, ImageURLCompletion completion);
+    std::string slotNameForState(SlotOf slot, ControlState state) const;
     const StateLooks* looksFor(ControlState state) const;
     template <class F>
     auto lookup(ControlState state, F field) const;
