@@ -645,10 +645,9 @@ Outcome Driver::scrollIntoView(const ViewPtr& view) {
 // ---- Lists and pickers -------------------------------------------------------------------------------
 
 Outcome Driver::selectRow(const Target& target, ui::IndexPath path) {
-    auto found = resolve(target);
+    auto found = resolveAs<ui::TableView>(target, "table view");
     if (!found) return found.outcome();
-    auto table = std::dynamic_pointer_cast<ui::TableView>(found.get());
-    if (!table) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a table view");
+    auto table = found.get();
     if (path.section < 0 || path.section >= table->numberOfSections() || path.row < 0 ||
         path.row >= table->numberOfRows(path.section)) {
         return Outcome::refused(Refusal::Unavailable, "the table has no row " + path.description());
@@ -660,10 +659,9 @@ Outcome Driver::selectRow(const Target& target, ui::IndexPath path) {
 }
 
 Outcome Driver::selectItem(const Target& target, ui::IndexPath path) {
-    auto found = resolve(target);
+    auto found = resolveAs<ui::CollectionView>(target, "collection view");
     if (!found) return found.outcome();
-    auto grid = std::dynamic_pointer_cast<ui::CollectionView>(found.get());
-    if (!grid) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a collection view");
+    auto grid = found.get();
     if (path.section < 0 || path.section >= grid->numberOfSections() || path.row < 0 ||
         path.row >= grid->numberOfItems(path.section)) {
         return Outcome::refused(Refusal::Unavailable, "the collection view has no item " + path.description());
@@ -737,32 +735,25 @@ Outcome Driver::findRowByText(const ViewPtr& list, const std::string& text, ui::
 }
 
 Outcome Driver::selectRow(const Target& target, const std::string& text) {
-    auto found = resolve(target);
+    auto found = resolveAs<ui::TableView>(target, "table view");
     if (!found) return found.outcome();
-    if (!std::dynamic_pointer_cast<ui::TableView>(found.get())) {
-        return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a table view");
-    }
     ui::IndexPath path;
     if (auto located = findRowByText(found.get(), text, path); !located) return located;
     return selectRow(found.get(), path);
 }
 
 Outcome Driver::selectItem(const Target& target, const std::string& text) {
-    auto found = resolve(target);
+    auto found = resolveAs<ui::CollectionView>(target, "collection view");
     if (!found) return found.outcome();
-    if (!std::dynamic_pointer_cast<ui::CollectionView>(found.get())) {
-        return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a collection view");
-    }
     ui::IndexPath path;
     if (auto located = findRowByText(found.get(), text, path); !located) return located;
     return selectItem(found.get(), path);
 }
 
 Outcome Driver::pickWheel(const Target& target, int component, int row) {
-    auto found = resolve(target);
+    auto found = resolveAs<ui::WheelPicker>(target, "wheel picker");
     if (!found) return found.outcome();
-    auto picker = std::dynamic_pointer_cast<ui::WheelPicker>(found.get());
-    if (!picker) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a wheel picker");
+    auto picker = found.get();
     Aim a = aim(picker);
     if (!a.outcome) return a.outcome;
     if (!picker->userSelectRow(row, component)) {
@@ -775,10 +766,9 @@ Outcome Driver::pickWheel(const Target& target, int component, int row) {
 }
 
 Outcome Driver::pickWheel(const Target& target, int component, const std::string& title) {
-    auto found = resolve(target);
+    auto found = resolveAs<ui::WheelPicker>(target, "wheel picker");
     if (!found) return found.outcome();
-    auto picker = std::dynamic_pointer_cast<ui::WheelPicker>(found.get());
-    if (!picker) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a wheel picker");
+    auto picker = found.get();
     std::vector<std::string> titles;
     int rows = picker->numberOfRows(component);
     for (int r = 0; r < rows; ++r) {

@@ -101,6 +101,15 @@ public:
     bool exists(const Query& query) const { return !findAll(query).empty(); }
     // Resolves a target: its view, or the result of its search.
     Found<ui::View> resolve(const Target& target) const;
+    // The target as a T, or a wrong-kind refusal that names it ("… is not a <kind>").
+    template <class T>
+    Found<T> resolveAs(const Target& target, const std::string& kind) const {
+        auto found = resolve(target);
+        if (!found) return Found<T>::failed(found.refusal(), found.reason());
+        auto typed = std::dynamic_pointer_cast<T>(found.get());
+        if (!typed) return Found<T>::failed(Refusal::WrongKind, shortName(*found.get()) + " is not a " + kind);
+        return Found<T>(std::move(typed));
+    }
 
     // ---- Touches ----------------------------------------------------------------------------------
     // A search for an exact text that names a button of the alert or sheet on screen presses it.

@@ -67,10 +67,9 @@ Outcome Driver::cancelPicker() {
 }
 
 Outcome Driver::moveMap(const Target& target, services::Coordinate center) {
-    auto found = resolve(target);
+    auto found = resolveAs<services::MapView>(target, "map view");
     if (!found) return found.outcome();
-    auto map = std::dynamic_pointer_cast<services::MapView>(found.get());
-    if (!map) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a map view");
+    auto map = found.get();
     Aim a = aim(map);
     if (!a.outcome) return a.outcome;
     map->userPan(center);
@@ -85,10 +84,9 @@ Outcome Driver::tapMap(services::Coordinate coordinate) {
 }
 
 Outcome Driver::tapMap(const Target& target, services::Coordinate coordinate) {
-    auto found = resolve(target);
+    auto found = resolveAs<services::MapView>(target, "map view");
     if (!found) return found.outcome();
-    auto map = std::dynamic_pointer_cast<services::MapView>(found.get());
-    if (!map) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a map view");
+    auto map = found.get();
     Aim a = aim(map);
     if (!a.outcome) return a.outcome;
     map->userTap(coordinate);
@@ -113,10 +111,9 @@ Outcome Driver::setDevicePosition(services::Coordinate position) {
 }
 
 Outcome Driver::clickLink(const Target& target, const std::string& url) {
-    auto found = resolve(target);
+    auto found = resolveAs<services::WebView>(target, "web view");
     if (!found) return found.outcome();
-    auto web = std::dynamic_pointer_cast<services::WebView>(found.get());
-    if (!web) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is not a web view");
+    auto web = found.get();
     Aim a = aim(web);
     if (!a.outcome) return a.outcome;
     try {
