@@ -52,13 +52,7 @@ std::string CollectionViewCell::describeContents() const {
 // ---- CollectionView ---------------------------------------------------------------------------
 
 CollectionView::CollectionView(Rect frame, FlowLayout layout)
-    : ScrollView(frame),
-      layout_(layout),
-      cellTouch_({[this](const IndexPath& item, bool on) {
-                      if (auto cell = cellForItem(item)) cell->setHighlighted(on);
-                  },
-                  [this](const IndexPath& item) { return frameForItem(item); },
-                  [this](const IndexPath& item) { userSelectItem(item); }}) {}
+    : CellListView(frame), layout_(layout) {}
 
 CollectionView::~CollectionView() = default;
 
@@ -88,11 +82,6 @@ void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> delegate)
     setNeedsLayout();
 }
 
-void CollectionView::setAllowsSelection(bool on) {
-    mainThreadOnly("CollectionView::setAllowsSelection");
-    allowsSelection_ = on;
-}
-
 void CollectionView::registerCell(const std::string& reuseIdentifier, CellFactory factory) {
     mainThreadOnly("CollectionView::registerCell");
     factories_[reuseIdentifier] = std::move(factory);
@@ -119,10 +108,6 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeue(const std::string& r
     }
     if (validItem(indexPath)) cell->setFrame(frames_[indexPath.section][indexPath.row]);
     return cell;
-}
-
-void CollectionView::ensureLoaded() {
-    if (!loaded_) reloadData();
 }
 
 void CollectionView::loadLayout() {
@@ -259,30 +244,6 @@ void CollectionView::updateVisible() {
     binding_ = false;
 }
 
-void CollectionView::layoutSubviews() {
-    ScrollView::layoutSubviews();
-    if (!loaded_) {
-        reloadData();
-        return;
-    }
-    updateVisible();
-}
-
-void CollectionView::contentOffsetChanged() {
-    if (!loaded_) {
-        reloadData();
-        return;
-    }
-    updateVisible();
-}
-
-void CollectionView::boundsSizeChanged(Size oldSize) {
-    ScrollView::boundsSizeChanged(oldSize);
-    if (!loaded_) return;
-    if (bounds().width() != oldSize.width) loadLayout();
-    updateVisible();
-}
-
 int CollectionView::numberOfSections() {
     ensureLoaded();
     return static_cast<int>(frames_.size());
@@ -388,36 +349,14 @@ void CollectionView::scrollToItem(const IndexPath& indexPath, bool animated) {
     if (y != offset.y) setContentOffset({offset.x, y}, animated);
 }
 
-void CollectionView::touchesBegan(const Touches& touches) {
-    std::optional<IndexPath> item;
-    if (!touches.empty() && allowsSelection_ && !isUserScrolling())
-        item = indexPathForItemAtPoint(touches.front()->locationIn(this));
-    if (item && !cellForItem(*item)) item.reset();
-    if (!cellTouch_.began(item, true)) ScrollView::touchesBegan(touches);
+std::optional<IndexPath> CollectionView::selectableCellAt(Point location, bool& /*highlight*/) {
+    auto item = indexPathForItemAtPoint(location);
+    if (item && !cellForItem(*item)) return std::nullopt;
+    return item;
 }
 
-void CollectionView::touchesMoved(const Touches& touches) {
-    if (cellTouch_.forwarding()) {
-        ScrollView::touchesMoved(touches);
-    } else if (!touches.empty()) {
-        cellTouch_.moved(touches.front()->locationIn(this));
-    }
-}
-
-void CollectionView::touchesEnded(const Touches& touches) {
-    if (cellTouch_.finishForwarding()) {
-        ScrollView::touchesEnded(touches);
-    } else if (!touches.empty()) {
-        cellTouch_.ended(touches.front()->locationIn(this));
-    }
-}
-
-void CollectionView::touchesCancelled(const Touches& touches) {
-    if (cellTouch_.finishForwarding()) {
-        ScrollView::touchesCancelled(touches);
-    } else {
-        cellTouch_.clear();
-    }
+void CollectionView::setCellHighlighted(const IndexPath& item, bool highlighted) {
+    if (auto cell = cellForItem(item)) cell->setHighlighted(highlighted);
 }
 
 std::string CollectionView::describeContents() const {

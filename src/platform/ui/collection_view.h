@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/cell_touch_tracker.h"
+#include "platform/ui/cell_list_view.h"
 #include "platform/ui/index_path.h"
-#include "platform/ui/scroll_view.h"
 
 namespace platform::ui {
 
@@ -85,7 +84,7 @@ struct FlowLayout {
     double minimumLineSpacing = 10;
 };
 
-class CollectionView : public ScrollView {
+class CollectionView : public CellListView {
 public:
     using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
 
@@ -101,8 +100,6 @@ public:
     std::shared_ptr<CollectionViewDelegate> collectionDelegate() const;
     // Held weakly; also the scroll delegate.
     void setDelegate(std::weak_ptr<CollectionViewDelegate> delegate);
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool on);
 
     // The factory stands in for a registered class or interface file.
     void registerCell(const std::string& reuseIdentifier, CellFactory factory);
@@ -110,7 +107,7 @@ public:
     // answered with a plain cell.
     std::shared_ptr<CollectionViewCell> dequeue(const std::string& reuseIdentifier, const IndexPath& indexPath);
 
-    void reloadData();
+    void reloadData() override;
     int numberOfSections();
     int numberOfItems(int section);
     // The visible cell of an item, or null.
@@ -133,35 +130,28 @@ public:
     // Scrolls the least distance that shows the whole item.
     void scrollToItem(const IndexPath& indexPath, bool animated);
 
-    void layoutSubviews() override;
-    void touchesBegan(const Touches& touches) override;
-    void touchesMoved(const Touches& touches) override;
-    void touchesEnded(const Touches& touches) override;
-    void touchesCancelled(const Touches& touches) override;
-
 protected:
-    void contentOffsetChanged() override;
-    void boundsSizeChanged(Size oldSize) override;
     std::string describeContents() const override;
+    void updateVisible() override;
+    void layoutForWidth() override { loadLayout(); }
+    std::optional<IndexPath> selectableCellAt(Point location, bool& highlight) override;
+    void setCellHighlighted(const IndexPath& item, bool highlighted) override;
+    Rect cellRect(const IndexPath& item) override { return frameForItem(item); }
+    void selectCellByUser(const IndexPath& item) override { userSelectItem(item); }
 
 private:
-    void ensureLoaded();
     void loadLayout();
     bool validItem(const IndexPath& indexPath) const;
-    void updateVisible();
     void poolCell(const std::shared_ptr<CollectionViewCell>& cell);
     FlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
-    bool allowsSelection_ = true;
     std::map<std::string, CellFactory> factories_;
     std::map<std::string, std::vector<std::shared_ptr<CollectionViewCell>>> pool_;
-    bool loaded_ = false;
     std::vector<std::vector<Rect>> frames_;  // per section, per item
     std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
     std::optional<IndexPath> selected_;
     bool binding_ = false;
     bool rebindPending_ = false;
-    CellTouchTracker cellTouch_;
 };
 
 }  // namespace platform::ui

@@ -17,13 +17,7 @@ std::string plural(int n, const char* word) { return std::to_string(n) + " " + w
 }  // namespace
 
 TableView::TableView(Rect frame, TableViewStyle style)
-    : ScrollView(frame),
-      style_(style),
-      cellTouch_({[this](const IndexPath& row, bool on) {
-                      if (auto cell = cellForRow(row)) cell->setHighlighted(on);
-                  },
-                  [this](const IndexPath& row) { return rectForRow(row); },
-                  [this](const IndexPath& row) { userSelectRow(row); }}) {}
+    : CellListView(frame), style_(style) {}
 
 TableView::~TableView() = default;
 
@@ -82,11 +76,6 @@ void TableView::setSeparatorStyle(TableViewSeparatorStyle style) {
 void TableView::setSeparatorColor(std::optional<Color> color) {
     mainThreadOnly("TableView::setSeparatorColor");
     separatorColor_ = color;
-}
-
-void TableView::setAllowsSelection(bool on) {
-    mainThreadOnly("TableView::setAllowsSelection");
-    allowsSelection_ = on;
 }
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view) {
@@ -244,10 +233,6 @@ double TableView::heightWithTemplate(const std::string& reuseIdentifier,
 }
 
 // ---- Layout -----------------------------------------------------------------------------------
-
-void TableView::ensureLoaded() {
-    if (!loaded_) reloadData();
-}
 
 double TableView::headerHeightFor(int section, TableViewDataSource* dataSource, TableViewDelegate* delegate,
                                   bool footer) {
@@ -469,31 +454,6 @@ void TableView::bindVisible() {
         }
         view->setFrame(Rect(0, section.footerTop, width, section.footerHeight));
     }
-}
-
-void TableView::layoutSubviews() {
-    ScrollView::layoutSubviews();
-    if (!loaded_) {
-        reloadData();
-        return;
-    }
-    placeTableHeaderFooter();
-    updateVisible();
-}
-
-void TableView::contentOffsetChanged() {
-    if (!loaded_) {
-        reloadData();
-        return;
-    }
-    updateVisible();
-}
-
-void TableView::boundsSizeChanged(Size oldSize) {
-    ScrollView::boundsSizeChanged(oldSize);
-    if (!loaded_) return;
-    if (bounds().width() != oldSize.width) positionLayout();
-    updateVisible();
 }
 
 // ---- Questions --------------------------------------------------------------------------------
@@ -848,38 +808,16 @@ void TableView::scrollToRow(const IndexPath& indexPath, TableViewScrollPosition 
 
 // ---- Touches ----------------------------------------------------------------------------------
 
-void TableView::touchesBegan(const Touches& touches) {
-    std::optional<IndexPath> row;
-    if (!touches.empty() && allowsSelection_ && !isUserScrolling()) row = indexPathForRowAtPoint(touches.front()->locationIn(this));
+std::optional<IndexPath> TableView::selectableCellAt(Point location, bool& highlight) {
+    auto row = indexPathForRowAtPoint(location);
     auto cell = row ? cellForRow(*row) : nullptr;
-    if (!cell) row.reset();
-    if (!cellTouch_.began(row, cell && cell->selectionStyle() != TableViewCellSelectionStyle::None)) {
-        ScrollView::touchesBegan(touches);
-    }
+    if (!cell) return std::nullopt;
+    highlight = cell->selectionStyle() != TableViewCellSelectionStyle::None;
+    return row;
 }
 
-void TableView::touchesMoved(const Touches& touches) {
-    if (cellTouch_.forwarding()) {
-        ScrollView::touchesMoved(touches);
-    } else if (!touches.empty()) {
-        cellTouch_.moved(touches.front()->locationIn(this));
-    }
-}
-
-void TableView::touchesEnded(const Touches& touches) {
-    if (cellTouch_.finishForwarding()) {
-        ScrollView::touchesEnded(touches);
-    } else if (!touches.empty()) {
-        cellTouch_.ended(touches.front()->locationIn(this));
-    }
-}
-
-void TableView::touchesCancelled(const Touches& touches) {
-    if (cellTouch_.finishForwarding()) {
-        ScrollView::touchesCancelled(touches);
-    } else {
-        cellTouch_.clear();
-    }
+void TableView::setCellHighlighted(const IndexPath& row, bool highlighted) {
+    if (auto cell = cellForRow(row)) cell->setHighlighted(highlighted);
 }
 
 std::string TableView::describeContents() const {

@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/cell_touch_tracker.h"
+#include "platform/ui/cell_list_view.h"
 #include "platform/ui/index_path.h"
-#include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view_cell.h"
 
 namespace platform::ui {
@@ -56,7 +55,7 @@ enum class TableViewStyle { Plain, Grouped };
 enum class TableViewSeparatorStyle { None, SingleLine };
 enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 
-class TableView : public ScrollView {
+class TableView : public CellListView {
 public:
     using CellFactory = std::function<std::shared_ptr<TableViewCell>()>;
     using HeaderFooterFactory = std::function<std::shared_ptr<TableViewHeaderFooterView>()>;
@@ -92,8 +91,6 @@ public:
     void setSeparatorStyle(TableViewSeparatorStyle style);
     std::optional<Color> separatorColor() const { return separatorColor_; }
     void setSeparatorColor(std::optional<Color> color);
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool on);
     // Above the first section / below the last, full width, their own heights.
     std::shared_ptr<View> tableHeaderView() const { return tableHeaderView_; }
     void setTableHeaderView(std::shared_ptr<View> view);
@@ -124,7 +121,7 @@ public:
 
     // ---- Data -----------------------------------------------------------------------------------
     // Pools every cell and header, asks the data source and delegate again, binds the visible rows.
-    void reloadData();
+    void reloadData() override;
     int numberOfSections();
     int numberOfRows(int section);
     // The visible cell of a row, or null (off screen or no such row).
@@ -165,17 +162,16 @@ public:
     bool userSelectRow(const IndexPath& indexPath);
     void scrollToRow(const IndexPath& indexPath, TableViewScrollPosition position, bool animated);
 
-    void layoutSubviews() override;
-    // A tap on a row (through the window's touches) selects it as userSelectRow does.
-    void touchesBegan(const Touches& touches) override;
-    void touchesMoved(const Touches& touches) override;
-    void touchesEnded(const Touches& touches) override;
-    void touchesCancelled(const Touches& touches) override;
-
 protected:
-    void contentOffsetChanged() override;
-    void boundsSizeChanged(Size oldSize) override;
     std::string describeContents() const override;
+    void updateVisible() override;
+    void layoutForWidth() override { positionLayout(); }
+    void placeAccessories() override { placeTableHeaderFooter(); }
+    // A tap on a row (through the window's touches) selects it as userSelectRow does.
+    std::optional<IndexPath> selectableCellAt(Point location, bool& highlight) override;
+    void setCellHighlighted(const IndexPath& row, bool highlighted) override;
+    Rect cellRect(const IndexPath& row) override { return rectForRow(row); }
+    void selectCellByUser(const IndexPath& row) override { userSelectRow(row); }
 
 private:
     struct Section {
@@ -191,12 +187,10 @@ private:
     };
     enum class Update { InsertRows, DeleteRows, ReloadRows, InsertSections, DeleteSections, ReloadSections };
 
-    void ensureLoaded();
     void loadLayout();
     void positionLayout();
     double headerHeightFor(int section, TableViewDataSource* dataSource, TableViewDelegate* delegate, bool footer);
     bool validRow(const IndexPath& indexPath) const;
-    void updateVisible();
     void bindVisible();
     void poolCell(const std::shared_ptr<TableViewCell>& cell);
     void dropSupplementary(std::map<int, std::shared_ptr<View>>& views, int section);
@@ -213,7 +207,6 @@ private:
     double sectionFooterHeight_ = kAutomaticDimension;
     TableViewSeparatorStyle separatorStyle_ = TableViewSeparatorStyle::SingleLine;
     std::optional<Color> separatorColor_;
-    bool allowsSelection_ = true;
     std::shared_ptr<View> tableHeaderView_;
     std::shared_ptr<View> tableFooterView_;
     std::shared_ptr<View> backgroundView_;
@@ -224,7 +217,6 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<TableViewHeaderFooterView>>> headerFooterPool_;
     std::map<std::string, std::shared_ptr<TableViewCell>> templates_;
 
-    bool loaded_ = false;
     std::vector<Section> sections_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<int, std::shared_ptr<View>> visibleHeaders_;
@@ -232,7 +224,6 @@ private:
     std::optional<IndexPath> selected_;
     bool binding_ = false;
     bool rebindPending_ = false;
-    CellTouchTracker cellTouch_;
 };
 
 }  // namespace platform::ui
