@@ -31,6 +31,12 @@ protected:
     void contentOffsetChanged() override;
     void boundsSizeChanged(Size oldSize) override;
     void ensureLoaded();
+    // The data source, the delegate or a size the layout depends on changed: the next layout pass
+    // (or question) loads everything again.
+    void reloadOnNextLayout() {
+        loaded_ = false;
+        setNeedsLayout();
+    }
 
     // Gives the shown cells their places for the current offset.
     virtual void updateVisible() = 0;

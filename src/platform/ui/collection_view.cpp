@@ -68,8 +68,7 @@ void CollectionView::setFlowLayout(FlowLayout layout) {
 void CollectionView::setDataSource(std::weak_ptr<CollectionViewDataSource> dataSource) {
     mainThreadOnly("CollectionView::setDataSource");
     dataSource_ = std::move(dataSource);
-    loaded_ = false;
-    setNeedsLayout();
+    reloadOnNextLayout();
 }
 
 std::shared_ptr<CollectionViewDelegate> CollectionView::collectionDelegate() const {
@@ -78,8 +77,7 @@ std::shared_ptr<CollectionViewDelegate> CollectionView::collectionDelegate() con
 
 void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> delegate) {
     ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
-    loaded_ = false;
-    setNeedsLayout();
+    reloadOnNextLayout();
 }
 
 void CollectionView::registerCell(const std::string& reuseIdentifier, CellFactory factory) {

@@ -31,8 +31,7 @@ void TableView::init() {
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource) {
     mainThreadOnly("TableView::setDataSource");
     dataSource_ = std::move(dataSource);
-    loaded_ = false;
-    setNeedsLayout();
+    reloadOnNextLayout();
 }
 
 std::shared_ptr<TableViewDelegate> TableView::tableDelegate() const {
@@ -41,8 +40,7 @@ std::shared_ptr<TableViewDelegate> TableView::tableDelegate() const {
 
 void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
     ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate.lock()));
-    loaded_ = false;
-    setNeedsLayout();
+    reloadOnNextLayout();
 }
 
 // ---- Looks ------------------------------------------------------------------------------------
@@ -50,22 +48,19 @@ void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
 void TableView::setRowHeight(double height) {
     mainThreadOnly("TableView::setRowHeight");
     rowHeight_ = height;
-    loaded_ = false;
-    setNeedsLayout();
+    reloadOnNextLayout();
 }
 
 void TableView::setSectionHeaderHeight(double height) {
     mainThreadOnly("TableView::setSectionHeaderHeight");
     sectionHeaderHeight_ = height;
-    loaded_ = false;
-    setNeedsLayout();
+    reloadOnNextLayout();
 }
 
 void TableView::setSectionFooterHeight(double height) {
     mainThreadOnly("TableView::setSectionFooterHeight");
     sectionFooterHeight_ = height;
-    loaded_ = false;
-    setNeedsLayout();
+    reloadOnNextLayout();
 }
 
 void TableView::setSeparatorStyle(TableViewSeparatorStyle style) {
