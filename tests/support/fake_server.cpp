@@ -192,14 +192,7 @@ public:
             }
             case State::Body: {
                 if (buffer_.empty()) return;
-                std::size_t take = std::min<std::size_t>(remaining_, buffer_.size());
-                {
-                    std::lock_guard lock(mutex);
-                    current_->body.append(buffer_, 0, take);
-                }
-                buffer_.erase(0, take);
-                remaining_ -= take;
-                if (remaining_ == 0) state_ = State::Head;
+                if (takeBody(mutex)) state_ = State::Head;
                 break;
             }
             case State::ChunkSize: {
@@ -212,14 +205,7 @@ public:
             }
             case State::ChunkData: {
                 if (buffer_.empty()) return;
-                std::size_t take = std::min<std::size_t>(remaining_, buffer_.size());
-                {
-                    std::lock_guard lock(mutex);
-                    current_->body.append(buffer_, 0, take);
-                }
-                buffer_.erase(0, take);
-                remaining_ -= take;
-                if (remaining_ == 0) state_ = State::ChunkEnd;
+                if (takeBody(mutex)) state_ = State::ChunkEnd;
                 break;
             }
             case State::ChunkEnd: {
@@ -242,6 +228,18 @@ public:
 
 private:
     enum class State { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer };
+
+    // Moves what is buffered of the body (or chunk) into the request; true when it is complete.
+    bool takeBody(std::mutex& mutex) {
+        std::size_t take = std::min<std::size_t>(remaining_, buffer_.size());
+        {
+            std::lock_guard lock(mutex);
+            current_->body.append(buffer_, 0, take);
+        }
+        buffer_.erase(0, take);
+        remaining_ -= take;
+        return remaining_ == 0;
+    }
 
     static bool parseHead(const std::string& head, RawRequest& out) {
         std::size_t pos = head.find("\r\n");
