@@ -156,6 +156,22 @@ std::string decodeReferences(std::string_view text) {
     return out;
 }
 
+// Runs of HTML white space become one space; none is kept at either end.
+std::string collapseSpaces(std::string_view text) {
+    std::string out;
+    bool pendingSpace = false;
+    for (char c : text) {
+        if (isHtmlSpace(c)) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace) out += ' ';
+        pendingSpace = false;
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string htmlTitle(const std::string& html) {
@@ -175,18 +191,7 @@ std::string htmlTitle(const std::string& html) {
     ++start;
     std::size_t end = findNoCase(text, "</title", start);
     std::string decoded = decodeReferences(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
-    std::string out;
-    bool pendingSpace = false;
-    for (char c : decoded) {
-        if (isHtmlSpace(c)) {
-            pendingSpace = !out.empty();
-            continue;
-        }
-        if (pendingSpace) out += ' ';
-        pendingSpace = false;
-        out += c;
-    }
-    return out;
+    return collapseSpaces(decoded);
 }
 
 namespace {
@@ -235,18 +240,7 @@ std::string htmlText(const std::string& html) {
         }
     }
     std::string decoded = decodeReferences(raw);
-    std::string out;
-    bool pendingSpace = false;
-    for (char c : decoded) {
-        if (isHtmlSpace(c)) {
-            pendingSpace = !out.empty();
-            continue;
-        }
-        if (pendingSpace) out += ' ';
-        pendingSpace = false;
-        out += c;
-    }
-    return out;
+    return collapseSpaces(decoded);
 }
 
 }  // namespace platform::services
