@@ -16,7 +16,7 @@
 #include "platform/ui/make.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
-#include "support/environment_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
@@ -40,23 +40,15 @@ const Color kRed{1, 0, 0, 1};
 const Color kBlue{0, 0, 1, 1};
 const Color kGreen{0, 1, 0, 1};
 
-class AnimatedButtonsTest : public testsupport::EnvironmentTest {
+class AnimatedButtonsTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
-        EnvironmentTest::SetUp();
-        window = ui::make<ui::Window>();
-        window->makeKeyAndVisible();
+        ScreenTest::SetUp();
         screen = ui::make<ui::ViewController>();
         window->setRootViewController(screen);
-        driver = std::make_unique<platform::testing::Driver>(environment());
         driver->pump();
     }
-    void TearDown() override {
-        driver.reset();
-        screen.reset();
-        window.reset();
-        EnvironmentTest::TearDown();
-    }
+    void releaseHeld() override { screen.reset(); }
 
     // As the screen's interface file would place it.
     std::shared_ptr<PTSButton> placeButton(const std::function<void(PTSButton&)>& properties = {}) {
@@ -80,9 +72,7 @@ protected:
 
     const std::vector<std::shared_ptr<ui::SpringRecord>>& springs() { return environment().get<ui::Animations>().springs(); }
 
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> screen;
-    std::unique_ptr<platform::testing::Driver> driver;
 };
 
 // ---- PTSButton -------------------------------------------------------------------------------------

@@ -15,7 +15,7 @@
 #include "platform/ui/make.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
-#include "support/environment_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace {
 
@@ -50,23 +50,15 @@ bool layerFlag(const std::shared_ptr<ui::ShapeLayer>& layer, const std::string& 
 const Color kSurveyOn = UIColorMy::colorFormHexRGB("4bd562");
 const Color kSurveyOff = UIColorMy::colorFormHexRGB("eaeaea");
 
-class LabeledSwitchTest : public testsupport::EnvironmentTest {
+class LabeledSwitchTest : public testsupport::ScreenTest {
 protected:
     void SetUp() override {
-        EnvironmentTest::SetUp();
-        window = ui::make<ui::Window>();
-        window->makeKeyAndVisible();
+        ScreenTest::SetUp();
         screen = ui::make<ui::ViewController>();
         window->setRootViewController(screen);
-        driver = std::make_unique<platform::testing::Driver>(environment());
         driver->pump();
     }
-    void TearDown() override {
-        driver.reset();
-        screen.reset();
-        window.reset();
-        EnvironmentTest::TearDown();
-    }
+    void releaseHeld() override { screen.reset(); }
 
     // A survey switch: 77 × 32 at (100, 200), observed for "on".
     std::shared_ptr<LabeledSwitch> placeSwitch(Rect frame = Rect(100, 200, 77, 32)) {
@@ -99,9 +91,7 @@ protected:
         return n;
     }
 
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> screen;
-    std::unique_ptr<platform::testing::Driver> driver;
     std::vector<std::string> observed;
 };
 

@@ -17,7 +17,7 @@
 #include "platform/ui/make.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
-#include "support/environment_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace platform {
 inline void PrintTo(const Rect& r, std::ostream* os) {
@@ -61,22 +61,8 @@ private:
     std::string name_;
 };
 
-class ShellTest : public testsupport::EnvironmentTest {
+class ShellTest : public testsupport::ScreenTest {
 protected:
-    void SetUp() override {
-        EnvironmentTest::SetUp();
-        environment().get<ui::Diagnostics>().setHandler([this](const std::string& m) { misuse.push_back(m); });
-        window = ui::make<ui::Window>();
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::testing::Driver>(environment());
-    }
-    void TearDown() override {
-        driver.reset();
-        window.reset();
-        EXPECT_TRUE(misuse.empty()) << misuse.front();
-        EnvironmentTest::TearDown();
-    }
-
     void setOnline(bool online) {
         environment().get<platform::Reachability>().setStatus(online ? platform::Reachability::ReachableViaWiFi
                                                                       : platform::Reachability::NotReachable);
@@ -97,9 +83,6 @@ protected:
         driver->pump();
     }
 
-    std::shared_ptr<ui::Window> window;
-    std::unique_ptr<platform::testing::Driver> driver;
-    std::vector<std::string> misuse;
 };
 
 }  // namespace shelltest

@@ -19,7 +19,7 @@
 #include "platform/ui/make.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/window.h"
-#include "support/environment_fixture.h"
+#include "support/screen_fixture.h"
 
 namespace webtest {
 
@@ -29,27 +29,19 @@ namespace by = platform::testing::by;
 
 inline const std::string H = "https://h5.test";
 
-class WebScreenTest : public testsupport::EnvironmentTest {
+class WebScreenTest : public testsupport::ScreenTest {
 protected:
     void configure(platform::Environment::Options& options) override {
         options.settings["web.engine"] = "scripted";
         options.settings["h5Host"] = H;
     }
     void SetUp() override {
-        EnvironmentTest::SetUp();
-        environment().get<ui::Diagnostics>().setHandler([this](const std::string& m) { misuse.push_back(m); });
-        window = ui::make<ui::Window>();
-        window->makeKeyAndVisible();
-        driver = std::make_unique<platform::testing::Driver>(environment());
+        ScreenTest::SetUp();
         engine = environment().getShared<services::ScriptedWebEngine>();
     }
-    void TearDown() override {
+    void releaseHeld() override {
         navigation.reset();
-        driver.reset();
-        window.reset();
         engine.reset();
-        EXPECT_TRUE(misuse.empty()) << misuse.front();
-        EnvironmentTest::TearDown();
     }
 
     void setOnline(bool online) {
@@ -109,11 +101,8 @@ protected:
     }
     bool gifShown() const { return PTSProgressHUD::isVisible(); }
 
-    std::shared_ptr<ui::Window> window;
-    std::unique_ptr<platform::testing::Driver> driver;
     std::shared_ptr<services::ScriptedWebEngine> engine;
     std::shared_ptr<ui::NavigationController> navigation;
-    std::vector<std::string> misuse;
 };
 
 }  // namespace webtest
