@@ -16,7 +16,7 @@
 #include "platform/base/settings.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
-#include "support/environment_fixture.h"
+#include "sandbox/sandbox_fixture.h"
 
 namespace {
 
@@ -29,38 +29,12 @@ const std::string kOtherPhone = "13900000002";
 
 std::string digest(const std::string& password) { return UserTool::md5(password); }
 
-class AccountRoutesTest : public testsupport::EnvironmentTest {
+class AccountRoutesTest : public testsupport::SandboxTest {
 protected:
-    void SetUp() override {
-        EnvironmentTest::SetUp();
-        server = startServer();
-    }
-    void TearDown() override {
-        server.reset();
-        EnvironmentTest::TearDown();
-    }
-
-    std::unique_ptr<sandbox::Server> startServer() {
-        auto made = std::make_unique<sandbox::Server>(environment());
-        sandbox::installMerchantRoutes(*made);
-        made->start();
-        environment().settings().set(foundation::kServiceHostSetting, made->baseUrl(sandbox::Role::Service));
-        return made;
-    }
-
-    // "result desc" of the reply or of the failure; the whole reply of a success lands in `reply`.
+    // Counted, so the log test knows how many request lines to expect.
     std::string post(const char* path, const ordered_json& params) {
-        std::optional<std::string> got;
         ++requests;
-        MVManageTool::mv_postWithURL(
-            foundation::config().serviceHost() + path, false, MVManageTool::tranformParameter(params),
-            [&](const ordered_json& r) {
-                reply = r;
-                got = r["result"].get<std::string>() + " " + r["desc"].get<std::string>();
-            },
-            [&](const std::string& message, const std::string& code) { got = code + " " + message; });
-        EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
-        return got.value_or("no answer");
+        return SandboxTest::post(path, params);
     }
 
     std::string login(const std::string& phone, const std::string& password) {
@@ -76,8 +50,6 @@ protected:
         return post(sandbox::kFindPasswordPath, {{"phone", phone}, {"password", password}, {"code", code}});
     }
 
-    std::unique_ptr<sandbox::Server> server;
-    ordered_json reply;
     int requests = 0;
 };
 
@@ -105,18 +77,18 @@ TEST_F(AccountRoutesTest, LogInAnswersTheSeededMerchantsWithAFreshTokenEachTime)
     const ordered_json expected = {{"result", "000"},        {"desc", "登录成功"},      {"userId", "10001"},
                                    {"shopType", "1"},        {"isOnlineSign", "1"},  {"setPayPassword", "0"},
                                    {"nickName", "示例汽配店"}, {"userImage", ""},       {"isDriver", false}};
-    ordered_json withoutToken = reply;
+    ordered_json withoutToken = lastReply;
     const std::string first = withoutToken["sessionId"].get<std::string>();
     withoutToken.erase("sessionId");
     EXPECT_EQ(withoutToken, expected);
 
     ASSERT_EQ(login(kUnsigned, "123456"), "000 登录成功");
-    EXPECT_EQ(reply["userId"], "10002");
-    EXPECT_EQ(reply["shopType"], "2");
-    EXPECT_EQ(reply["isOnlineSign"], "0");
+    EXPECT_EQ(lastReply["userId"], "10002");
+    EXPECT_EQ(lastReply["shopType"], "2");
+    EXPECT_EQ(lastReply["isOnlineSign"], "0");
 
     ASSERT_EQ(login(kSigned, "123456"), "000 登录成功");
-    const std::string second = reply["sessionId"].get<std::string>();
+    const std::string second = lastReply["sessionId"].get<std::string>();
     EXPECT_NE(first, second);
     EXPECT_EQ(server->tokens().userFor(second), std::optional<std::string>("10001"));
 }
@@ -185,11 +157,11 @@ TEST_F(AccountRoutesTest, RegistrationChecksDigestThenPhoneThenCodeAndTheNewMerc
     EXPECT_EQ(resetTo(kNewPhone, pw, sandbox::kSmsCode), "1004 验证码错误");
 
     ASSERT_EQ(login(kNewPhone, "abc123"), "000 登录成功");
-    EXPECT_EQ(reply["isOnlineSign"], "0");
-    EXPECT_EQ(reply["shopType"], "");
-    const std::string firstId = reply["userId"].get<std::string>();
+    EXPECT_EQ(lastReply["isOnlineSign"], "0");
+    EXPECT_EQ(lastReply["shopType"], "");
+    const std::string firstId = lastReply["userId"].get<std::string>();
     ASSERT_EQ(login(kOtherPhone, "abc123"), "000 登录成功");
-    const std::string secondId = reply["userId"].get<std::string>();
+    const std::string secondId = lastReply["userId"].get<std::string>();
     EXPECT_EQ(firstId, "10003");
     EXPECT_EQ(secondId, "10004");
     EXPECT_EQ(login(kNewPhone, "123456"), "1001 账号或密码错误");
@@ -231,8 +203,8 @@ TEST_F(AccountRoutesTest, ResetChecksLikeRegistrationAndReplacesTheDigest) {
 
     EXPECT_EQ(login(kSigned, "123456"), "1001 账号或密码错误");
     ASSERT_EQ(login(kSigned, "newpass"), "000 登录成功");
-    EXPECT_EQ(reply["userId"], "10001");
-    EXPECT_EQ(reply["isOnlineSign"], "1");
+    EXPECT_EQ(lastReply["userId"], "10001");
+    EXPECT_EQ(lastReply["isOnlineSign"], "1");
     EXPECT_EQ(login(kUnsigned, "123456"), "000 登录成功");  // the other merchant is untouched
 }
 
@@ -259,24 +231,24 @@ TEST_F(AccountRoutesTest, EachServerAndEachResetStartsFromTheSeeds) {
     ASSERT_EQ(sendCode(kNewPhone), "000 ");
     ASSERT_EQ(registerAs(kNewPhone, digest("abc123"), sandbox::kSmsCode), "000 ");
     server.reset();
-    server = startServer();
+    server = startSandbox();
     EXPECT_EQ(login(kNewPhone, "abc123"), "1001 账号或密码错误");
 }
 
 TEST_F(AccountRoutesTest, TheLogHoldsNoPasswordDigestTokenOrCode) {
     ASSERT_EQ(login(kSigned, "123456"), "000 登录成功");
-    const std::string token = reply["sessionId"].get<std::string>();
+    const std::string token = lastReply["sessionId"].get<std::string>();
     ASSERT_EQ(login(kSigned, "654321"), "1001 账号或密码错误");
     ASSERT_EQ(sendCode(kNewPhone), "000 ");
     ASSERT_EQ(registerAs(kNewPhone, digest("abc123"), "135790"), "1004 验证码错误");
     ASSERT_EQ(registerAs(kNewPhone, "abc123", sandbox::kSmsCode), "1005 参数错误");
     ASSERT_EQ(registerAs(kNewPhone, digest("abc123"), sandbox::kSmsCode), "000 ");
     ASSERT_EQ(login(kNewPhone, "abc123"), "000 登录成功");
-    const std::string newToken = reply["sessionId"].get<std::string>();
+    const std::string newToken = lastReply["sessionId"].get<std::string>();
     ASSERT_EQ(sendCode(kSigned), "000 ");
     ASSERT_EQ(resetTo(kSigned, digest("qwerty"), sandbox::kSmsCode), "000 ");
     ASSERT_EQ(login(kSigned, "qwerty"), "000 登录成功");
-    const std::string lastToken = reply["sessionId"].get<std::string>();
+    const std::string lastToken = lastReply["sessionId"].get<std::string>();
 
     // The server logs a request after answering it: wait for every line.
     auto sandboxLines = [&] {

@@ -13,27 +13,15 @@
 #include "platform/net/http_client.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
-#include "support/environment_fixture.h"
+#include "sandbox/sandbox_fixture.h"
 
 namespace {
 
 using nlohmann::ordered_json;
 
 // The app against the sandbox with its shipped seeds, over loopback.
-class MerchantSandboxTest : public testsupport::EnvironmentTest {
+class MerchantSandboxTest : public testsupport::SandboxTest {
 protected:
-    void SetUp() override {
-        EnvironmentTest::SetUp();
-        server = std::make_unique<sandbox::Server>(environment());
-        sandbox::installMerchantRoutes(*server);
-        server->start();
-        environment().settings().set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
-        environment().settings().set(foundation::kImageHostSetting, server->baseUrl(sandbox::Role::ImageHost));
-    }
-    void TearDown() override {
-        server.reset();
-        EnvironmentTest::TearDown();
-    }
 
     struct Login {
         bool done = false, ok = false;
@@ -49,7 +37,6 @@ protected:
         return got;
     }
 
-    std::unique_ptr<sandbox::Server> server;
 };
 
 TEST_F(MerchantSandboxTest, SilentLogInStoresTheIssuedTokenAndLaterRequestsCarryIt) {

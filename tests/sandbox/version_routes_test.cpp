@@ -11,25 +11,14 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "sandbox/version_routes.h"
-#include "support/environment_fixture.h"
+#include "sandbox/sandbox_fixture.h"
 
 namespace {
 
 using nlohmann::ordered_json;
 
-class VersionRouteTest : public testsupport::EnvironmentTest {
+class VersionRouteTest : public testsupport::SandboxTest {
 protected:
-    void SetUp() override {
-        EnvironmentTest::SetUp();
-        server = std::make_unique<sandbox::Server>(environment());
-        sandbox::installMerchantRoutes(*server);
-        server->start();
-        environment().settings().set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
-    }
-    void TearDown() override {
-        server.reset();
-        EnvironmentTest::TearDown();
-    }
 
     std::optional<ordered_json> check() {
         std::optional<ordered_json> got;
@@ -45,7 +34,6 @@ protected:
         return got;
     }
 
-    std::unique_ptr<sandbox::Server> server;
 };
 
 TEST_F(VersionRouteTest, AnswersTheVersionBehindTheSignatureCheck) {
