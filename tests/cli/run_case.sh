@@ -72,6 +72,10 @@ expect 经营状况'
 errors)
     run 1 'expect 不存在的文字'
     grep -q '^line 1:' "$work/err" || fail "no line 1: on stderr"
+    run 0 'help'
+    grep -q 'tap "TEXT"' "$work/out" || fail "help does not list the commands"
+    grep -q '13800000002' "$work/out" || fail "help does not list the sandbox accounts"
+    grep -q '^--- help' "$work/out" && fail "help printed a screen dump"
     run 2 'frobnicate'
     grep -q 'launch' "$work/out" && fail "launched despite a syntax error"
     grep -q 'sandbox' "$work/err" && fail "the sandbox started despite a syntax error"
