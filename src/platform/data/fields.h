@@ -5,14 +5,19 @@
 //   const platform::Fields<User>& userFields() {
 //       static const auto table = platform::Fields<User>("User")
 //           .field("token", &User::token, "sessionId")   // text, read from reply "sessionId"
+//           .lenient("nickName", &User::nickName)         // text, any kind of value accepted
 //           .field("isDriver", &User::isDriver);          // BOOL
 //       return table;
 //   }
+//   User User::fromReply(const Json& reply) { return userFields().fromJson(reply); }
 //
 // fromJson: missing keys (and null) keep the member's value, extra keys are ignored, and each
-// kind takes what the accessors of json.h convert (a text field accepts numbers). toJson writes
-// the reply keys in declared order (a key shared by two fields is written once, by the first).
-// The archive form is a keyed object of the class name with every field under its own name.
+// kind takes what the accessors of json.h convert (a text field accepts numbers and true/false,
+// and ignores arrays and objects). A lenient text field takes every kind: a number reads as its
+// decimal text, true/false, arrays and objects as "". Records made from server replies declare
+// their texts lenient, since a server may send any kind in their place. toJson writes the reply keys in declared order (a key shared by two fields is written
+// once, by the first). The archive form is a keyed object of the class name with every field
+// under its own name; both are the same for lenient and ordinary fields.
 //
 // Include this from .cpp files: it brings in the full JSON library.
 #include <cstdint>
@@ -63,6 +68,18 @@ public:
                        if (auto* s = v.asText()) r.*member = *s;
                        else if (v.isNull()) r.*member = std::nullopt;
                    });
+    }
+    // Lenient texts: a text as is, a number as its decimal text (json::text), any other kind "".
+    // Null or a missing key leaves the member as it is, so a fresh record keeps it absent.
+    Fields& lenient(std::string name, std::string T::*member, std::string replyKey = {}) {
+        field(std::move(name), member, std::move(replyKey));
+        fields_.back().readJson = [member](const Json& v, T& r) { r.*member = lenientText(v); };
+        return *this;
+    }
+    Fields& lenient(std::string name, std::optional<std::string> T::*member, std::string replyKey = {}) {
+        field(std::move(name), member, std::move(replyKey));
+        fields_.back().readJson = [member](const Json& v, T& r) { r.*member = lenientText(v); };
+        return *this;
     }
     // BOOL.
     Fields& field(std::string name, bool T::*member, std::string replyKey = {}) {
@@ -176,6 +193,11 @@ public:
     }
 
 private:
+    static std::string lenientText(const Json& v) {
+        if (v.is_string() || v.is_number()) return json::text(v).value_or("");
+        return {};
+    }
+
     Fields& add(std::string name, std::string replyKey, FieldKind kind, std::function<void(const Json&, T&)> readJson,
                 std::function<Json(const T&)> writeJson, std::function<ArchiveValue(const T&)> writeArchive,
                 std::function<void(const ArchiveValue&, T&)> readArchive) {

@@ -107,14 +107,13 @@ std::optional<double> textNumber(std::string_view s) {
     return negative ? -value : value;
 }
 
+// The phone's description of a double: "%.16g" (sixteen significant digits, trailing zeros and
+// point dropped, an exponent below 1e-4 and from 1e16 on). Written with to_chars so that no locale
+// can change the decimal point.
 std::string numberText(double d) {
-    if (!std::isfinite(d)) return {};
-    if (d == std::trunc(d) && std::fabs(d) < 1e15) {
-        return std::to_string(static_cast<std::int64_t>(d));
-    }
-    std::string s = Json(d).dump();
-    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-    return s;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 16);
+    return std::string(buf, r.ptr);
 }
 
 }  // namespace

@@ -43,8 +43,10 @@ namespace json {
 // The value at key, or nullptr.
 const Json* find(const Json& object, std::string_view key);
 
-// Text as is; integers and other numbers as decimal text; true/false as "1"/"0". Null, arrays
-// and objects are absent.
+// Text as is; a number as the phone prints one: integers in full ("-7", "18446744073709551615"),
+// other numbers to sixteen significant digits without trailing zeros ("3", "1.5", "0.3" for
+// 0.1 + 0.2), with an exponent below 1e-4 and from 1e16 on ("1e-05", "1e+16"); true/false as
+// "1"/"0". Null, arrays and objects are absent.
 std::optional<std::string> text(const Json& value);
 std::optional<std::string> text(const Json& object, std::string_view key);
 

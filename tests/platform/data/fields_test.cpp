@@ -106,6 +106,90 @@ TEST(Fields, ToJsonWritesReplyKeysInDeclaredOrder) {
     EXPECT_TRUE(memberFields().toJson(noNick)["nickName"].is_null());
 }
 
+// Three fields on one reply key: two lenient texts (optional and plain) and an ordinary text.
+struct Reply {
+    std::optional<std::string> lenient;
+    std::string lenientPlain = "default";
+    std::optional<std::string> ordinary;
+    bool operator==(const Reply&) const = default;
+};
+
+Fields<Reply> replyFields() {
+    return Fields<Reply>("Reply")
+        .lenient("lenient", &Reply::lenient, "v")
+        .lenient("lenientPlain", &Reply::lenientPlain, "v")
+        .field("ordinary", &Reply::ordinary, "v");
+}
+
+TEST(Fields, LenientTextsTakeEveryKindOfReplyValue) {
+    struct Case {
+        const char* label;
+        const char* value;  // JSON text under "v"; nullptr leaves the key out
+        std::optional<std::string> lenient, ordinary;
+    };
+    // Numbers read as the phone prints them: integers in full, other numbers to sixteen
+    // significant digits without trailing zeros, with an exponent below 1e-4 and from 1e16 on.
+    const Case cases[] = {
+        {"text", R"("abc")", "abc", "abc"},
+        {"empty text", R"("")", "", ""},
+        {"integer", "10001", "10001", "10001"},
+        {"zero", "0", "0", "0"},
+        {"negative", "-7", "-7", "-7"},
+        {"smallest integer", "-9223372036854775808", "-9223372036854775808", "-9223372036854775808"},
+        {"largest unsigned", "18446744073709551615", "18446744073709551615", "18446744073709551615"},
+        {"beyond unsigned", "100000000000000000000", "1e+20", "1e+20"},
+        {"whole fraction", "3.0", "3", "3"},
+        {"large whole fraction", "100000.0", "100000", "100000"},
+        {"fifteen zeros", "1e15", "1000000000000000", "1000000000000000"},
+        {"sixteen zeros", "1e16", "1e+16", "1e+16"},
+        {"fraction", "1.5", "1.5", "1.5"},
+        {"negative fraction", "-0.25", "-0.25", "-0.25"},
+        {"money", "123456.78", "123456.78", "123456.78"},
+        {"no exact double", "0.30000000000000004", "0.3", "0.3"},
+        {"sixteen digits", "0.33333333333333331", "0.3333333333333333", "0.3333333333333333"},
+        {"tiny", "0.00001", "1e-05", "1e-05"},
+        {"true", "true", "", "1"},
+        {"false", "false", "", "0"},
+        {"array", "[1]", "", std::nullopt},
+        {"object", R"({"a":"b"})", "", std::nullopt},
+        {"null", "null", std::nullopt, std::nullopt},
+        {"missing", nullptr, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Json reply = Json::object();
+        if (c.value) {
+            auto parsed = platform::parseJson(c.value);
+            ASSERT_TRUE(parsed) << c.label;
+            reply["v"] = *parsed.value;
+        }
+        Reply r = replyFields().fromJson(reply);
+        EXPECT_EQ(r.lenient, c.lenient) << c.label;
+        EXPECT_EQ(r.lenientPlain, c.lenient.value_or("default")) << c.label;
+        EXPECT_EQ(r.ordinary, c.ordinary) << c.label;
+    }
+    // Filling a record that has values: null keeps them, as for ordinary fields.
+    Reply filled{"x", "y", "z"};
+    replyFields().fromJson(Json{{"v", nullptr}}, filled);
+    EXPECT_EQ(filled, (Reply{"x", "y", "z"}));
+}
+
+TEST(Fields, LenientFieldsWriteAndArchiveLikeOrdinaryOnes) {
+    auto ordinary = Fields<Reply>("Reply")
+                        .field("lenient", &Reply::lenient, "v")
+                        .field("lenientPlain", &Reply::lenientPlain, "w")
+                        .field("ordinary", &Reply::ordinary, "x");
+    auto lenient = Fields<Reply>("Reply")
+                       .lenient("lenient", &Reply::lenient, "v")
+                       .lenient("lenientPlain", &Reply::lenientPlain, "w")
+                       .field("ordinary", &Reply::ordinary, "x");
+    for (const Reply& r : {Reply{"1.5", "b", "c"}, Reply{std::nullopt, "", std::nullopt}}) {
+        EXPECT_EQ(lenient.toJson(r), ordinary.toJson(r));
+        EXPECT_EQ(lenient.toArchive(r), ordinary.toArchive(r));
+        EXPECT_EQ(lenient.fromArchive(ordinary.toArchive(r)), r);
+        EXPECT_EQ(lenient.fromJson(lenient.toJson(r)), r);
+    }
+}
+
 TEST(Fields, ListsFromJsonArrays) {
     auto areas = areaFields().listFromJson(Json::array({{{"DisName", "a"}}, 3, {{"Id", "9"}}}));
     EXPECT_EQ(areas, (std::vector<Area>{{"a", ""}, {"", "9"}}));
