@@ -53,8 +53,9 @@ TEST(StringHelpers, NullAndZeroGuardsOverEveryKind) {
     const Case cases[] = {
         {json(), "", "0"},          {json(""), "", "0"},        {json("(null)"), "", ""},
         {json(" "), " ", " "},      {json("abc"), "abc", "abc"}, {json(10001), "10001", "10001"},
-        {json(1.5), "1.5", "1.5"},  {json(-3), "-3", "-3"},      {json(true), "", ""},
-        {json(false), "", ""},      {json::array({1}), "", ""},  {json::object({{"a", 1}}), "", ""},
+        {json(1.5), "1.5", "1.5"},  {json(-3), "-3", "-3"},      {json(100000.0), "100000", "100000"},
+        {json(true), "", ""},       {json(false), "", ""},      {json::array({1}), "", ""},
+        {json::object({{"a", 1}}), "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NSStringHelpers::nullWithStr(c.value), c.null) << c.value.dump();

@@ -15,6 +15,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
 #include "platform/data/defaults.h"
+#include "platform/data/fields.h"
 #include "platform/data/files.h"
 #include "platform/services/push_client.h"
 #include "platform/ui/progress_hud.h"
@@ -184,6 +185,18 @@ TEST_F(UserStoreTest, ReplyTextsFollowTheNullGuardAndATokenlessReplyStoresNoToke
     EXPECT_FALSE(m.shopType.has_value());
     EXPECT_FALSE(m.token.has_value());
     EXPECT_TRUE(m.isDriver);
+
+    // Every text of the record is read leniently: true, which an ordinary text field reads as "1",
+    // gives "" in each of them.
+    ordered_json allTrue = ordered_json::object();
+    for (const auto& f : LoginMember::fields().list()) allTrue[f.replyKey] = true;
+    ordered_json written = LoginMember::fields().toJson(LoginMember::fromReply(allTrue));
+    for (const auto& f : LoginMember::fields().list()) {
+        if (f.kind == platform::FieldKind::optionalText) {
+            EXPECT_EQ(written[f.replyKey], "") << f.name;
+        }
+    }
+    EXPECT_EQ(written["isDriver"], true);
 }
 
 TEST_F(UserStoreTest, PushAliasFollowsTheMerchant) {

@@ -1,6 +1,5 @@
 #include "foundation/helpers/string_helpers.h"
 
-#include <charconv>
 #include <memory>
 // GCC 12's <regex> trips -Wmaybe-uninitialized inside std::function at -O1 (a known false positive).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -16,19 +15,12 @@
 #include "platform/base/text.h"
 #include "platform/base/text_metrics.h"
 #include "platform/crypto/digest.h"
+#include "platform/data/json.h"
 #include "platform/net/url.h"
 
 namespace NSStringHelpers {
 
 namespace {
-std::string numberText(const nlohmann::ordered_json& value) {
-    if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
-    if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, value.get<double>());
-    return std::string(buf, r.ptr);
-}
-
 std::string guard(const nlohmann::ordered_json& value, const char* emptyAs) {
     if (value.is_null() || value.is_discarded()) return emptyAs;
     if (value.is_string()) {
@@ -37,7 +29,7 @@ std::string guard(const nlohmann::ordered_json& value, const char* emptyAs) {
         if (s == "(null)") return "";
         return s;
     }
-    if (value.is_number()) return numberText(value);
+    if (value.is_number()) return platform::json::text(value).value_or("");
     return "";
 }
 

@@ -12,8 +12,8 @@
 
 namespace NSStringHelpers {
 
-// Missing, null, "" and "(null)" give ""; a text gives itself (untrimmed); a number its decimal text;
-// true/false, arrays and objects give "".
+// Missing, null, "" and "(null)" give ""; a text gives itself (untrimmed); a number its decimal text
+// (as platform::json::text prints it); true/false, arrays and objects give "".
 std::string nullWithStr(const nlohmann::ordered_json& value);
 std::string nullWithStr(const std::optional<std::string>& value);
 // The guarded value of object[key]; a missing key, or an object that is not one, gives "".

@@ -59,24 +59,6 @@ void removeRecord(const char* file) {
     platform::files().remove(file);
 }
 
-// Reply texts: a number gives its decimal text, another non-text value "", null or missing nothing.
-ordered_json textsForFields(const ordered_json& reply) {
-    ordered_json cleaned = ordered_json::object();
-    if (!reply.is_object()) return cleaned;
-    for (const auto& field : LoginMember::fields().list()) {
-        auto it = reply.find(field.replyKey);
-        if (it == reply.end() || it->is_null()) continue;
-        if (field.kind != platform::FieldKind::optionalText || it->is_string()) {
-            cleaned[field.replyKey] = *it;
-        } else if (it->is_number()) {
-            cleaned[field.replyKey] = NSStringHelpers::nullWithStr(*it);
-        } else {
-            cleaned[field.replyKey] = "";
-        }
-    }
-    return cleaned;
-}
-
 void bindAliasOf(const LoginMember& member) {
     std::string id = member.userId.value_or("");
     // An empty alias would clear the binding instead.
@@ -87,27 +69,27 @@ void bindAliasOf(const LoginMember& member) {
 
 const platform::Fields<LoginMember>& LoginMember::fields() {
     static const auto table = platform::Fields<LoginMember>("LoginMember")
-                                  .field("setPayPassword", &LoginMember::setPayPassword)
-                                  .field("token", &LoginMember::token, "sessionId")
-                                  .field("userId", &LoginMember::userId)
-                                  .field("sessionId", &LoginMember::sessionId)
-                                  .field("shopType", &LoginMember::shopType)
-                                  .field("isOnlineSign", &LoginMember::isOnlineSign)
-                                  .field("userImage", &LoginMember::userImage)
-                                  .field("nickName", &LoginMember::nickName)
-                                  .field("phone", &LoginMember::phone)
-                                  .field("pw", &LoginMember::pw)
+                                  .lenient("setPayPassword", &LoginMember::setPayPassword)
+                                  .lenient("token", &LoginMember::token, "sessionId")
+                                  .lenient("userId", &LoginMember::userId)
+                                  .lenient("sessionId", &LoginMember::sessionId)
+                                  .lenient("shopType", &LoginMember::shopType)
+                                  .lenient("isOnlineSign", &LoginMember::isOnlineSign)
+                                  .lenient("userImage", &LoginMember::userImage)
+                                  .lenient("nickName", &LoginMember::nickName)
+                                  .lenient("phone", &LoginMember::phone)
+                                  .lenient("pw", &LoginMember::pw)
                                   .field("isDriver", &LoginMember::isDriver)
-                                  .field("balance", &LoginMember::balance)
-                                  .field("discount", &LoginMember::discount)
-                                  .field("image", &LoginMember::image)
-                                  .field("payment", &LoginMember::payment)
-                                  .field("receipt", &LoginMember::receipt)
-                                  .field("deliver", &LoginMember::deliver);
+                                  .lenient("balance", &LoginMember::balance)
+                                  .lenient("discount", &LoginMember::discount)
+                                  .lenient("image", &LoginMember::image)
+                                  .lenient("payment", &LoginMember::payment)
+                                  .lenient("receipt", &LoginMember::receipt)
+                                  .lenient("deliver", &LoginMember::deliver);
     return table;
 }
 
-LoginMember LoginMember::fromReply(const ordered_json& reply) { return fields().fromJson(textsForFields(reply)); }
+LoginMember LoginMember::fromReply(const ordered_json& reply) { return fields().fromJson(reply); }
 
 const platform::Fields<CartMember>& CartMember::fields() {
     static const auto table = platform::Fields<CartMember>("CartMember")
