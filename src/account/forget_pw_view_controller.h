@@ -8,10 +8,6 @@
 
 #include "account/code_form_view_controller.h"
 
-namespace account {
-inline constexpr const char* kFindPasswordPath = "/app/mvlf_user_findPassword";
-}  // namespace account
-
 class ForgetPwViewController : public CodeFormViewController {
 public:
     ForgetPwViewController() = default;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/config/app_config.h"
+#include "foundation/service_client/endpoints.h"
 
 namespace account {
 
@@ -32,7 +33,7 @@ platform::Error errorRecord(const std::string& message, const std::string& code)
 void LoginViewModel::loginWithUserName(const std::string& phone, const std::string& pw, SignalBlock signalBlock) {
     nlohmann::ordered_json sent = {{"phone", phone}, {"password", UserTool::md5(pw)}};
     MVManageTool::mv_postWithURL(
-        foundation::config().serviceHost() + account::kLoginPath, false, MVManageTool::tranformParameter(sent),
+        foundation::config().serviceHost() + foundation::kLoginPath, false, MVManageTool::tranformParameter(sent),
         [sent, signalBlock](const nlohmann::ordered_json& reply) {
             // The stores happen here, before anyone hears of the outcome.
             auto outcome = UserTool::applyLoginReply(sent, reply);

@@ -12,7 +12,6 @@
 #include "platform/reactive/signal.h"
 
 namespace account {
-inline constexpr const char* kLoginPath = "/app/mvlf_seller_userLogin";
 // The domain of the view models' error records; the message is under kErrorStrKey.
 inline constexpr const char* kErrorDomain = "dm";
 inline constexpr const char* kErrorStrKey = "errorStr";

@@ -10,8 +10,6 @@
 #include "account/code_form_view_controller.h"
 
 namespace account {
-inline constexpr const char* kRegisterPath = "/app/mvlf_user_userRegister";
-inline constexpr const char* kRegisterAgreementPath = "/morvenlife/html/admin6-4-2.html";
 inline constexpr const char* kRegisterAgreementTitle = "用户注册协议";
 inline constexpr double kRegisterSubmitDelay = 0.1;
 }  // namespace account

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/endpoints.h"
 #include "foundation/config/app_config.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"

@@ -20,7 +20,6 @@ class Button;
 
 namespace account {
 
-inline constexpr const char* kSendSmsPath = "/app/mvlf_message_sendSMS";
 inline constexpr const char* kCodeSentMessage = "验证码已发送!";
 inline constexpr int kCodeCountDownSeconds = 120;
 

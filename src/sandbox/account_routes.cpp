@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/endpoints.h"
+#include "foundation/service_client/endpoints.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 
@@ -180,12 +182,12 @@ Reply findPassword(Server& server, AccountState& state, const Request& request) 
 void installAccountRoutes(Server& server) {
     server.hideInRequestLog("code");
     auto state = std::make_shared<AccountState>();
-    server.route(Role::Service, "POST", kLoginPath, [&server](const Request& request) { return login(server, request); });
-    server.route(Role::Service, "POST", kSendSmsPath,
+    server.route(Role::Service, "POST", foundation::kLoginPath, [&server](const Request& request) { return login(server, request); });
+    server.route(Role::Service, "POST", account::kSendSmsPath,
                  [&server, state](const Request& request) { return sendSms(server, *state, request); });
-    server.route(Role::Service, "POST", kRegisterPath,
+    server.route(Role::Service, "POST", account::kRegisterPath,
                  [&server, state](const Request& request) { return registerMerchant(server, *state, request); });
-    server.route(Role::Service, "POST", kFindPasswordPath,
+    server.route(Role::Service, "POST", account::kFindPasswordPath,
                  [&server, state](const Request& request) { return findPassword(server, *state, request); });
 }
 

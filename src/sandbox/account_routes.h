@@ -11,18 +11,16 @@
 //
 // Pending codes live in the collection "sms_codes" ({phone: code}), so reset() drops them with the
 // other state. The request log shows "code" as "***": a phone is never logged next to its code.
+//
+// The paths are the app's own: foundation::kLoginPath and account::kSendSmsPath, kRegisterPath,
+// kFindPasswordPath.
 
 namespace sandbox {
 
 class Server;
 
-// The only code the sandbox sends; every "/app/mvlf_message_sendSMS" makes it pending anew.
+// The only code the sandbox sends; every SMS code request makes it pending anew.
 inline constexpr const char* kSmsCode = "888888";
-
-inline constexpr const char* kLoginPath = "/app/mvlf_seller_userLogin";
-inline constexpr const char* kSendSmsPath = "/app/mvlf_message_sendSMS";
-inline constexpr const char* kRegisterPath = "/app/mvlf_user_userRegister";
-inline constexpr const char* kFindPasswordPath = "/app/mvlf_user_findPassword";
 
 void installAccountRoutes(Server& server);
 

@@ -4,6 +4,7 @@
 
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
+#include "shop_onboarding/endpoints.h"
 
 namespace sandbox {
 
@@ -23,7 +24,7 @@ Reply signAgreement(Server& server, const Request& request) {
 }  // namespace
 
 void installAgreementRoutes(Server& server) {
-    server.route(Role::Service, "POST", kSignAgreementPath,
+    server.route(Role::Service, "POST", shop_onboarding::kSignInfoPath,
                  [&server](const Request& request) { return signAgreement(server, request); });
 }
 

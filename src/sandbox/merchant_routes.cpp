@@ -52,7 +52,7 @@ void installMerchantRoutes(Server& server) {
 
     installAccountRoutes(server);
     auto counter = std::make_shared<std::atomic<int>>(0);
-    server.route(Role::ImageHost, "POST", "/upload/uploadImg",
+    server.route(Role::ImageHost, "POST", kUploadPath,
                  [&server, counter](const Request& request) { return upload(server, *counter, request); });
     installVersionRoutes(server);
     installAgreementRoutes(server);

@@ -3,9 +3,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/service_client/endpoints.h"
 #include "platform/base/environment.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
@@ -13,13 +15,15 @@
 namespace sandbox {
 
 void installVersionRoutes(Server& server) {
-    server.route(Role::Service, "POST", kVersionQueryPath, [&server](const Request& request) {
+    server.route(Role::Service, "POST", foundation::kVersionQueryPath, [&server](const Request& request) {
         if (auto failure = server.checkSigning(request)) return *failure;
+        // The picture's path relative to the image host, as the version check names it.
+        const std::string qrcode = std::string(kQrcodePath).substr(1);
         nlohmann::ordered_json body = {
             {"result", kResultOk}, {"desc", ""},      {"force", "0"},
             {"ostype", "1"},       {"versionname", "1.0.0"}, {"changelog", ""},
             {"title", ""},         {"url", "https://example.com/download"},
-            {"qrcode", "images/qrcode.jpg"}, {"versioncode", "4"},
+            {"qrcode", qrcode}, {"versioncode", "4"},
         };
         return replyJson(body);
     });

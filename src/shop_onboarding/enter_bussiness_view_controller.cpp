@@ -16,6 +16,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
+#include "shop_onboarding/endpoints.h"
 
 namespace ui = platform::ui;
 

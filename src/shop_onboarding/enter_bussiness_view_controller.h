@@ -17,7 +17,6 @@ class Label;
 }  // namespace platform::ui
 
 namespace shop_onboarding {
-inline constexpr const char* kSignInfoPath = "/app/seller/v1/mvlf_002_seller_updateSignInfoOfSeller";
 inline constexpr const char* kSignedDefault = "成功签署入驻协议!";
 
 // Registers the agreement screen.

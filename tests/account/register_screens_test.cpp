@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "account/endpoints.h"
 #include "platform/base/call_log.h"
 #include "platform/base/run_loop.h"
 #include "platform/data/files.h"

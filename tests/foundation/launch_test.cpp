@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "foundation/service_client/endpoints.h"
 #include "foundation/shell/shop_base_view_controller.h"
 #include "foundation/startup/app_delegate.h"
 #include "foundation/startup/push_tool.h"

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "foundation/service_client/endpoints.h"
 #include "foundation/shell/pts_base_navigation_controller.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/shell/shop_base_view_controller.h"

@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/endpoints.h"
 #include "foundation/config/app_config.h"
+#include "foundation/service_client/endpoints.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/environment.h"
@@ -38,16 +40,16 @@ protected:
     }
 
     std::string login(const std::string& phone, const std::string& password) {
-        return post(sandbox::kLoginPath, {{"phone", phone}, {"password", digest(password)}});
+        return post(foundation::kLoginPath, {{"phone", phone}, {"password", digest(password)}});
     }
     std::string sendCode(const std::string& phone) {
-        return post(sandbox::kSendSmsPath, {{"phone", phone}, {"status", "CODE"}});
+        return post(account::kSendSmsPath, {{"phone", phone}, {"status", "CODE"}});
     }
     std::string registerAs(const std::string& phone, const std::string& password, const std::string& code) {
-        return post(sandbox::kRegisterPath, {{"phone", phone}, {"password", password}, {"code", code}});
+        return post(account::kRegisterPath, {{"phone", phone}, {"password", password}, {"code", code}});
     }
     std::string resetTo(const std::string& phone, const std::string& password, const std::string& code) {
-        return post(sandbox::kFindPasswordPath, {{"phone", phone}, {"password", password}, {"code", code}});
+        return post(account::kFindPasswordPath, {{"phone", phone}, {"password", password}, {"code", code}});
     }
 
     int requests = 0;
@@ -70,7 +72,7 @@ TEST_F(AccountRoutesTest, LogInAnswersTheSeededMerchantsWithAFreshTokenEachTime)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phone + " " + c.password);
-        EXPECT_EQ(post(sandbox::kLoginPath, {{"phone", c.phone}, {"password", c.password}}), c.expected);
+        EXPECT_EQ(post(foundation::kLoginPath, {{"phone", c.phone}, {"password", c.password}}), c.expected);
     }
 
     ASSERT_EQ(login(kSigned, "123456"), "000 登录成功");
@@ -114,7 +116,7 @@ TEST_F(AccountRoutesTest, SendSmsWantsStatusCodeAndElevenAsciiDigits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.params.dump());
-        EXPECT_EQ(post(sandbox::kSendSmsPath, c.params), c.expected);
+        EXPECT_EQ(post(account::kSendSmsPath, c.params), c.expected);
     }
 }
 
@@ -261,7 +263,7 @@ TEST_F(AccountRoutesTest, TheLogHoldsNoPasswordDigestTokenOrCode) {
     ASSERT_TRUE(waitFor([&] { return static_cast<int>(sandboxLines().size()) == requests; }));
     // The check would pass on an empty log: the phones are there, so the lines carry "jsonData".
     EXPECT_TRUE(logContains(kNewPhone));
-    EXPECT_TRUE(logContains(sandbox::kRegisterPath));
+    EXPECT_TRUE(logContains(account::kRegisterPath));
 
     const std::string secrets[] = {"123456", digest("123456"), "654321", digest("654321"), "abc123",
                                    digest("abc123"), "qwerty", digest("qwerty"), token, newToken, lastToken,

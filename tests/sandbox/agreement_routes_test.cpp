@@ -10,6 +10,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "sandbox/sandbox_fixture.h"
+#include "shop_onboarding/endpoints.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using nlohmann::ordered_json;
 
 class AgreementRouteTest : public testsupport::SandboxTest {
 protected:
-    std::string sign(const ordered_json& params) { return post(sandbox::kSignAgreementPath, params, true); }
+    std::string sign(const ordered_json& params) { return post(shop_onboarding::kSignInfoPath, params, true); }
 };
 
 TEST_F(AgreementRouteTest, SignsOnlyWithASellerIdAndAValidSignature) {

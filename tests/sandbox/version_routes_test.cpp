@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/config/app_config.h"
+#include "foundation/service_client/endpoints.h"
 #include "foundation/service_client/manage_tool.h"
 #include "platform/base/settings.h"
 #include "platform/media/codecs.h"
@@ -24,7 +25,7 @@ protected:
         std::optional<ordered_json> got;
         bool done = false;
         MVManageTool::mv_postWithURL(
-            foundation::config().serviceHost() + sandbox::kVersionQueryPath, false, std::nullopt,
+            foundation::config().serviceHost() + foundation::kVersionQueryPath, false, std::nullopt,
             [&](const ordered_json& reply) {
                 got = reply;
                 done = true;

@@ -24,6 +24,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
+#include "shop_onboarding/endpoints.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "foundation/stack_fixture.h"
 

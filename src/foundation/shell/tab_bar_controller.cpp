@@ -2,6 +2,7 @@
 
 #include "foundation/config/app_config.h"
 #include "foundation/helpers/color_helpers.h"
+#include "foundation/service_client/endpoints.h"
 #include "foundation/shell/pts_base_navigation_controller.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/shell/shop_base_view_controller.h"
@@ -136,7 +137,7 @@ std::shared_ptr<ui::ViewController> ShopTabBarController::makeBusinessOverviewSc
     screen->setIsBase(true);
     screen->setIshiden(true);
     // No shop id here: the page's own rules add the current merchant's at every load.
-    screen->setRequestURLstr(foundation::config().h5Host() + kBusinessOverviewPath);
+    screen->setRequestURLstr(foundation::config().h5Host() + foundation::kBusinessOverviewPath);
     return screen;
 }
 

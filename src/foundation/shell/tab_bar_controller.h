@@ -69,8 +69,6 @@ private:
 
 class ShopTabBarController : public PTSTabBarViewController {
 public:
-    static constexpr const char* kBusinessOverviewPath = "/morvenlife/html/business.html";
-
     // A new shell: view loaded, tabs set up, tap completion set.
     static std::shared_ptr<ShopTabBarController> create();
     void init() override;

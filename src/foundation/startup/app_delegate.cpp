@@ -8,6 +8,7 @@
 #include "foundation/config/app_config.h"
 #include "foundation/helpers/log_formats.h"
 #include "foundation/helpers/string_helpers.h"
+#include "foundation/service_client/endpoints.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/shell/guide_view_controller.h"
 #include "foundation/shell/shop_base_view_controller.h"

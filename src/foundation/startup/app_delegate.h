@@ -24,7 +24,6 @@ class Window;
 
 namespace foundation {
 
-inline constexpr const char* kVersionQueryPath = "/app/mvlf_002_version_queryBySeller";
 inline constexpr const char* kOpenGPSNotification = "notiOpenGPS";
 inline constexpr int kUpdateAlertTag = 1900;
 inline constexpr int kOptionalUpdateAlertTag = 1901;

@@ -6,6 +6,7 @@
 
 #include "foundation/config/app_config.h"
 #include "foundation/helpers/string_helpers.h"
+#include "foundation/service_client/endpoints.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "platform/base/environment.h"
@@ -221,7 +222,7 @@ void UserTool::loginWithUserName(const std::optional<std::string>& phone, const 
     if (!phone || !password) return;
     ordered_json sent = {{"phone", *phone}, {"password", *password}};
     MVManageTool::mv_postWithURL(
-        foundation::config().serviceHost() + "/app/mvlf_seller_userLogin", false, MVManageTool::tranformParameter(sent),
+        foundation::config().serviceHost() + foundation::kLoginPath, false, MVManageTool::tranformParameter(sent),
         [sent, complete](const ordered_json& reply) {
             auto outcome = applyLoginReply(sent, reply);
             if (complete) complete(true, outcome.message, outcome.shopType, outcome.record);

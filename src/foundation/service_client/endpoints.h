@@ -1,0 +1,14 @@
+#pragma once
+// The paths on the servers that the foundation calls, each written once here; the layers above use
+// these constants (and the sandbox answers on them), so a path cannot drift between callers.
+
+namespace foundation {
+
+// Service API.
+inline constexpr const char* kLoginPath = "/app/mvlf_seller_userLogin";
+inline constexpr const char* kVersionQueryPath = "/app/mvlf_002_version_queryBySeller";
+
+// H5 pages.
+inline constexpr const char* kBusinessOverviewPath = "/morvenlife/html/business.html";
+
+}  // namespace foundation
