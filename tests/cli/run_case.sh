@@ -16,17 +16,32 @@ fail() {
     exit 1
 }
 
-# run EXPECTED_STATUS SCRIPT_TEXT [extra arguments...]
+# run EXPECTED_STATUS SCRIPT_TEXT [extra arguments...]: the commands from a script file.
 run() {
     local expected="$1" text="$2"
     shift 2
     printf '%s\n' "$text" > "$work/script"
     timeout 120 "$exe" --data-dir "$data" --script "$work/script" "$@" > "$work/out" 2> "$work/err"
-    local status=$?
+    settled "$?" "$expected" "$text"
+}
+
+# pipe EXPECTED_STATUS SCRIPT_TEXT [extra arguments...]: the commands piped in, as `make run` takes them.
+pipe() {
+    local expected="$1" text="$2"
+    shift 2
+    printf '%s\n' "$text" | timeout 120 "$exe" --data-dir "$data" "$@" > "$work/out" 2> "$work/err"
+    settled "${PIPESTATUS[1]}" "$expected" "$text"
+}
+
+settled() {
+    local status="$1" expected="$2" text="$3"
     cat "$work/out" >> "$work/all_out"
     cat "$work/err" >> "$work/all_err"
     [ "$status" -eq "$expected" ] || fail "exit $status, expected $expected for: $text"
 }
+
+# Real time in milliseconds.
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # The log (stderr) carries no password, digest or SMS code; the screens and the echo of the commands
 # show no password or digest (the code field shows its code, as on the phone).
@@ -177,10 +192,9 @@ tap 请登录
 tap 注册帐号
 type 请输入手机号码 13900000009
 tap 获取验证码
-wait 0.3
 expect 120s后重新获取
 wait 1
-expect 119s后重新获取
+expect 118s后重新获取
 type 请输入验证码 888888
 type 请输入密码 abc12345
 type 请再次输入密码 abc12345
@@ -220,6 +234,101 @@ tap 登录
 wait 0.5
 expect 登录成功"
     no_secrets 654321
+    ;;
+help_option)
+    for option in --help -h; do
+        timeout 20 "$exe" "$option" > "$work/out" 2> "$work/err"
+        [ $? -eq 0 ] || fail "$option does not exit 0"
+        grep -q -- '--config FILE' "$work/out" || fail "$option prints no usage on standard output"
+        [ -s "$work/err" ] && fail "$option wrote to standard error"
+    done
+    ;;
+readme_session)
+    # The README's own first session, piped in: it signs in every time, and the next run starts signed in.
+    readme="$(dirname "$0")/../../README.md"
+    session="$(awk '/Signing in from the home tab/ { found = 1; next }
+                    found && /^```/ { if (inside) exit; inside = 1; next }
+                    inside { print }' "$readme")"
+    echo "$session" | grep -q '^tap 登录$' || fail "no first session in the README"
+    for attempt in 1 2 3; do
+        rm -rf "$data"
+        pipe 0 "tap newGuder_Normal
+$session"
+        [ -e "$data/user.data" ] || fail "attempt $attempt: not signed in"
+        pipe 0 'expect 13800000001'
+    done
+    no_secrets
+    ;;
+agreement_submit)
+    pipe 0 "$guide_script
+tap 请登录
+type 请输入手机号码 13800000002
+type 请输入大于6位的密码 123456
+tap 登录
+expect 补充签署线上协议
+tap 提交
+expect 成功签署入驻协议!"
+    [ -e "$data/user.data" ] || fail "the merchant who signed was not stored"
+    pipe 0 'expect 13800000002'
+    no_secrets
+    ;;
+code_countdown)
+    # The count-down's 125 s of the script's clock cost well under a second of real time.
+    script="$guide_script
+tap 请登录
+tap 注册帐号
+type 请输入手机号码 13900000009
+tap 获取验证码
+expect 120s后重新获取"
+    start=$(now_ms)
+    pipe 0 "$script"
+    without=$(( $(now_ms) - start ))
+    grep -q '^ *Button "120s后重新获取" disabled$' "$work/out" || fail "the counting button is not shown disabled"
+    rm -rf "$data"
+    start=$(now_ms)
+    pipe 0 "$script
+wait 125"
+    with=$(( $(now_ms) - start ))
+    tail -n +"$(grep -n '^--- wait 125$' "$work/out" | cut -d: -f1)" "$work/out" > "$work/last"
+    grep -q '^ *Button "获取验证码"$' "$work/last" || fail "获取验证码 is not enabled again after the count-down"
+    echo "run without the wait: ${without} ms; with wait 125: ${with} ms"
+    [ $(( with - without )) -lt 1000 ] || fail "wait 125 took $(( with - without )) ms of real time"
+    ;;
+tap_after_back)
+    pipe 0 "$guide_script
+tap 请登录
+expect 请输入大于6位的密码
+back
+tap 请登录
+expect 请输入大于6位的密码"
+    [ "$(grep -c '^--- tap 请登录$' "$work/out")" -eq 2 ] || fail "the second tap was not run"
+    [ "$(grep -A1 '^--- tap 请登录$' "$work/out" | grep -c 'top LoginViewController')" -eq 2 ] ||
+        fail "the log-in screen did not open twice"
+    ;;
+register_agreement)
+    pipe 0 "$guide_script
+tap 请登录
+tap 注册帐号
+tap 《Morven生活用户注册协议》
+expect \"用户注册协议\""
+    # The tick cleared: the dump shows the submit ignoring touches, and a tap on it says so.
+    pipe 1 'tap 请登录
+tap 注册帐号
+tap BecomeSeller_tick
+expect "Button \"注册\" touches off"
+tap 注册'
+    grep -q 'tap "注册": Button "注册" is touches off' "$work/err" || fail "the refusal does not name the submit button"
+    ;;
+guide_swipe)
+    run 0 'expect "(page 3) Button image=newGuder_Normal"
+swipe left
+expect "PageControl page 2/3"
+swipe left
+expect "PageControl page 3/3"
+tap newGuder_Normal
+expect ShopTabBarController'
+    grep -A30 '^--- swipe left$' "$work/out" | grep -q '^  *Button image=newGuder_Normal' ||
+        fail "the last page does not show its button"
     ;;
 *)
     fail "unknown case"

@@ -331,6 +331,8 @@ struct HttpClient::Impl {
     Settings& settings;
     std::shared_ptr<CallLog> calls;
     std::atomic<std::uint64_t> nextId{1};
+    // From send until deliver has posted the completion (or the transfer was dropped).
+    std::atomic<std::size_t> inFlight{0};
 
     std::mutex mutex;  // the multi handle, every transfer in it, and the fields below
     CURLM* multi = nullptr;
@@ -397,6 +399,7 @@ void HttpClient::Impl::deliver(const std::shared_ptr<detail::HttpCall>& call, Ht
         }
         if (completion) completion(*shared);
     });
+    inFlight.fetch_sub(1);
 }
 
 void HttpClient::Impl::scheduleLocked() {
@@ -584,6 +587,7 @@ HttpClient::~HttpClient() {
     impl.thread.join();
     // Aborted transfers take their completions with them: nothing more reaches main.
     for (auto& [id, transfer] : impl.active) curl_multi_remove_handle(impl.multi, transfer->easy);
+    impl.inFlight.fetch_sub(impl.active.size() + impl.idled.size());
     impl.active.clear();
     impl.idled.clear();
     curl_multi_cleanup(impl.multi);
@@ -607,7 +611,10 @@ void HttpClient::cancel(std::uint64_t id) {
                    transfer->method + " " + transfer->logUrl);
 }
 
+std::size_t HttpClient::transfersInFlight() const { return impl_->inFlight.load(); }
+
 HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completion) {
+    impl_->inFlight.fetch_add(1);
     auto call = std::make_shared<detail::HttpCall>();
     call->completion = std::move(completion);
     call->client = weak_from_this();
@@ -751,7 +758,10 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     std::vector<Finished> finished;
     {
         std::lock_guard lock(impl_->mutex);
-        if (impl_->stopping) return handle;
+        if (impl_->stopping) {
+            impl_->inFlight.fetch_sub(1);
+            return handle;
+        }
         CURLMcode added = curl_multi_add_handle(impl_->multi, t->easy);
         if (added != CURLM_OK) {
             return refuse(HttpFailureKind::Network, std::string("cannot start: ") + curl_multi_strerror(added));

@@ -160,6 +160,10 @@ public:
     // From any thread. The completion runs once, on the main run loop.
     HttpRequestHandle send(HttpRequest request, HttpCompletion completion);
 
+    // Requests sent whose completion is not yet on the main queue: once this reads 0, every reply
+    // that came is there to be pumped. From any thread.
+    std::size_t transfersInFlight() const;
+
     struct Impl;
 
 private:

@@ -1,7 +1,9 @@
 #include "platform/testing/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -29,6 +31,7 @@
 #include "platform/ui/page_control.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/refresh_control.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/tab_bar.h"
 #include "platform/ui/tab_bar_controller.h"
@@ -87,6 +90,7 @@ std::string controlFlags(const ui::Control& control) {
     std::string out;
     addFlag(out, control.isSelected(), "selected");
     addFlag(out, !control.isEnabled(), "disabled");
+    addFlag(out, !control.isUserInteractionEnabled(), "touches off");
     addFlag(out, control.isHighlighted(), "highlighted");
     return out;
 }
@@ -157,6 +161,9 @@ public:
             return;
         }
         renderChildren(*view, childDepth, childClip, skip);
+        if (auto* pages = dynamic_cast<ui::ScrollView*>(view.get()); pages && pages->isPagingEnabled()) {
+            renderOtherPages(*pages, childDepth);
+        }
     }
 
     void renderChildren(const View& view, int depth, const Rect& clip, const View* skip = nullptr) {
@@ -175,6 +182,34 @@ public:
                     number(f.height()) + ")";
         }
         lines.push_back(std::move(line));
+    }
+
+    // A paging view shows one page; the controls on its other pages are what a person swipes to, so
+    // they get a line each: "(page 3) Button image=next".
+    void renderOtherPages(ui::ScrollView& pages, int depth) {
+        Rect page = pages.bounds();
+        if (page.width() <= 0 || page.height() <= 0) return;
+        bool across = pages.contentSize().width > page.width();
+        int current = static_cast<int>(across ? std::floor(page.minX() / page.width() + 0.5)
+                                              : std::floor(page.minY() / page.height() + 0.5));
+        std::vector<std::pair<int, std::string>> found;
+        std::function<void(const ViewPtr&)> look = [&](const ViewPtr& view) {
+            if (!shows(*view)) return;
+            if (auto* control = dynamic_cast<ui::Control*>(view.get())) {
+                Rect r = view->convertRectTo(view->bounds(), &pages);
+                int index = static_cast<int>(across ? std::floor(r.midX() / page.width())
+                                                    : std::floor(r.midY() / page.height()));
+                if (index == current) return;
+                if (auto line = ownLine(*control)) found.emplace_back(index, *line);
+                return;
+            }
+            for (const auto& child : orderedChildren(*view)) {
+                if (!isPartOf(*view, *child)) look(child);
+            }
+        };
+        for (const auto& child : orderedChildren(pages)) look(child);
+        std::stable_sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (auto& [index, line] : found) emit(depth, "(page " + std::to_string(index + 1) + ") " + line, nullptr);
     }
 
     // ---- One view's line -----------------------------------------------------------------------------
@@ -207,6 +242,7 @@ public:
             }
             addFlag(line, field->isEditing(), "focused");
             addFlag(line, !field->isEnabled(), "disabled");
+            addFlag(line, !field->isUserInteractionEnabled(), "touches off");
             return line;
         }
         if (auto* textView = dynamic_cast<ui::TextView*>(&view)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -455,6 +456,56 @@ TEST_F(HttpClientTest, CancelAfterCompletionArrivedButBeforeItRanStillReportsCan
     pump();
     EXPECT_EQ(outcome->calls, 1);
     EXPECT_EQ(kindOf(outcome->result), "cancelled");
+}
+
+// What a caller waiting for replies relies on: the count drops only once the completion is queued on
+// main, whichever way the transfer ended (reply, refusal, cancel, idle time-out).
+TEST_F(HttpClientTest, TransfersInFlightCountUntilTheCompletionIsQueued) {
+    auto& loop = environment().runLoop();
+    auto inFlight = [&] { return client().transfersInFlight(); };
+    auto settled = [&] {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (inFlight() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return inFlight() == 0;
+    };
+    server.setDefault("/hold", Answer::json("{}").heldUntilRelease("gate"));
+    server.setDefault("/silent", Answer::json("{}").heldUntilRelease("never"));
+    EXPECT_EQ(inFlight(), 0u);
+
+    // Refused before it goes out: never counts once send returns.
+    HttpRequest ftp;
+    ftp.url = "ftp://127.0.0.1/x";
+    auto refused = start(ftp);
+    EXPECT_EQ(inFlight(), 0u);
+
+    auto held = start(post("/hold"));
+    auto cancelled = std::make_shared<Outcome>();
+    auto handle = client().send(post("/hold"), [cancelled](const HttpResult& result) {
+        ++cancelled->calls;
+        cancelled->result = result;
+    });
+    ASSERT_TRUE(server.waitForHeld(2));
+    EXPECT_EQ(inFlight(), 2u);
+    handle.cancel();
+    EXPECT_EQ(inFlight(), 1u);
+
+    // Released without running main: at 0 the reply waits on the main queue, not yet run.
+    server.release("gate");
+    ASSERT_TRUE(settled());
+    EXPECT_GT(loop.pendingTaskCount(), 0u);
+    EXPECT_EQ(held->calls, 0);
+    pump();
+    EXPECT_EQ(kindOf(refused->result), "refused-scheme");
+    EXPECT_EQ(kindOf(held->result), "ok");
+    EXPECT_EQ(kindOf(cancelled->result), "cancelled");
+
+    setSetting(platform::kHttpIdleTimeoutSetting, "0.2");
+    auto silent = start(post("/silent"));
+    EXPECT_EQ(inFlight(), 1u);
+    ASSERT_TRUE(settled());
+    pump();
+    EXPECT_EQ(kindOf(silent->result), "timeout");
+    server.release("never");
 }
 
 // ---- threads and connections ----

@@ -1,0 +1,247 @@
+#include "cli/finger.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "platform/testing/driver.h"
+#include "platform/testing/query.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/banner_view.h"
+#include "platform/ui/collection_view.h"
+#include "platform/ui/control.h"
+#include "platform/ui/gesture.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/table_view_cell.h"
+#include "platform/ui/text_input.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+
+namespace cli {
+
+namespace {
+
+namespace ui = platform::ui;
+namespace by = platform::testing::by;
+using platform::Point;
+using platform::Rect;
+using platform::testing::shortName;
+using ViewPtr = std::shared_ptr<ui::View>;
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string pointText(Point p) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "(%g, %g)", p.x, p.y);
+    return buffer;
+}
+
+bool shows(const ui::View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
+// Whatever would take a touch that lands on `view`: it or the nearest ancestor that handles touches.
+// A disabled control there swallows the touch; `refusal` then names it.
+struct Taker {
+    ViewPtr view;
+    std::string refusal;
+};
+
+Taker takerFrom(const ViewPtr& start) {
+    for (ViewPtr v = start; v && !v->isWindow(); v = v->superview()) {
+        if (auto* control = dynamic_cast<ui::Control*>(v.get())) {
+            if (!control->isEnabled()) return {nullptr, shortName(*v) + " is disabled"};
+            return {v, {}};
+        }
+        if (dynamic_cast<ui::TextInput*>(v.get()) || dynamic_cast<ui::TableViewCell*>(v.get()) ||
+            dynamic_cast<ui::CollectionViewCell*>(v.get()) || dynamic_cast<ui::BannerView*>(v.get())) {
+            return {v, {}};
+        }
+        for (const auto& recognizer : v->gestureRecognizers()) {
+            if (recognizer && recognizer->isEnabled()) return {v, {}};
+        }
+    }
+    return {};
+}
+
+// Why hit-testing passes over the view: it or an ancestor is hidden, transparent, touches off or
+// animating. Empty when it does not.
+std::string skippedBecause(const ViewPtr& view) {
+    for (ViewPtr v = view; v; v = v->superview()) {
+        std::string why = v->hitRefusal();
+        if (why.empty()) continue;
+        if (v == view) return shortName(*view) + " is " + why;
+        return shortName(*view) + ": its ancestor " + shortName(*v) + " is " + why;
+    }
+    return {};
+}
+
+// Where a finger on the view's centre would land and whether the touch would be taken there.
+struct Landing {
+    bool takes = false;
+    bool inSight = true;       // false: a scroll must bring it first
+    bool keyboardArea = false;  // a view in the keyboard's place, outside the window's tree
+    Point point;
+    std::string why;            // when it would not be taken
+};
+
+Landing land(platform::testing::Driver& driver, const ViewPtr& view) {
+    Landing landing;
+    auto window = driver.window();
+    if (!window) {
+        landing.why = "no window shows";
+        return landing;
+    }
+    if (view->window() != window) {
+        landing.keyboardArea = true;
+        auto outcome = driver.canTap(view);
+        landing.takes = outcome.ok();
+        landing.why = outcome.reason();
+        return landing;
+    }
+    Rect b = view->bounds();
+    landing.point = view->convertPointTo(Point{b.midX(), b.midY()}, nullptr);
+    for (ViewPtr v = view->superview(); v; v = v->superview()) {
+        if (v->pointInside(v->convertPointFrom(landing.point, nullptr))) continue;
+        // Out of sight: judged by what it is, as it will be once scrolled to.
+        landing.inSight = false;
+        if (auto skipped = skippedBecause(view); !skipped.empty()) {
+            landing.why = skipped;
+            return landing;
+        }
+        Taker taker = takerFrom(view);
+        landing.takes = taker.view != nullptr;
+        if (!landing.takes) landing.why = taker.refusal.empty() ? shortName(*view) + " takes no touch" : taker.refusal;
+        return landing;
+    }
+    auto hit = window->hitTest(window->convertPointFrom(landing.point, nullptr));
+    if (!hit) {
+        landing.why = "nothing takes a touch at " + pointText(landing.point);
+        return landing;
+    }
+    Taker taker = takerFrom(hit);
+    if (taker.view) {
+        landing.takes = true;
+        return landing;
+    }
+    if (!taker.refusal.empty()) {
+        landing.why = taker.refusal;
+        return landing;
+    }
+    landing.why = "a touch at " + pointText(landing.point) + " lands on " + shortName(*hit) + ", which takes no touch";
+    if (auto skipped = skippedBecause(view); !skipped.empty()) landing.why = skipped + "; " + landing.why;
+    return landing;
+}
+
+// Scrolls the nearest enclosing scroll view, the way a finger would, until the view shows; a paging
+// view goes to the view's page.
+void bringIntoView(platform::testing::Driver& driver, const ViewPtr& view) {
+    for (auto up = view->superview(); up; up = up->superview()) {
+        auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(up);
+        if (!scroll) continue;
+        Rect inContent = view->convertRectTo(view->bounds(), scroll.get());
+        Rect visible = scroll->bounds();
+        bool inside = inContent.minX() >= visible.minX() && inContent.minY() >= visible.minY() &&
+                      inContent.maxX() <= visible.maxX() + 0.5 && inContent.maxY() <= visible.maxY() + 0.5;
+        if (inside || visible.width() <= 0 || visible.height() <= 0) return;
+        Point offset = visible.origin;
+        if (scroll->isPagingEnabled()) {
+            offset.x = std::floor(inContent.minX() / visible.width()) * visible.width();
+            offset.y = std::floor(inContent.minY() / visible.height()) * visible.height();
+        } else {
+            if (inContent.minX() < visible.minX()) offset.x = inContent.minX();
+            else if (inContent.maxX() > visible.maxX()) offset.x = inContent.maxX() - visible.width();
+            if (inContent.minY() < visible.minY()) offset.y = inContent.minY();
+            else if (inContent.maxY() > visible.maxY()) offset.y = inContent.maxY() - visible.height();
+        }
+        driver.scrollTo(scroll, offset);
+        return;
+    }
+}
+
+Point windowOrigin(const ViewPtr& view) {
+    return view->convertRectTo(view->bounds(), static_cast<const ui::View*>(nullptr)).origin;
+}
+
+void collectSideways(const ViewPtr& view, std::vector<std::shared_ptr<ui::ScrollView>>& out) {
+    if (!shows(*view)) return;
+    if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(view)) {
+        if (scroll->isScrollEnabled() && scroll->maximumContentOffset().x > scroll->minimumContentOffset().x) {
+            out.push_back(scroll);
+        }
+    }
+    for (const auto& child : view->subviews()) {
+        if (!platform::testing::isPartOf(*view, *child)) collectSideways(child, out);
+    }
+}
+
+}  // namespace
+
+Failure tapText(platform::testing::Driver& driver, const std::string& text) {
+    const std::string what = "tap " + quoted(text);
+    // A button of the alert or sheet on top is what a person sees over everything.
+    if (auto panel = driver.currentPanel(); panel && panel->indexOfButton(text) >= 0) {
+        auto pressed = driver.pressAlertButton(text);
+        if (!pressed) return what + ": " + pressed.reason();
+        return std::nullopt;
+    }
+    auto views = driver.findAll(by::text(text));
+    for (auto& view : driver.findAll(by::image(text))) {
+        if (std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
+    }
+    if (views.empty()) return what + ": " + driver.find(by::text(text)).reason();
+
+    struct Candidate {
+        ViewPtr view;
+        Landing landing;
+        std::tuple<int, int, double, double> rank;
+    };
+    std::vector<Candidate> candidates;
+    for (auto& view : views) {
+        Landing landing = land(driver, view);
+        int reach = landing.takes ? (landing.inSight ? 0 : 1) : 2;
+        int kind = dynamic_cast<ui::Control*>(view.get()) ? 0 : 1;
+        Point origin = windowOrigin(view);
+        candidates.push_back({view, landing, {reach, kind, origin.y, origin.x}});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](auto& a, auto& b) { return a.rank < b.rank; });
+    Candidate chosen = candidates.front();
+    if (!chosen.landing.takes) return what + ": " + chosen.landing.why;
+    if (!chosen.landing.inSight) {
+        bringIntoView(driver, chosen.view);
+        chosen.landing = land(driver, chosen.view);
+        if (!chosen.landing.inSight) return what + ": " + shortName(*chosen.view) + " cannot be scrolled into sight";
+        if (!chosen.landing.takes) return what + ": " + chosen.landing.why;
+    }
+    auto outcome = chosen.landing.keyboardArea ? driver.tap(chosen.view) : driver.tapAt(chosen.landing.point);
+    if (!outcome) return what + ": " + outcome.reason();
+    return std::nullopt;
+}
+
+Failure swipe(platform::testing::Driver& driver, SwipeDirection direction) {
+    const std::string what = direction == SwipeDirection::Left ? "swipe left" : "swipe right";
+    auto window = driver.window();
+    if (!window) return what + ": no window shows";
+    std::vector<std::shared_ptr<ui::ScrollView>> sideways;
+    collectSideways(window, sideways);
+    // Later in the tree lies over earlier; one a finger cannot reach (covered, off screen) is passed.
+    std::shared_ptr<ui::ScrollView> target;
+    for (auto it = sideways.rbegin(); it != sideways.rend() && !target; ++it) {
+        if (driver.canTap(*it)) target = *it;
+    }
+    if (!target) return what + ": nothing on the screen scrolls sideways";
+    Point before = target->contentOffset();
+    double width = target->bounds().width();
+    // The finger moves left, so the content moves on to what lies right of it.
+    auto outcome = driver.scrollBy(target, direction == SwipeDirection::Left ? width : -width, 0);
+    if (!outcome) return what + ": " + outcome.reason();
+    if (target->contentOffset() == before) {
+        const char* end = target->isPagingEnabled() ? (direction == SwipeDirection::Left ? "its last page" : "its first page")
+                                                    : (direction == SwipeDirection::Left ? "its right end" : "its left end");
+        return what + ": " + shortName(*target) + " already shows " + end;
+    }
+    return std::nullopt;
+}
+
+}  // namespace cli

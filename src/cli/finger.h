@@ -1,0 +1,27 @@
+#pragma once
+// A person's finger on what the screen shows, for the text driver's commands.
+//
+// A tap on a text (or an image name) goes to the centre of the view that shows it and lands wherever
+// hit-testing sends it: a label under a transparent button opens what the button opens. Of several
+// views that show the text, one whose touch would be taken wins, and a control whose title it is
+// beats a label (the "登录" button, not the bar title). A view scrolled out of sight is scrolled to
+// first. The tap is refused only when nothing there would take the touch, and the refusal names
+// what is there ("… is disabled", "… is touches off", the view the touch would land on).
+//
+// A swipe is a drag of one page width on the front-most view that scrolls sideways.
+#include <string>
+
+#include "cli/commands.h"
+
+namespace platform::testing {
+class Driver;
+}
+
+namespace cli {
+
+Failure tapText(platform::testing::Driver& driver, const std::string& text);
+
+enum class SwipeDirection { Left, Right };
+Failure swipe(platform::testing::Driver& driver, SwipeDirection direction);
+
+}  // namespace cli

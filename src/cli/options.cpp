@@ -1,0 +1,214 @@
+#include "cli/options.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/config/app_config.h"
+#include "foundation/startup/launch_settings.h"
+#include "platform/net/url.h"
+
+namespace cli {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: morven-merchant [--config FILE] [--data-dir DIR] [--script FILE]\n"
+    "  --config FILE    a JSON settings file (hosts, version, headerSecret, sandbox, platform settings)\n"
+    "  --data-dir DIR   the app's documents folder (default $XDG_DATA_HOME/morven-merchant)\n"
+    "  --script FILE    the commands to run, one a line; without it they come from standard input\n"
+    "                   (a terminal runs them as typed, in real time)\n"
+    "  -h, --help       this text\n"
+    "Type help (at the prompt or in a script) for the commands.\n";
+
+// Settings of the platform that a config file may carry.
+const std::set<std::string>& platformSettingKeys() {
+    static const std::set<std::string> keys = {
+        "analytics.appKey", "device.camera", "device.foundationVersion", "device.machine", "device.screen",
+        "device.systemVersion", "device.timeZone", "hotpatch.appKey", "http.caBundle", "http.idleTimeout",
+        "http.overallLimit", "http.replyCap", "map.authorization", "map.devicePosition", "map.fixture",
+        "map.servicesEnabled", "push.appKey", "services.mode", "web.engine", "cache.dir",
+        "reachability.interval", "reachability.probe", "payPasswordSalt"};
+    return keys;
+}
+
+void flattenKeys(const json& value, const std::string& prefix, std::vector<std::string>& out) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        std::string key = prefix.empty() ? it.key() : prefix + "." + it.key();
+        if (it->is_object() && !platformSettingKeys().count(key)) {
+            flattenKeys(*it, key, out);
+        } else {
+            out.push_back(key);
+        }
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string>& hostKeys() {
+    static const std::vector<std::string> keys = {foundation::kServiceHostSetting, foundation::kWholesaleHostSetting,
+                                                  foundation::kImageHostSetting, foundation::kH5HostSetting};
+    return keys;
+}
+
+ParsedArguments parseArguments(const std::vector<std::string>& args) {
+    ParsedArguments parsed;
+    Arguments& out = parsed.arguments;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            out.help = true;
+            continue;
+        }
+        std::optional<std::string>* slot = nullptr;
+        if (arg == "--config") slot = &out.config;
+        else if (arg == "--data-dir") slot = &out.dataDir;
+        else if (arg == "--script") slot = &out.script;
+        if (!slot) {
+            parsed.error = "unknown argument \"" + arg + "\"";
+            return parsed;
+        }
+        if (*slot) {
+            parsed.error = arg + " given twice";
+            return parsed;
+        }
+        if (i + 1 >= args.size()) {
+            parsed.error = arg + " needs a value";
+            return parsed;
+        }
+        *slot = args[++i];
+    }
+    return parsed;
+}
+
+std::string usageText() { return kUsage; }
+
+std::optional<std::string> hostProblem(std::string& value) {
+    if (!value.empty() && value.back() == '/') value.pop_back();
+    auto url = platform::parseUrl(value);
+    if (!url || !url->hasAuthority || url->host.empty()) return "is not an absolute address";
+    if (url->scheme != "https" && url->scheme != "http") return "must start with https:// (or http:// for loopback)";
+    if (url->scheme == "http" && url->host != "127.0.0.1" && url->host != "::1" && url->host != "localhost") {
+        return "may use http:// only for 127.0.0.1, ::1 or localhost";
+    }
+    if (url->userInfo) return "must not carry a user name";
+    if (!url->path.empty() || url->query || url->fragment) return "must have no path, query or fragment";
+    return std::nullopt;
+}
+
+bool readConfig(const std::string& file, Config& config, std::ostream& err) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        err << "morven-merchant: cannot read the config file " << file << "\n";
+        return false;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    json value = json::parse(buffer.str(), nullptr, false);
+    if (value.is_discarded()) {
+        err << "morven-merchant: the config file " << file << " is not valid JSON\n";
+        return false;
+    }
+    if (!value.is_object()) {
+        err << "morven-merchant: the config file " << file << " is not a JSON object\n";
+        return false;
+    }
+    for (const auto& key : hostKeys()) {
+        if (!value.contains(key)) continue;
+        if (!value[key].is_string()) {
+            err << "morven-merchant: config key \"" << key << "\" must be a text\n";
+            return false;
+        }
+        std::string host = value[key].get<std::string>();
+        if (auto problem = hostProblem(host)) {
+            err << "morven-merchant: config key \"" << key << "\" " << *problem << "\n";
+            return false;
+        }
+        config.hosts[key] = host;
+    }
+    if (value.contains(foundation::kHeaderSecretSetting) && !value[foundation::kHeaderSecretSetting].is_string()) {
+        err << "morven-merchant: config key \"headerSecret\" must be a text\n";
+        return false;
+    }
+    if (value.contains(foundation::kVersionSetting)) {
+        const auto& v = value[foundation::kVersionSetting];
+        if (!v.is_string() || v.get<std::string>().empty()) {
+            err << "morven-merchant: config key \"version\" must be a non-empty text\n";
+            return false;
+        }
+    }
+    if (value.contains(kSandboxKey)) {
+        if (!value[kSandboxKey].is_boolean()) {
+            err << "morven-merchant: config key \"sandbox\" must be true or false\n";
+            return false;
+        }
+        config.sandbox = value[kSandboxKey].get<bool>();
+    }
+    std::set<std::string> own(hostKeys().begin(), hostKeys().end());
+    own.insert({foundation::kHeaderSecretSetting, foundation::kVersionSetting, kSandboxKey});
+    std::vector<std::string> keys;
+    flattenKeys(value, "", keys);
+    for (auto& key : keys) {
+        if (own.count(key) || platformSettingKeys().count(key)) continue;
+        if (key == foundation::kPushProductionSetting) config.pushProductionGiven = true;
+        err << "morven-merchant: warning: config key \"" << key << "\" is not known; ignored\n";
+    }
+    return true;
+}
+
+std::optional<fs::path> prepareDataDir(const std::optional<std::string>& given, std::ostream& err) {
+    fs::path dir;
+    if (given) {
+        dir = *given;
+    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+        dir = fs::path(xdg) / "morven-merchant";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        dir = fs::path(home) / ".local" / "share" / "morven-merchant";
+    } else {
+        err << "morven-merchant: no data folder: HOME is not set\n";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    bool existed = fs::exists(dir, ec);
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir, ec)) {
+        err << "morven-merchant: cannot create the data folder " << dir.string() << "\n";
+        return std::nullopt;
+    }
+    if (!existed) ::chmod(dir.c_str(), 0700);
+    fs::path probe = dir / ".write-test";
+    {
+        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+        out << "ok";
+        if (!out) {
+            err << "morven-merchant: cannot write in the data folder " << dir.string() << "\n";
+            return std::nullopt;
+        }
+    }
+    fs::remove(probe, ec);
+    return fs::absolute(dir, ec);
+}
+
+fs::path findResources() {
+    if (std::getenv("MORVEN_RESOURCES_DIR")) return {};
+    std::error_code ec;
+    if (fs::exists("resources/Info.plist", ec)) return fs::absolute("resources", ec);
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+            if (fs::exists(dir / "resources" / "Info.plist", ec)) return dir / "resources";
+        }
+    }
+    return fs::path(MORVEN_SOURCE_DIR) / "resources";
+}
+
+}  // namespace cli

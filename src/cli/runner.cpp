@@ -1,0 +1,118 @@
+#include "cli/runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ostream>
+
+#include "platform/base/clock.h"
+#include "platform/base/environment.h"
+#include "platform/base/log.h"
+#include "platform/base/run_loop.h"
+#include "platform/base/settings.h"
+#include "platform/net/http_client.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/window.h"
+
+namespace cli {
+
+namespace {
+
+// How long one real-time wait for a reply lasts before the loop looks again.
+constexpr double kReplySlice = 0.05;
+// The client ends every transfer by its own time-outs; this much more is only a safety net.
+constexpr double kTimeoutMargin = 5.0;
+
+}  // namespace
+
+Runner::Runner(platform::Environment& env, std::ostream& out) : env_(env), driver_(env), out_(out) {}
+
+bool Runner::virtualClock() const { return env_.hasVirtualClock(); }
+
+void Runner::settle() {
+    auto& loop = env_.runLoop();
+    auto& http = env_.get<platform::HttpClient>();
+    auto& settings = env_.settings();
+    const double limit = std::max(settings.number(platform::kHttpIdleTimeoutSetting, 30),
+                                  settings.number(platform::kHttpOverallLimitSetting, 300)) +
+                         kTimeoutMargin;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    for (;;) {
+        driver_.pump();
+        if (http.transfersInFlight() == 0) {
+            // A reply handed over while the pump ran, or a timer due now, still counts as unsettled.
+            bool due = false;
+            if (virtualClock()) {
+                auto next = loop.nextTimerDue();
+                due = next && *next <= loop.clock().now();
+            }
+            if (loop.pendingTaskCount() == 0 && !due) return;
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            env_.log().line("text driver: " + std::to_string(http.transfersInFlight()) +
+                            " transfers still in flight; going on without them");
+            return;
+        }
+        loop.waitFor([&] { return http.transfersInFlight() == 0 || loop.pendingTaskCount() > 0; }, kReplySlice);
+    }
+}
+
+void Runner::pass(double seconds) {
+    auto& loop = env_.runLoop();
+    if (!virtualClock()) {
+        loop.waitFor([] { return false; }, seconds);
+        settle();
+        return;
+    }
+    auto& clock = loop.clock();
+    const platform::Micros target = clock.now() + platform::secondsToMicros(seconds);
+    settle();
+    // One timer at a time, so that what a timer sends is answered before the next one fires.
+    for (;;) {
+        auto next = loop.nextTimerDue();
+        platform::Micros step = next && *next <= target ? std::max(*next, clock.now()) : target;
+        driver_.advance(platform::microsToSeconds(step - clock.now()));
+        settle();
+        if (step >= target) return;
+    }
+}
+
+Runner::Step Runner::run(const Command& command) {
+    const CommandSpec& spec = *command.spec;
+    if (spec.acts && virtualClock()) pass(kPace);
+    Step step;
+    step.failure = spec.run ? spec.run(*this, command) : std::nullopt;
+    settle();
+    step.stop = spec.stops && !step.failure;
+    if (!step.failure && spec.dumps) printDump(echo(command));
+    return step;
+}
+
+std::string Runner::dump() {
+    std::string head;
+    if (auto window = driver_.window()) {
+        auto root = window->rootViewController();
+        auto top = driver_.topScreen();
+        head = "screens: root " + (root ? root->className() : std::string("none")) + ", top " +
+               (top ? top->className() : std::string("none")) + "\n";
+    }
+    return head + driver_.render();
+}
+
+void Runner::printDump(const std::string& header) {
+    out_ << "--- " << header << "\n" << dump();
+    out_.flush();
+}
+
+std::string Runner::echo(const Command& command) const {
+    if (command.spec->name.front() == "type" && typedSecurely_ && command.args.size() >= 2) {
+        std::string dots;
+        for (unsigned char c : command.args[1]) {
+            if ((c & 0xC0) != 0x80) dots += "•";
+        }
+        return "type " + command.args[0] + " " + dots;
+    }
+    return command.written;
+}
+
+}  // namespace cli

@@ -1,0 +1,70 @@
+#pragma once
+// The runner: carries out the text driver's commands on the app through the platform driver, lets
+// the app settle after each, keeps a person's pace on the script's clock and prints the screen.
+//
+// Settling: after a command the app runs until no HTTP transfer is in flight, no main-queue work is
+// pending and no timer is due at the current time. Only a transfer makes the runner wait in real
+// time, and no longer than the transfer's own time-out lets it run.
+//
+// Time: a script runs on the virtual clock. Before each command that acts, kPace seconds pass, so
+// guards against double taps see a person's pace; `wait N` lets N more pass, firing the timers in
+// time order and settling after each. A terminal session runs on the real clock instead: the pace is
+// the person's own, and `wait N` takes N real seconds.
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "cli/commands.h"
+#include "platform/testing/driver.h"
+
+namespace platform {
+class Environment;
+}
+
+namespace cli {
+
+class Runner {
+public:
+    // Seconds of the script's clock before each command that acts.
+    static constexpr double kPace = 1.0;
+
+    Runner(platform::Environment& env, std::ostream& out);
+
+    platform::Environment& environment() { return env_; }
+    platform::testing::Driver& driver() { return driver_; }
+    std::ostream& out() { return out_; }
+    bool virtualClock() const;
+
+    // Extra lines for help (the sandbox's accounts).
+    void setHelpNote(std::string note) { helpNote_ = std::move(note); }
+    const std::string& helpNote() const { return helpNote_; }
+
+    struct Step {
+        Failure failure;
+        bool stop = false;
+    };
+    // Paces, runs the command's handler, settles and, when it acted and the command shows the screen,
+    // prints it under the echoed command.
+    Step run(const Command& command);
+
+    void settle();
+    // Lets `seconds` of time pass (see above) and settles.
+    void pass(double seconds);
+
+    // The screen: which screens are root and on top, then the renderer's text.
+    std::string dump();
+    void printDump(const std::string& header);
+    // The command as it is echoed above its dump: text typed into a secure field shows as dots.
+    std::string echo(const Command& command) const;
+    // Set by type: whether the last field typed into hides its text.
+    void setTypedSecurely(bool secure) { typedSecurely_ = secure; }
+
+private:
+    platform::Environment& env_;
+    platform::testing::Driver driver_;
+    std::ostream& out_;
+    std::string helpNote_;
+    bool typedSecurely_ = false;
+};
+
+}  // namespace cli

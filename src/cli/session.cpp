@@ -1,0 +1,156 @@
+#include "cli/session.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "cli/runner.h"
+#include "platform/base/environment.h"
+#include "platform/base/run_loop.h"
+
+namespace cli {
+
+bool readScript(std::istream& in, std::vector<ScriptLine>& script, std::ostream& err) {
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        auto parsed = parseLine(line);
+        if (!parsed.error.empty()) {
+            err << "line " << number << ": " << parsed.error << "\n";
+            return false;
+        }
+        if (parsed.command) script.push_back({number, std::move(*parsed.command)});
+    }
+    return true;
+}
+
+int runScript(Runner& runner, const std::vector<ScriptLine>& script, std::ostream& err) {
+    for (const auto& line : script) {
+        auto step = runner.run(line.command);
+        if (step.failure) {
+            err << "line " << line.number << ": " << *step.failure << "\n";
+            err.flush();
+            runner.out() << runner.dump();
+            runner.out().flush();
+            return kExitFailure;
+        }
+        if (step.stop) return kExitOk;
+    }
+    return kExitOk;
+}
+
+int runTerminal(Runner& runner, std::istream& in, std::ostream& err) {
+    auto& loop = runner.environment().runLoop();
+    auto& out = runner.out();
+    // What the reader thread shares with the main thread; it may outlive this function (a reader
+    // still blocked on the terminal after quit ends with the process).
+    struct Inbox {
+        std::mutex mutex;
+        std::deque<std::string> lines;
+        bool ended = false;
+        std::atomic<bool> closed{false};
+    };
+    auto inbox = std::make_shared<Inbox>();
+    int status = kExitOk;
+    int number = 0;
+    bool busy = false;
+    bool stopped = false;
+    auto prompt = [&out] {
+        out << "> ";
+        out.flush();
+    };
+    // Runs the lines that came in. A command's own settling pumps the run loop, which may run the
+    // reader's next wake-up: that one finds the session busy and leaves the line to this loop.
+    auto drain = std::make_shared<std::function<void()>>([&] {
+        if (busy || stopped) return;
+        busy = true;
+        for (;;) {
+            std::string line;
+            bool have = false;
+            bool ended = false;
+            {
+                std::lock_guard lock(inbox->mutex);
+                if (!inbox->lines.empty()) {
+                    line = std::move(inbox->lines.front());
+                    inbox->lines.pop_front();
+                    have = true;
+                }
+                ended = inbox->ended;
+            }
+            if (!have) {
+                if (ended) stopped = true;
+                break;
+            }
+            ++number;
+            auto parsed = parseLine(line);
+            if (!parsed.error.empty()) {
+                err << "line " << number << ": " << parsed.error << " (refused)\n";
+            } else if (parsed.command) {
+                auto step = runner.run(*parsed.command);
+                if (step.failure) {
+                    status = kExitFailure;
+                    err << "line " << number << ": " << *step.failure << "\n";
+                    out << runner.dump();
+                } else if (step.stop) {
+                    stopped = true;
+                    break;
+                }
+            }
+            prompt();
+        }
+        busy = false;
+        if (stopped) {
+            inbox->closed = true;
+            loop.stop();
+        }
+    });
+    std::weak_ptr<std::function<void()>> wake = drain;
+
+    out << "type help for the commands\n";
+    prompt();
+    std::thread reader([inbox, wake, &loop, &in] {
+        std::string line;
+        while (!inbox->closed.load() && std::getline(in, line)) {
+            {
+                std::lock_guard lock(inbox->mutex);
+                inbox->lines.push_back(line);
+            }
+            if (inbox->closed.load()) return;
+            loop.post([wake] {
+                if (auto run = wake.lock()) (*run)();
+            });
+        }
+        {
+            std::lock_guard lock(inbox->mutex);
+            inbox->ended = true;
+        }
+        if (inbox->closed.load()) return;
+        loop.post([wake] {
+            if (auto run = wake.lock()) (*run)();
+        });
+    });
+    loop.run();
+    inbox->closed = true;
+    drain.reset();
+    bool readerDone = false;
+    {
+        std::lock_guard lock(inbox->mutex);
+        readerDone = inbox->ended;
+    }
+    // After quit the reader may still be blocked on the terminal; it then ends with the process.
+    if (readerDone) {
+        reader.join();
+    } else {
+        reader.detach();
+    }
+    return status;
+}
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+#pragma once
+// The two ways commands come in: a script (a file or piped input), checked whole and then run on the
+// virtual clock; or a terminal, one line at a time as the person types, on the real clock.
+#include <iosfwd>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace cli {
+
+class Runner;
+
+// Exit status: 0 when the input ends or quit comes with no failure, 1 after a failure, 2 for a usage,
+// configuration, start-up or syntax error.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+struct ScriptLine {
+    int number = 0;
+    Command command;
+};
+
+// Reads every line; false after writing the first syntax error ("line N: …") to err.
+bool readScript(std::istream& in, std::vector<ScriptLine>& script, std::ostream& err);
+
+// Runs the commands in order; stops at the first failure, writing "line N: …" to err and the
+// screen to the runner's output.
+int runScript(Runner& runner, const std::vector<ScriptLine>& script, std::ostream& err);
+
+// Reads lines on a thread of its own while the app's run loop runs; each line runs as one main-queue
+// turn, never inside another. Syntax errors are refused and the session goes on.
+int runTerminal(Runner& runner, std::istream& in, std::ostream& err);
+
+}  // namespace cli

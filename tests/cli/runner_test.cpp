@@ -1,0 +1,267 @@
+// The text driver's runner on a small screen of its own: commands settle (replies awaited, timers due
+// now run), the script's clock keeps a person's pace and moves without real waiting, and taps and
+// swipes go where a finger would.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/commands.h"
+#include "cli/runner.h"
+#include "platform/base/clock.h"
+#include "platform/base/environment.h"
+#include "platform/base/run_loop.h"
+#include "platform/net/http_client.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/view_controller.h"
+#include "support/fake_server.h"
+#include "support/screen_fixture.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using platform::Rect;
+using testsupport::Answer;
+using testsupport::Millis;
+
+class Screen : public ui::ViewController {
+public:
+    std::string className() const override { return "TestScreen"; }
+};
+
+class RunnerTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        screen = ui::make<Screen>();
+        window->setRootViewController(screen);
+        runner = std::make_unique<cli::Runner>(environment(), output);
+        runner->settle();
+    }
+    void releaseHeld() override {
+        runner.reset();
+        screen.reset();
+    }
+
+    template <class T>
+    std::shared_ptr<T> add(Rect frame, std::shared_ptr<ui::View> parent = nullptr) {
+        auto view = ui::make<T>();
+        view->setFrame(frame);
+        (parent ? parent : screen->view())->addSubview(view);
+        return view;
+    }
+    std::shared_ptr<ui::Button> button(const std::string& title, Rect frame, std::function<void()> action) {
+        auto b = add<ui::Button>(frame);
+        b->setTitle(title);
+        b->addAction(ui::ControlEvent::TouchUpInside, [action](ui::Control&) { action(); });
+        return b;
+    }
+    std::shared_ptr<ui::Label> label(const std::string& text, Rect frame, std::shared_ptr<ui::View> parent = nullptr) {
+        auto l = add<ui::Label>(frame, std::move(parent));
+        l->setText(text);
+        return l;
+    }
+
+    // Runs one line as the script would; the failure's text, or "" when it did what it says.
+    std::string run(const std::string& line) {
+        auto parsed = cli::parseLine(line);
+        EXPECT_EQ(parsed.error, "") << line;
+        if (!parsed.command) return "no command";
+        output.str("");
+        auto step = runner->run(*parsed.command);
+        return step.failure.value_or("");
+    }
+
+    void post(const std::string& path, std::function<void()> then) {
+        platform::HttpRequest request;
+        request.method = platform::HttpMethod::Post;
+        request.url = server.url(path);
+        environment().get<platform::HttpClient>().send(request, [then](const platform::HttpResult&) { then(); });
+    }
+
+    double now() { return platform::microsToSeconds(environment().clock().now()); }
+
+    testsupport::FakeServer server;
+    std::shared_ptr<Screen> screen;
+    std::ostringstream output;
+    std::unique_ptr<cli::Runner> runner;
+};
+
+// ---- Settling and the clock --------------------------------------------------------------------------
+
+TEST_F(RunnerTest, ACommandEndsOnlyOnceTheRepliesItCausedHaveArrived) {
+    server.setDefault("/first", Answer::json("{}").delayed(Millis(300)));
+    server.setDefault("/second", Answer::json("{}").delayed(Millis(100)));
+    auto status = label("等待", {20, 300, 300, 30});
+    button("发送", {20, 100, 100, 40}, [&] {
+        post("/first", [&] {
+            status->setText("第一个回复");
+            post("/second", [&] { status->setText("第二个回复"); });
+        });
+    });
+
+    EXPECT_EQ(run("tap 发送"), "");
+    EXPECT_EQ(environment().get<platform::HttpClient>().transfersInFlight(), 0u);
+    EXPECT_THAT(output.str(), HasSubstr("--- tap 发送\n"));
+    EXPECT_THAT(output.str(), HasSubstr("Label \"第二个回复\""));
+}
+
+TEST_F(RunnerTest, WaitMovesTheScriptsClockInOrderWithoutWaitingInRealTime) {
+    int left = 120;
+    auto countdown = label("120s", {20, 100, 200, 30});
+    std::vector<int> seen;
+    auto timer = environment().runLoop().scheduleTimer(1.0, true, [&](platform::Timer& t) {
+        seen.push_back(--left);
+        countdown->setText(left > 0 ? std::to_string(left) + "s" : "获取验证码");
+        if (left == 0) t.invalidate();
+    });
+    double before = now();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run("wait 125"), "");
+    std::chrono::duration<double> real = std::chrono::steady_clock::now() - start;
+
+    EXPECT_LT(real.count(), 5.0) << "wait took real time";
+    EXPECT_DOUBLE_EQ(now() - before, cli::Runner::kPace + 125);
+    ASSERT_EQ(seen.size(), 120u);
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], 119 - static_cast<int>(i));
+    EXPECT_THAT(output.str(), HasSubstr("Label \"获取验证码\""));
+}
+
+TEST_F(RunnerTest, WhatATimerSendsIsAnsweredBeforeTheNextTimerFires) {
+    server.setDefault("/ping", Answer::json("{}").delayed(Millis(200)));
+    std::vector<std::string> events;
+    auto& loop = environment().runLoop();
+    auto first = loop.postAfter(2, [&] {
+        events.push_back("2 s");
+        post("/ping", [&] { events.push_back("reply"); });
+    });
+    auto second = loop.postAfter(2.5, [&] { events.push_back("2.5 s"); });
+    EXPECT_EQ(run("wait 3"), "");
+    EXPECT_EQ(events, (std::vector<std::string>{"2 s", "reply", "2.5 s"}));
+}
+
+TEST_F(RunnerTest, EveryActGetsAPersonsSecondAndReadsLeaveTheClockAlone) {
+    // A guard like the base screens': a second tap within 0.5 s is dropped.
+    int taps = 0;
+    double last = -10;
+    button("计数", {20, 100, 100, 40}, [&] {
+        if (now() - last < 0.5) return;
+        last = now();
+        ++taps;
+    });
+    EXPECT_EQ(run("tap 计数"), "");
+    EXPECT_EQ(run("tap 计数"), "");
+    EXPECT_EQ(taps, 2);
+
+    double before = now();
+    EXPECT_EQ(run("show"), "");
+    EXPECT_EQ(run("expect 计数"), "");
+    EXPECT_EQ(run("help"), "");
+    EXPECT_DOUBLE_EQ(now(), before);
+    EXPECT_EQ(run("wait 2"), "");
+    EXPECT_DOUBLE_EQ(now(), before + cli::Runner::kPace + 2);
+}
+
+// ---- Taps like a finger ------------------------------------------------------------------------------
+
+TEST_F(RunnerTest, ATapOnATextLandsOnWhateverTakesTheTouchThere) {
+    // A label under an untitled, clear button that covers it: the button takes the tap.
+    int opened = 0;
+    label("《用户注册协议》", {20, 200, 200, 20});
+    auto cover = add<ui::Button>({10, 195, 260, 30});
+    cover->addAction(ui::ControlEvent::TouchUpInside, [&](ui::Control&) { ++opened; });
+    EXPECT_EQ(run("tap 《用户注册协议》"), "");
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(RunnerTest, AControlTitledTheTextWinsOverALabelShowingIt) {
+    int signedIn = 0;
+    label("登录", {150, 20, 75, 20});  // a title above the form
+    button("登录", {20, 400, 335, 44}, [&] { ++signedIn; });
+    EXPECT_EQ(run("tap 登录"), "");
+    EXPECT_EQ(signedIn, 1);
+}
+
+TEST_F(RunnerTest, ATextOutOfSightIsScrolledToFirst) {
+    int entered = 0;
+    auto pages = add<ui::ScrollView>({0, 0, 375, 667});
+    pages->setPagingEnabled(true);
+    pages->setContentSize({3 * 375, 667});
+    auto last = add<ui::ImageView>({750, 0, 375, 667}, pages);
+    last->setUserInteractionEnabled(true);
+    auto enter = add<ui::Button>({100, 500, 175, 44}, last);
+    enter->setTitle("立即体验");
+    enter->addAction(ui::ControlEvent::TouchUpInside, [&](ui::Control&) { ++entered; });
+    EXPECT_EQ(run("tap 立即体验"), "");
+    EXPECT_EQ(entered, 1);
+    EXPECT_EQ(pages->contentOffset().x, 750);
+}
+
+TEST_F(RunnerTest, ARefusedTapNamesWhatIsThere) {
+    struct Case {
+        std::string name;
+        std::function<void()> build;
+        std::vector<std::string> says;
+    };
+    std::vector<Case> cases = {
+        {"disabled button",
+         [&] { button("注册", {20, 400, 335, 44}, [] {})->setEnabled(false); },
+         {"tap \"注册\": Button \"注册\" is disabled"}},
+        {"button whose touches are off",
+         [&] { button("注册", {20, 400, 335, 44}, [] {})->setUserInteractionEnabled(false); },
+         {"Button \"注册\" is touches off", "lands on", "which takes no touch"}},
+        {"plain label", [&] { label("店铺说明", {20, 300, 200, 20}); }, {"Label \"店铺说明\"", "takes no touch"}},
+        {"nothing with the text", [] {}, {"tap \"注册\": no view matches text \"注册\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto& view : screen->view()->subviews()) view->removeFromSuperview();
+        c.build();
+        runner->settle();
+        std::string failure = run(c.name == "plain label" ? "tap 店铺说明" : "tap 注册");
+        for (const auto& part : c.says) EXPECT_THAT(failure, HasSubstr(part));
+    }
+}
+
+// ---- Swipes ------------------------------------------------------------------------------------------
+
+TEST_F(RunnerTest, SwipesTurnThePagesOfTheFrontMostSidewaysView) {
+    auto pages = add<ui::ScrollView>({0, 0, 375, 667});
+    pages->setPagingEnabled(true);
+    pages->setContentSize({3 * 375, 667});
+    for (int i = 0; i < 3; ++i) label("第" + std::to_string(i + 1) + "页", {375.0 * i + 20, 100, 200, 30}, pages);
+    auto last = add<ui::ImageView>({750, 300, 375, 300}, pages);
+    last->setUserInteractionEnabled(true);
+    auto enter = add<ui::Button>({100, 100, 175, 44}, last);
+    enter->setTitle("立即体验");
+    runner->settle();
+
+    EXPECT_EQ(run("show"), "");
+    EXPECT_THAT(output.str(), HasSubstr("(page 3) Button \"立即体验\""));
+    EXPECT_EQ(run("swipe left"), "");
+    EXPECT_THAT(output.str(), HasSubstr("Label \"第2页\""));
+    EXPECT_EQ(run("swipe left"), "");
+    EXPECT_THAT(output.str(), HasSubstr("Label \"第3页\""));
+    EXPECT_THAT(output.str(), Not(HasSubstr("(page 3)")));
+    EXPECT_THAT(run("swipe left"), HasSubstr("already shows its last page"));
+    EXPECT_EQ(run("swipe right"), "");
+    EXPECT_EQ(pages->contentOffset().x, 375);
+}
+
+TEST_F(RunnerTest, ASwipeWithNothingSidewaysIsRefused) {
+    auto list = add<ui::ScrollView>({0, 0, 375, 667});
+    list->setContentSize({375, 2000});
+    EXPECT_EQ(run("swipe left"), "swipe left: nothing on the screen scrolls sideways");
+}
+
+}  // namespace
