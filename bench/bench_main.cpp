@@ -139,6 +139,9 @@ double median(std::vector<double> values) {
 // One iteration is a pair: a bare POST, then a signed POST, each on its own kept-alive connection.
 // The figure is the median of the per-pair ratios, so drift of a shared machine (other work, frequency)
 // hits both halves of a pair alike and cancels out.
+// The signed POST's reply is read on the client's transfer thread and its completion hops to main. When
+// the reply arrives after main has gone to sleep, that hop is one thread wake-up more than the bare POST
+// needs, and on an otherwise idle machine a wake-up is a large share of a loopback round trip.
 void BM_SignedPostVsCurl(benchmark::State& state) {
     auto& env = environment();
     const std::string url = server().url();
