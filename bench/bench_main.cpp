@@ -1,6 +1,7 @@
 // The three performance figures, each printed as "bench <name> <value> <limit> PASS|FAIL".
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -83,43 +84,98 @@ platform::Environment& environment() {
 
 size_t discard(char*, size_t size, size_t n, void*) { return size * n; }
 
-void BM_BareCurlPost(benchmark::State& state) {
-    CURL* easy = curl_easy_init();
-    curl_slist* headers = nullptr;
-    for (const auto& [k, v] : kHeaders) headers = curl_slist_append(headers, (k + ": " + v).c_str());
-    char* escaped = curl_easy_escape(easy, kJsonData.c_str(), static_cast<int>(kJsonData.size()));
-    std::string body = std::string("jsonData=") + escaped;
-    curl_free(escaped);
-    std::string url = server().url();
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
-    for (auto _ : state) {
-        if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("curl failed");
+// The bare keep-alive libcurl POST: one easy handle reused, the same headers and body as the signed POST.
+class BareCurlPost {
+public:
+    BareCurlPost() : easy_(curl_easy_init()), url_(server().url()) {
+        for (const auto& [k, v] : kHeaders) headers_ = curl_slist_append(headers_, (k + ": " + v).c_str());
+        char* escaped = curl_easy_escape(easy_, kJsonData.c_str(), static_cast<int>(kJsonData.size()));
+        body_ = std::string("jsonData=") + escaped;
+        curl_free(escaped);
+        curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body_.c_str());
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, discard);
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(easy);
+    ~BareCurlPost() {
+        curl_slist_free_all(headers_);
+        curl_easy_cleanup(easy_);
+    }
+    BareCurlPost(const BareCurlPost&) = delete;
+    BareCurlPost& operator=(const BareCurlPost&) = delete;
+
+    bool post() { return curl_easy_perform(easy_) == CURLE_OK; }
+
+private:
+    CURL* easy_;
+    std::string url_;
+    curl_slist* headers_ = nullptr;
+    std::string body_;
+};
+
+// The platform client's POST with the signing headers, waited for on the main run loop as the app does.
+bool platformSignedPost(platform::Environment& env, const std::string& url) {
+    platform::HttpRequest request;
+    request.method = platform::HttpMethod::Post;
+    request.url = url;
+    for (const auto& [k, v] : kHeaders) request.headers.push_back({k, v});
+    request.form = {{"jsonData", kJsonData}};
+    bool done = false, ok = false;
+    env.get<platform::HttpClient>().send(std::move(request), [&](const platform::HttpResult& r) {
+        done = true;
+        ok = r.ok() && r.response.json && r.response.json->is_object();
+    });
+    env.runLoop().waitFor([&] { return done; }, 10);
+    return ok;
 }
 
-void BM_PlatformSignedPost(benchmark::State& state) {
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// One iteration is a pair: a bare POST, then a signed POST, each on its own kept-alive connection.
+// The figure is the median of the per-pair ratios, so drift of a shared machine (other work, frequency)
+// hits both halves of a pair alike and cancels out.
+// The signed POST's reply is read on the client's transfer thread and its completion hops to main. When
+// the reply arrives after main has gone to sleep, that hop is one thread wake-up more than the bare POST
+// needs, and on an otherwise idle machine a wake-up is a large share of a loopback round trip.
+void BM_SignedPostVsCurl(benchmark::State& state) {
     auto& env = environment();
-    auto& client = env.get<platform::HttpClient>();
-    std::string url = server().url();
-    for (auto _ : state) {
-        platform::HttpRequest request;
-        request.method = platform::HttpMethod::Post;
-        request.url = url;
-        for (const auto& [k, v] : kHeaders) request.headers.push_back({k, v});
-        request.form = {{"jsonData", kJsonData}};
-        bool done = false, ok = false;
-        client.send(std::move(request), [&](const platform::HttpResult& r) {
-            done = true;
-            ok = r.ok() && r.response.json && r.response.json->is_object();
-        });
-        env.runLoop().waitFor([&] { return done; }, 10);
-        if (!ok) state.SkipWithError("platform post failed");
+    const std::string url = server().url();
+    BareCurlPost bare;
+    // Opens both connections before anything is timed.
+    if (!bare.post() || !platformSignedPost(env, url)) {
+        state.SkipWithError("warm-up failed");
+        return;
     }
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> bareUs, signedUs, ratios;
+    const auto pairs = static_cast<std::size_t>(state.max_iterations);
+    bareUs.reserve(pairs);
+    signedUs.reserve(pairs);
+    ratios.reserve(pairs);
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        bool bareOk = bare.post();
+        auto t1 = Clock::now();
+        bool signedOk = platformSignedPost(env, url);
+        auto t2 = Clock::now();
+        if (!bareOk || !signedOk) {
+            state.SkipWithError(bareOk ? "platform post failed" : "curl failed");
+            break;
+        }
+        double b = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        double s = std::chrono::duration<double, std::micro>(t2 - t1).count();
+        bareUs.push_back(b);
+        signedUs.push_back(s);
+        ratios.push_back(s / b);
+    }
+    state.counters["bare_us"] = median(bareUs);
+    state.counters["signed_us"] = median(signedUs);
+    state.counters["ratio"] = median(ratios);
 }
 
 void BM_UnarchiveUserRecord(benchmark::State& state) {
@@ -197,7 +253,7 @@ void BM_AppPhotoPipeline(benchmark::State& state) {
     }
 }
 
-// Collects the median of every benchmark's repetitions.
+// Collects the median of every benchmark's repetitions, and the counters of single runs.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
     MedianReporter() : ConsoleReporter(OO_Tabular) {}
@@ -207,8 +263,17 @@ public:
                 medians[run.run_name.function_name] = run.GetAdjustedRealTime();  // in the run's time unit
                 units[run.run_name.function_name] = run.time_unit;
             }
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                for (const auto& [name, counter] : run.counters) {
+                    counters[run.run_name.function_name + "." + name] = counter.value;
+                }
+            }
         }
         ConsoleReporter::ReportRuns(runs);
+    }
+    double counter(const std::string& name) const {
+        auto it = counters.find(name);
+        return it == counters.end() ? -1 : it->second;
     }
     double micros(const std::string& name) const {
         auto it = medians.find(name);
@@ -218,12 +283,12 @@ public:
     }
     std::map<std::string, double> medians;
     std::map<std::string, benchmark::TimeUnit> units;
+    std::map<std::string, double> counters;
 };
 
 }  // namespace
 
-BENCHMARK(BM_BareCurlPost)->Repetitions(5)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlatformSignedPost)->Repetitions(5)->MinTime(0.3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SignedPostVsCurl)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnarchiveUserRecord)->Repetitions(5)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectPhotoPipeline)->Repetitions(5)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppPhotoPipeline)->Repetitions(5)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -240,7 +305,7 @@ int main(int argc, char** argv) {
         double limit;
     };
     std::vector<Figure> figures = {
-        {"signed_post_vs_curl", reporter.micros("BM_PlatformSignedPost") / reporter.micros("BM_BareCurlPost"), 1.3},
+        {"signed_post_vs_curl", reporter.counter("BM_SignedPostVsCurl.ratio"), 1.3},
         {"unarchive_user_record_us", reporter.micros("BM_UnarchiveUserRecord"), 50},
         {"photo_pipeline_vs_direct",
          reporter.micros("BM_AppPhotoPipeline") / reporter.micros("BM_DirectPhotoPipeline"), 1.5},

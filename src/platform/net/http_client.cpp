@@ -56,6 +56,7 @@ constexpr std::int64_t kDefaultReplyCap = 16LL * 1024 * 1024;
 constexpr long kMaxRedirects = 10;
 constexpr double kLongestLimit = 7 * 24 * 3600.0;  // keeps absurd settings inside the integer ranges
 constexpr long kMaxConnections = 32;
+constexpr std::size_t kSpareEasyHandles = 4;
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -71,12 +72,22 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// The media type of a Content-Type value: lower-case, parameters and spaces dropped.
-std::string mediaType(std::string_view contentType) {
+std::string_view mediaTypeView(std::string_view contentType) {
     if (auto semicolon = contentType.find(';'); semicolon != std::string_view::npos) {
         contentType = contentType.substr(0, semicolon);
     }
-    return lower(trim(contentType));
+    return trim(contentType);
+}
+
+// The media type of a Content-Type value: lower-case, parameters and spaces dropped.
+std::string mediaType(std::string_view contentType) { return lower(mediaTypeView(contentType)); }
+
+// Whether an accepted type, as the caller wrote it, names the lower-case media type `type`.
+bool namesMediaType(std::string_view accepted, std::string_view type) {
+    accepted = mediaTypeView(accepted);
+    return accepted.size() == type.size() &&
+           std::equal(accepted.begin(), accepted.end(), type.begin(),
+                      [](unsigned char a, unsigned char b) { return std::tolower(a) == b; });
 }
 
 bool isTokenChar(unsigned char c) {
@@ -130,10 +141,9 @@ struct Transfer {
     curl_slist* headerList = nullptr;
     curl_mime* mime = nullptr;
     std::string postFields;
-    std::string method;
-    std::string logUrl;
+    std::string what;  // "POST http://host/path", for the log
     HttpReplyMode mode = HttpReplyMode::Decoded;
-    std::vector<std::string> accepted;  // lower-case media types
+    std::vector<std::string> accepted;  // as the request gave them
     std::size_t cap = 0;
     std::chrono::steady_clock::duration idle{};
 
@@ -279,9 +289,10 @@ HttpResult evaluate(Transfer& t, CURLcode code) {
         result.failure = HttpFailure{HttpFailureKind::Status, "HTTP status " + std::to_string(r.status)};
         r.body.clear();
     } else if (t.mode == HttpReplyMode::Decoded) {
-        bool typeOk = r.contentType.empty()
-                          ? r.body.empty()
-                          : std::find(t.accepted.begin(), t.accepted.end(), r.contentType) != t.accepted.end();
+        bool typeOk = r.contentType.empty() ? r.body.empty()
+                                            : std::any_of(t.accepted.begin(), t.accepted.end(), [&](const auto& a) {
+                                                  return namesMediaType(a, r.contentType);
+                                              });
         if (!typeOk) {
             result.failure = HttpFailure{
                 HttpFailureKind::ContentType,
@@ -343,14 +354,24 @@ struct HttpClient::Impl {
     int epollFd = -1;
     int wakeFd = -1;
     int timerFd = -1;
+    // When the timerfd is due to fire; absent: disarmed, or fired and read.
+    std::optional<SteadyTime> timerDue;
     std::thread thread;
 
+    // Easy handles of finished transfers, reset for the next ones: resetting a handle costs less than
+    // making one. Their own lock, so taking and giving back never waits for a transfer in progress.
+    std::mutex spareMutex;
+    std::vector<CURL*> spareEasies;
+
     void run();
-    // Runs libcurl's due timers, takes out transfers idle for their time-out, and arms the timerfd
-    // for whichever comes next.
+    // Runs libcurl's due timers, takes out transfers idle for their time-out, and makes sure the timerfd
+    // fires no later than whichever comes next.
     void scheduleLocked();
     std::vector<Finished> collectLocked();
     void finish(std::vector<Finished> finished);
+    CURL* takeEasy();
+    // Gives the transfer's easy handle back for reuse and frees the rest of it.
+    void recycle(std::unique_ptr<Transfer> transfer);
     void deliver(const std::shared_ptr<detail::HttpCall>& call, HttpResult result, const std::string& what);
 };
 
@@ -427,14 +448,17 @@ void HttpClient::Impl::scheduleLocked() {
         HttpFailure failure{HttpFailureKind::Timeout, "no data moved for " + formatSeconds(transfer->idle) + " s"};
         idled.push_back({std::move(transfer), CURLE_OK, std::move(failure)});
     }
-    itimerspec spec{};  // all zero: disarmed
-    if (next) {
-        auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(*next - now).count();
-        if (nanos < 1) nanos = 1;  // a zero value would disarm
-        spec.it_value.tv_sec = static_cast<time_t>(nanos / 1000000000);
-        spec.it_value.tv_nsec = static_cast<long>(nanos % 1000000000);
-    }
+    // Every request moves the next deadline, and re-arming would cost system calls on each one. A timer
+    // already due at or before the next deadline stays as it is: firing early only brings the thread
+    // here to arm it again, and one with nothing left to time fires once for nothing.
+    if (!next || (timerDue && *timerDue <= *next)) return;
+    itimerspec spec{};
+    auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(*next - now).count();
+    if (nanos < 1) nanos = 1;  // a zero value would disarm
+    spec.it_value.tv_sec = static_cast<time_t>(nanos / 1000000000);
+    spec.it_value.tv_nsec = static_cast<long>(nanos % 1000000000);
     ::timerfd_settime(timerFd, 0, &spec, nullptr);
+    timerDue = next;
 }
 
 std::vector<Finished> HttpClient::Impl::collectLocked() {
@@ -458,15 +482,44 @@ std::vector<Finished> HttpClient::Impl::collectLocked() {
 
 void HttpClient::Impl::finish(std::vector<Finished> finished) {
     for (auto& [transfer, code, failed] : finished) {
-        std::string what = transfer->method + " " + transfer->logUrl;
         if (failed) {
             HttpResult result;
             result.failure = std::move(failed);
-            deliver(transfer->call, std::move(result), what);
+            deliver(transfer->call, std::move(result), transfer->what);
         } else {
-            deliver(transfer->call, evaluate(*transfer, code), what);
+            deliver(transfer->call, evaluate(*transfer, code), transfer->what);
+        }
+        recycle(std::move(transfer));
+    }
+}
+
+CURL* HttpClient::Impl::takeEasy() {
+    {
+        std::lock_guard lock(spareMutex);
+        if (!spareEasies.empty()) {
+            CURL* easy = spareEasies.back();
+            spareEasies.pop_back();
+            return easy;
         }
     }
+    return curl_easy_init();
+}
+
+void HttpClient::Impl::recycle(std::unique_ptr<Transfer> transfer) {
+    // Reset before the transfer's header list and body go: the handle points at them until then.
+    // A reset handle keeps nothing of the request; connections stay in the multi handle's cache.
+    CURL* easy = std::exchange(transfer->easy, nullptr);
+    if (easy) curl_easy_reset(easy);
+    transfer.reset();
+    if (!easy) return;
+    {
+        std::lock_guard lock(spareMutex);
+        if (spareEasies.size() < kSpareEasyHandles) {
+            spareEasies.push_back(easy);
+            return;
+        }
+    }
+    curl_easy_cleanup(easy);
 }
 
 void HttpClient::Impl::run() {
@@ -491,7 +544,7 @@ void HttpClient::Impl::run() {
             int fd = events[i].data.fd;
             if (fd == wakeFd || fd == timerFd) {
                 std::uint64_t drained = 0;
-                [[maybe_unused]] auto got = ::read(fd, &drained, sizeof drained);
+                if (::read(fd, &drained, sizeof drained) > 0 && fd == timerFd) timerDue.reset();
                 continue;
             }
             int flags = 0;
@@ -590,6 +643,8 @@ HttpClient::~HttpClient() {
     impl.inFlight.fetch_sub(impl.active.size() + impl.idled.size());
     impl.active.clear();
     impl.idled.clear();
+    for (CURL* easy : impl.spareEasies) curl_easy_cleanup(easy);
+    impl.spareEasies.clear();
     curl_multi_cleanup(impl.multi);
     ::close(impl.timerFd);
     ::close(impl.wakeFd);
@@ -607,8 +662,8 @@ void HttpClient::cancel(std::uint64_t id) {
         impl_->active.erase(it);
         curl_multi_remove_handle(impl_->multi, transfer->easy);
     }
-    impl_->deliver(transfer->call, failure(HttpFailureKind::Cancelled, "the request was cancelled"),
-                   transfer->method + " " + transfer->logUrl);
+    impl_->deliver(transfer->call, failure(HttpFailureKind::Cancelled, "the request was cancelled"), transfer->what);
+    impl_->recycle(std::move(transfer));
 }
 
 std::size_t HttpClient::transfersInFlight() const { return impl_->inFlight.load(); }
@@ -657,10 +712,9 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     auto t = std::make_unique<Transfer>();
     t->id = id;
     t->call = call;
-    t->method = method;
-    t->logUrl = loggableUrl(*url);
+    t->what = what;
     t->mode = request.mode;
-    for (auto& type : request.acceptedContentTypes) t->accepted.push_back(mediaType(type));
+    t->accepted = std::move(request.acceptedContentTypes);
     double idle = request.idleTimeout.value_or(impl_->settings.number(kHttpIdleTimeoutSetting, kDefaultIdleTimeout));
     if (!(idle > 0)) idle = kDefaultIdleTimeout;
     idle = std::min(idle, kLongestLimit);
@@ -677,7 +731,7 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
         for (auto& field : request.form) target = appendQueryItem(target, field.name, field.value);
     }
 
-    t->easy = curl_easy_init();
+    t->easy = impl_->takeEasy();
     if (!t->easy) return refuse(HttpFailureKind::Network, "cannot make a transfer");
     impl_->calls->record(kCallLogHttp, "send", what);
     CURL* e = t->easy;

@@ -145,18 +145,24 @@ std::optional<Url> parseUrl(std::string_view text) {
 
 std::string percentEncode(std::string_view text, std::string_view allowed) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
+    // One look-up per byte instead of a search of `allowed`: every request body passes here.
+    bool keep[128] = {};
+    for (char c : allowed) {
+        if (static_cast<unsigned char>(c) < 0x80) keep[static_cast<unsigned char>(c)] = true;
+    }
+    std::string out(text.size() * 3, '\0');
+    char* o = out.data();
     for (char c : text) {
         auto u = static_cast<unsigned char>(c);
-        if (u < 0x80 && allowed.find(c) != std::string_view::npos) {
-            out += c;
+        if (u < 0x80 && keep[u]) {
+            *o++ = c;
         } else {
-            out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 0x0F];
+            *o++ = '%';
+            *o++ = kHex[u >> 4];
+            *o++ = kHex[u & 0x0F];
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

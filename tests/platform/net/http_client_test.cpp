@@ -557,6 +557,44 @@ TEST_F(HttpClientTest, SequentialRequestsReuseTheConnection) {
     EXPECT_EQ(server.connectionCount(), 1);
 }
 
+TEST_F(HttpClientTest, ALaterRequestCarriesNothingOfAnEarlierOne) {
+    // Finished transfers hand their libcurl handles on to later ones, cancelled ones included.
+    server.setDefault("/any", Answer::json("{}"));
+    server.setDefault("/hold", Answer::json("{}").heldUntilRelease("gate"));
+    auto cancelled = post("/hold");
+    cancelled.headers = {{"secret_key", "S"}};
+    cancelled.form = {{"jsonData", "{\"held\":1}"}};
+    auto handle = client().send(std::move(cancelled), [](const HttpResult&) {});
+    ASSERT_TRUE(server.waitForHeld(1));
+    handle.cancel();
+    auto upload = post("/any");
+    upload.encoding = HttpBodyEncoding::Multipart;
+    upload.headers = {{"type", "1"}};
+    upload.form = {{"a", "1"}};
+    upload.files = {{"files", "x.jpg", "image/jpeg", bytesOf("JPEG")}};
+    ASSERT_EQ(kindOf(run(upload)), "ok");
+    auto form = post("/any");
+    form.form = {{"jsonData", "{}"}};
+    ASSERT_EQ(kindOf(run(form)), "ok");
+    ASSERT_EQ(kindOf(run(get("/any"))), "ok");
+    server.release("gate");
+
+    auto recorded = server.requestsTo("/any");
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0].parts.size(), 2u);
+    EXPECT_FALSE(recorded[0].header("secret_key").has_value());
+    EXPECT_EQ(recorded[1].method, "POST");
+    EXPECT_TRUE(recorded[1].parts.empty());
+    EXPECT_EQ(recorded[1].fields, (testsupport::NameValues{{"jsonData", "{}"}}));
+    EXPECT_EQ(recorded[1].header("Content-Type"), std::optional<std::string>("application/x-www-form-urlencoded"));
+    EXPECT_FALSE(recorded[1].header("type").has_value());
+    EXPECT_EQ(recorded[2].method, "GET");
+    EXPECT_EQ(recorded[2].body, "");
+    EXPECT_EQ(recorded[2].query, "");
+    EXPECT_FALSE(recorded[2].header("Content-Type").has_value());
+    EXPECT_FALSE(recorded[2].header("type").has_value());
+}
+
 TEST_F(HttpClientTest, TeardownDropsPendingCompletionsAndReleasesWhatTheyHold) {
     server.setDefault("/hold", Answer::json("{}").heldUntilRelease("later"));
     auto held = std::make_shared<int>(0);
@@ -598,6 +636,22 @@ TEST_F(HttpsClientTest, TrustedTestCaPasses) {
         ASSERT_EQ(kindOf(result), "ok") << (result.failure ? result.failure->description : "");
         EXPECT_EQ((*result.response.json)["result"], "000");
     }
+}
+
+TEST_F(HttpsClientTest, TrustIsReadForEachRequestAndNotKeptFromAnEarlierOne) {
+    FakeServer secure(FakeServer::Options{.https = true, .certificateHosts = {}, .folder = tempDir() / "tls"});
+    secure.setDefault("/s", Answer::json("{}"));
+    HttpRequest request;
+    request.url = secure.url("/s");
+    setSetting("http.caBundle", secure.caFile().string());
+    ASSERT_EQ(kindOf(run(request)), "ok");
+
+    // Neither the kept-alive connection nor the reused transfer handle may carry the test CA over.
+    setSetting("http.caBundle", "");
+    auto result = run(request);
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->kind, HttpFailureKind::Tls) << result.failure->description;
+    EXPECT_EQ(secure.requestCount(), 1u);
 }
 
 TEST_F(HttpsClientTest, UntrustedOrWrongHostCertificateFailsBeforeAnyRequest) {
