@@ -1,0 +1,1 @@
+// The owner of a precompiled header: it compiles the header once for every target that reuses it.
