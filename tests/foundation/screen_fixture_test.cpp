@@ -1,11 +1,14 @@
-// The screen fixtures' end check: a screen that leaves a timer or delayed work behind once it is
-// released fails the test that showed it; one that stops what it started, or an app-wide timer named
-// in the list, does not. Each case runs a whole screen test (set-up, body, tear-down) and collects
-// what it reports.
+// What the screen fixtures add to a screen test. The end check: a screen that leaves a timer or
+// delayed work behind once it is released fails the test that showed it; one that stops what it
+// started, or an app-wide timer named in the list, does not (each case runs a whole screen test,
+// set-up, body and tear-down, and collects what it reports). Golden files: named by the test and
+// state, a mismatch shown as a unified diff.
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include "platform/base/environment.h"
 #include "platform/base/queues.h"
 #include "platform/base/run_loop.h"
+#include "support/golden.h"
 #include "support/left_running.h"
 
 namespace {
@@ -99,9 +103,9 @@ TEST(ScreenTestEndCheck, FailsForWhatAReleasedScreenLeftToRunAndNamesWhereItWasS
     };
     const Case cases[] = {
         {"repeating timer", Leaves::RepeatingTimer,
-         {"left running after the screens were released", "every 5 s", "tests/foundation/left_running_test.cpp:"}},
-        {"delayed task", Leaves::DelayedTask, {"next in 29 s", "tests/foundation/left_running_test.cpp:"}},
-        {"delayed queue work", Leaves::QueueWork, {"next in 11 s", "tests/foundation/left_running_test.cpp:"}},
+         {"left running after the screens were released", "every 5 s", "tests/foundation/screen_fixture_test.cpp:"}},
+        {"delayed task", Leaves::DelayedTask, {"next in 29 s", "tests/foundation/screen_fixture_test.cpp:"}},
+        {"delayed queue work", Leaves::QueueWork, {"next in 11 s", "tests/foundation/screen_fixture_test.cpp:"}},
         {"timer stopped as the screen goes", Leaves::NothingItStopsWhenItGoes, {}},
         {"app-wide timer", Leaves::AppWideTimer, {}},
     };
@@ -118,6 +122,43 @@ TEST(ScreenTestEndCheck, FailsForWhatAReleasedScreenLeftToRunAndNamesWhereItWasS
             EXPECT_NE(failures[0].find(fragment), std::string::npos) << failures[0];
         }
     }
+}
+
+// Golden files of these tests: tests/golden/GoldenFiles/. Under UPDATE_GOLDEN=1 the two that compare
+// other texts than their files hold would write those into them, so they stand aside.
+bool updatingGoldens() { return std::getenv("UPDATE_GOLDEN") != nullptr; }
+
+TEST(GoldenFiles, AreNamedByTheTestAndState) {
+    if (updatingGoldens()) GTEST_SKIP() << "would write a file for a state that has none";
+    const auto path = testsupport::goldenPath("signed_in");
+    EXPECT_EQ(path.filename(), "AreNamedByTheTestAndState.signed_in.txt");
+    EXPECT_EQ(path.parent_path().filename(), "GoldenFiles");
+    EXPECT_EQ(path.parent_path().parent_path().filename(), "golden");
+    EXPECT_TRUE(testsupport::matchesGolden("欢迎您，\n请登录\n"));
+    auto missing = testsupport::matchesGolden("欢迎您，\n13800000001\n", "signed_in");
+    EXPECT_FALSE(missing);
+    EXPECT_THAT(missing.message(),
+                ::testing::HasSubstr("no golden file tests/golden/GoldenFiles/AreNamedByTheTestAndState.signed_in.txt"));
+}
+
+TEST(GoldenFiles, AMismatchShowsAsAUnifiedDiff) {
+    if (updatingGoldens()) GTEST_SKIP() << "would write what it compares into its file";
+    auto differs = testsupport::matchesGolden("欢迎您，\n13800000001\n");
+    EXPECT_FALSE(differs);
+    EXPECT_THAT(differs.message(), ::testing::HasSubstr("--- tests/golden/GoldenFiles/AMismatchShowsAsAUnifiedDiff.txt\n"
+                                                        "+++ what the test saw\n"
+                                                        "@@ -1,2 +1,2 @@\n"
+                                                        " 欢迎您，\n"
+                                                        "-请登录\n"
+                                                        "+13800000001\n"));
+}
+
+TEST(GoldenFiles, EachStateIsCheckedOnceAndNamedPlainly) {
+    EXPECT_FALSE(testsupport::matchesGolden("", "signed/in"));
+    EXPECT_TRUE(testsupport::matchesGolden("欢迎您，\n", "greeting"));
+    auto twice = testsupport::matchesGolden("欢迎您，\n", "greeting");
+    EXPECT_FALSE(twice);
+    EXPECT_THAT(twice.message(), ::testing::HasSubstr("checked twice"));
 }
 
 }  // namespace
