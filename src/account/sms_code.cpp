@@ -72,6 +72,8 @@ std::shared_ptr<CodeCountDown> CodeCountDown::start(std::shared_ptr<ui::Button> 
     if (run->running_) {
         // The timer's handler keeps the run (and through it the button) until the run ends.
         run->timer_ = platform::runLoop().scheduleTimer(1.0, true, [run](platform::Timer&) { run->tick(); });
+        // A run counts to its end even when its screen has closed.
+        run->timer_->setLabel("code count-down");
     }
     return run;
 }

@@ -9,7 +9,6 @@
 #include "login_fixture.h"
 #include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/label.h"
-#include "platform/ui/navigation_item.h"
 #include "platform/ui/screen.h"
 
 namespace logintest {
@@ -23,16 +22,32 @@ public:
     std::string className() const override { return "OtherScreen"; }
 };
 
+// Layout, texts, images and states of the form: empty, with the stored phone, and refused by the
+// server with what was typed still in place.
+TEST_F(LoginScreenTest, TheFormLooks) {
+    openLogin();
+    driver->advance(0.5);  // the push
+    EXPECT_TRUE(screenMatchesGolden("empty"));
+    backToRoot();
+
+    platform::defaults().setText(foundation::kPhoneStr, "13800000009");
+    openLogin();
+    driver->advance(0.5);
+    EXPECT_TRUE(screenMatchesGolden("stored_phone"));
+
+    server.enqueue(kPath, Answer::json(R"({"result":"1001","desc":"账号或密码错误"})"));
+    logIn("13800000009", "123456");
+    EXPECT_TRUE(screenMatchesGolden("refused"));
+    driver->advance(3);
+}
+
+// What the looks' goldens do not show: colours, fonts, keys, tags, the form's scrolling.
 TEST_F(LoginScreenTest, SetsUpTheScreenAndLaysTheFormOutOnce) {
     ASSERT_EQ(ui::Screen::main().bounds().width(), 375);
     platform::defaults().setText(foundation::kPhoneStr, "13800000009");
     auto login = openLogin();
-    EXPECT_EQ(login->title(), "登录");
     EXPECT_EQ(login->edgesForExtendedLayout(), ui::RectEdge::None);
     EXPECT_EQ(login->view()->backgroundColor(), UIColorMy::colorFormHexRGB("F3F4F6"));
-    auto back = login->navigationItem()->leftBarButtonItem();
-    ASSERT_TRUE(back && back->customView());
-    EXPECT_EQ(std::dynamic_pointer_cast<ui::Button>(back->customView())->currentImageName(), "white_nav_back_btn");
 
     auto form = login->loginScrollView();
     ASSERT_TRUE(form);
@@ -42,31 +57,18 @@ TEST_F(LoginScreenTest, SetsUpTheScreenAndLaysTheFormOutOnce) {
 
     auto user = form->userText();
     auto pw = form->pwText();
-    EXPECT_EQ(user->frame(), Rect(0, 0, 375, 60));
-    EXPECT_EQ(pw->frame(), Rect(0, 60, 375, 60));
-    EXPECT_EQ(user->text(), "13800000009");
-    EXPECT_EQ(user->leftLabel()->text(), "帐 号");
-    EXPECT_EQ(user->placeholder(), "请输入手机号码");
     EXPECT_EQ(user->returnKeyType(), ui::ReturnKeyType::Next);
     EXPECT_EQ(user->keyboardType(), ui::KeyboardType::Default);
     EXPECT_FALSE(user->isSecureTextEntry());
     EXPECT_EQ(user->tag(), 0);
-    EXPECT_EQ(pw->text(), "");
-    EXPECT_EQ(pw->leftLabel()->text(), "密 码");
-    EXPECT_EQ(pw->placeholder(), "请输入大于6位的密码");
     EXPECT_EQ(pw->returnKeyType(), ui::ReturnKeyType::Done);
     EXPECT_TRUE(pw->isSecureTextEntry());
     EXPECT_EQ(pw->tag(), 1);
 
     auto grey = UIColorMy::colorFormHexRGB("6F7179");
-    EXPECT_EQ(form->registerBtn()->frame(), Rect(10, 130, 80, 30));
-    EXPECT_EQ(form->registerBtn()->currentTitle(), std::optional<std::string>("注册帐号"));
     EXPECT_EQ(form->registerBtn()->currentTitleColor(), grey);
-    EXPECT_EQ(form->forgetBtn()->frame(), Rect(285, 130, 80, 30));
-    EXPECT_EQ(form->forgetBtn()->currentTitle(), std::optional<std::string>("忘记密码"));
     EXPECT_EQ(form->forgetBtn()->currentTitleColor(), grey);
     auto loginBtn = form->loginBtn();
-    EXPECT_EQ(loginBtn->frame(), Rect(15, 204, 345, 44));
     EXPECT_EQ(loginBtn->currentTitleColor(), platform::Color::white());
     EXPECT_EQ(loginBtn->backgroundColor(), UIColorMy::colorFormHexRGB("f75b47"));
     EXPECT_EQ(loginBtn->titleLabel()->font().size, 18);

@@ -25,43 +25,50 @@ protected:
     std::vector<ordered_json> handedOver;
 };
 
+// Layout, texts, images and states of the registration form empty and filled in, and of the
+// reset form.
+TEST_F(RegisterFormTest, TheFormsLook) {
+    auto form = openForm();
+    EXPECT_TRUE(screenMatchesGolden("register_empty"));
+    fill(form, kPhone, "888888", "123456", "123456");
+    EXPECT_TRUE(screenMatchesGolden("register_filled"));
+    navigation->popViewController(false);
+    driver->pump();
+
+    openForm(Screen::Reset);
+    EXPECT_TRUE(screenMatchesGolden("reset_empty"));
+}
+
+// What the looks' goldens do not show: keys, fonts, tags, the form's own frame and scrolling.
 TEST_F(RegisterFormTest, FieldsAreSetUpAndLaidOutOnceAtTheScreenWidth) {
     auto form = openForm();
+    // The form fills the window, so the goldens' window frames are the form's own.
+    EXPECT_EQ(form->convertRectTo(form->bounds(), nullptr), Rect(0, 0, 375, 667));
     struct Row {
         std::shared_ptr<LoginText> field;
         int tag;
-        const char* title;
-        const char* placeholder;
         ui::KeyboardType keyboard;
         ui::ReturnKeyType returnKey;
         bool secure;
-        double y;
     };
     const Row rows[] = {
-        {form->phoneText(), 0, "手机号", "请输入手机号码", ui::KeyboardType::PhonePad, ui::ReturnKeyType::Next, false, 64},
-        {form->codeText(), 1, "验证码", "请输入验证码", ui::KeyboardType::NumberPad, ui::ReturnKeyType::Next, false, 124},
-        {form->passwordText(), 2, "密码", "请输入密码", ui::KeyboardType::Default, ui::ReturnKeyType::Next, true, 184},
-        {form->repasswordText(), 3, "确认密码", "请再次输入密码", ui::KeyboardType::Default, ui::ReturnKeyType::Done, true,
-         244},
+        {form->phoneText(), 0, ui::KeyboardType::PhonePad, ui::ReturnKeyType::Next, false},
+        {form->codeText(), 1, ui::KeyboardType::NumberPad, ui::ReturnKeyType::Next, false},
+        {form->passwordText(), 2, ui::KeyboardType::Default, ui::ReturnKeyType::Next, true},
+        {form->repasswordText(), 3, ui::KeyboardType::Default, ui::ReturnKeyType::Done, true},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.title);
+        SCOPED_TRACE(row.tag);
         ASSERT_TRUE(row.field);
         EXPECT_EQ(row.field->tag(), row.tag);
-        EXPECT_EQ(row.field->leftLabel()->text(), row.title);
-        EXPECT_EQ(row.field->placeholder(), row.placeholder);
         EXPECT_EQ(row.field->keyboardType(), row.keyboard);
         EXPECT_EQ(row.field->returnKeyType(), row.returnKey);
         EXPECT_EQ(row.field->isSecureTextEntry(), row.secure);
         EXPECT_EQ(row.field->font().size, 16);
         EXPECT_EQ(row.field->leftLabel()->font().size, 16);
-        EXPECT_EQ(row.field->frame(), Rect(0, row.y, 375, 60));
     }
     EXPECT_EQ(form->codeBtn(), form->codeText()->getCodeBtn());
-    EXPECT_EQ(form->codeBtn()->currentTitle(), "获取验证码");
     EXPECT_EQ(form->registAddmit()->frame(), Rect(0, 304, 375, 60));
-    EXPECT_EQ(form->registerBtn()->frame(), Rect(42.5, 419, 290, 55));
-    EXPECT_EQ(form->registerBtn()->currentTitle(), "注册");
     EXPECT_EQ(form->contentSize().height, 529);
     EXPECT_TRUE(form->hasSubView());
 

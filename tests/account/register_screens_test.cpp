@@ -125,6 +125,19 @@ TEST_F(RegisterScreensTest, ASuccessfulSendShowsItsDescAsSuccessOnBothScreensAnd
     }
 }
 
+// The registration screen counting down after a sent code, and after a refused registration.
+TEST_F(RegisterScreensTest, TheScreenLooksCountingDownAndRefused) {
+    auto screen = open(Screen::Register);
+    sendCode(screen);
+    driver->advance(1);
+    EXPECT_TRUE(screenMatchesGolden("counting_down"));
+
+    server.enqueue(kRegister, refused("1006", "该手机号已注册"));
+    submitAndWait(Screen::Register, screen);
+    EXPECT_TRUE(screenMatchesGolden("refused"));
+    driver->advance(121);
+}
+
 TEST_F(RegisterScreensTest, TheCountDownShowsTheSecondsLeftAndEndsEnabled) {
     auto screen = open(Screen::Register);
     sendCode(screen);

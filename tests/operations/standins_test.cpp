@@ -116,6 +116,21 @@ TEST_F(StandInsTest, HomeReloadsOnAppearanceOrderChangeAndTabTapAndClearsOnLogOu
     EXPECT_EQ(h->loadDataCount(), afterShow + 4);
 }
 
+// The home tab's looks signed out, signed in, and offline with the strip under the title bar.
+TEST_F(StandInsTest, HomeLooks) {
+    showShell();
+    EXPECT_TRUE(screenMatchesGolden("signed_out"));
+
+    signIn("tok", "13800000001");
+    home()->loadData();
+    EXPECT_TRUE(screenMatchesGolden("signed_in"));
+
+    setOnline(false);
+    ASSERT_TRUE(driver->tap(by::text("统计")));
+    ASSERT_TRUE(driver->tap(by::text("首页")));
+    EXPECT_TRUE(screenMatchesGolden("offline"));
+}
+
 TEST_F(StandInsTest, HomeTitleBarShowsTheShopNameUnderTheGreeting) {
     showShell();
     auto bar = home()->titleView();
@@ -123,11 +138,10 @@ TEST_F(StandInsTest, HomeTitleBarShowsTheShopNameUnderTheGreeting) {
     EXPECT_EQ(bar->frame(), platform::Rect(0, 0, 375, 64));
     EXPECT_EQ(bar->backgroundColor(), platform::Color::white());
     EXPECT_TRUE(driver->exists(by::text("欢迎您，").in(bar)));
+    // Its texts and their frames are in the looks' goldens.
     auto name = home()->shopNameLabel();
     EXPECT_TRUE(name->isDescendantOf(bar.get()));
-    EXPECT_EQ(name->frame(), platform::Rect(85, 29, 220, 30));
     EXPECT_EQ(name->textColor(), UIColorMy::colorFormHexRGB("028ecb"));
-    EXPECT_EQ(name->text(), "请登录");
 }
 
 TEST_F(StandInsTest, SignedOutTitleBarTapOpensTheLogInOnceWithinTheGuard) {

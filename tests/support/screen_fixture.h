@@ -1,19 +1,25 @@
 #pragma once
 // Screen tests: a fresh environment with the network up, a visible key window, a driver over it, and
-// every misuse report of the toolkit failing the test at its end. Header only: the binaries that use
-// it link the toolkit and the driver.
+// at the test's end two checks: no misuse report of the toolkit, and nothing left running by the
+// released screens (support/left_running.h). Golden dumps of the window or a view compare with
+// files under tests/golden/ (support/golden.h). Header only: the binaries that use it link the
+// toolkit and the driver.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/base/run_loop.h"
 #include "platform/net/reachability.h"
 #include "platform/testing/driver.h"
+#include "platform/testing/renderer.h"
 #include "platform/ui/diagnostics.h"
 #include "platform/ui/make.h"
 #include "platform/ui/window.h"
 #include "support/environment_fixture.h"
+#include "support/golden.h"
+#include "support/left_running.h"
 
 namespace testsupport {
 
@@ -32,11 +38,37 @@ protected:
         driver.reset();
         releaseHeld();
         window.reset();
+        checkNothingLeftRunning();
         EXPECT_TRUE(misuse.empty()) << misuse.front();
         EnvironmentTest::TearDown();
     }
     // Lets go of what the test holds (screens, servers) before the window and the environment go.
     virtual void releaseHeld() {}
+
+    // With the screens released and what was ready run, no timer or delayed work of theirs may be
+    // left to fire; app-wide timers named in support/left_running.cpp are allowed. A test that
+    // already failed fatally is not checked: it stopped half-way.
+    void checkNothingLeftRunning() {
+        if (HasFatalFailure()) return;
+        pump();
+        auto left = leftRunning(environment().runLoop());
+        if (left.empty()) return;
+        std::string list;
+        for (const auto& line : left) list += "\n  " + line;
+        ADD_FAILURE() << "left running after the screens were released:" << list
+                      << "\nStop it when its screen goes, or name it in support/left_running.cpp if it outlives "
+                         "screens by design.";
+    }
+
+    // The window as rendered with frames, against this test's golden file for `state`.
+    ::testing::AssertionResult screenMatchesGolden(const std::string& state = "") {
+        return matchesGolden(platform::testing::render(window, {.frames = true}), state);
+    }
+    // One view's subtree as rendered with frames, against this test's golden file for `state`.
+    ::testing::AssertionResult viewMatchesGolden(const std::shared_ptr<platform::ui::View>& view,
+                                                 const std::string& state = "") {
+        return matchesGolden(platform::testing::renderView(view, {.frames = true}), state);
+    }
 
     std::shared_ptr<platform::ui::Window> window;
     std::unique_ptr<platform::testing::Driver> driver;

@@ -194,6 +194,8 @@ std::shared_ptr<ui::ImageView> PTSProgressHUD::gifImageView() {
         container->addConstraint(gitImageCenterY_);
         gif->addConstraint(ui::LayoutConstraint::equal(gif, A::Width, nullptr, A::NotAnAttribute, 100));
         gif->addConstraint(ui::LayoutConstraint::equal(gif, A::Height, nullptr, A::NotAnAttribute, 100));
+        // The HUD is the app's: its GIF plays while it shows, whichever screen showed it.
+        gif->setAnimationTimerLabel("GIF HUD animation");
         gifImageView_ = gif;
     }
     return gifImageView_;

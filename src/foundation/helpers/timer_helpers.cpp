@@ -4,10 +4,14 @@
 
 namespace NSTimerMy {
 
-platform::TimerPtr eoc_scheduledTimerWithTimeInterval(double interval, std::function<void()> block, bool repeats) {
-    return platform::runLoop().scheduleTimer(interval, repeats, [block = std::move(block)](platform::Timer&) {
-        if (block) block();
-    });
+platform::TimerPtr eoc_scheduledTimerWithTimeInterval(double interval, std::function<void()> block, bool repeats,
+                                                      std::source_location origin) {
+    return platform::runLoop().scheduleTimer(
+        interval, repeats,
+        [block = std::move(block)](platform::Timer&) {
+            if (block) block();
+        },
+        origin);
 }
 
 }  // namespace NSTimerMy

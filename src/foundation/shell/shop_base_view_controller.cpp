@@ -179,11 +179,15 @@ void ShopBaseViewController::netErrorViewDidClickRefreshBtn(NetErrorView& /*view
 
 // ---- Double-tap guard ------------------------------------------------------------------------------
 
+ShopBaseViewController::~ShopBaseViewController() {
+    if (guardTimer_) guardTimer_->invalidate();
+}
+
 bool ShopBaseViewController::guardedTap(const std::function<void()>& action) {
     if (hasSelectedCell_) return false;
     hasSelectedCell_ = true;
     std::weak_ptr<ShopBaseViewController> weakSelf = weakAs<ShopBaseViewController>();
-    platform::runLoop().postAfter(kSelectGuardSeconds, [weakSelf] {
+    guardTimer_ = platform::runLoop().postAfter(kSelectGuardSeconds, [weakSelf] {
         if (auto self = weakSelf.lock()) self->didSelecRow();
     });
     if (action) action();

@@ -10,6 +10,7 @@
 #include "foundation/shell/lost_net_view.h"
 #include "foundation/shell/net_error_view.h"
 #include "foundation/shell/pts_base_view_controller.h"
+#include "platform/base/run_loop.h"
 
 namespace platform::ui {
 class Alert;
@@ -54,6 +55,8 @@ public:
     static constexpr double kSelectGuardSeconds = 0.5;
 
     ShopBaseViewController() = default;
+    // Takes the double-tap guard's timer down with the screen.
+    ~ShopBaseViewController() override;
     std::string className() const override { return "ShopBaseViewController"; }
 
     void viewDidLoad() override;
@@ -141,6 +144,7 @@ private:
     void styleGifHUD();
 
     bool hasSelectedCell_ = false;
+    platform::TimerPtr guardTimer_;
     bool ishiden_ = false;
     bool hasHideErrorView_ = false;
     std::weak_ptr<platform::ui::View> fakeView_;

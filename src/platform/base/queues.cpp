@@ -75,13 +75,13 @@ private:
     bool scheduled_ = false;
 };
 
-TimerPtr DispatchQueue::after(double seconds, Task task) {
+TimerPtr DispatchQueue::after(double seconds, Task task, std::source_location origin) {
     return owner_.runLoop().scheduleQueueTimer(shared_from_this(), seconds, 0, false,
-                                               [task = std::move(task)](Timer&) { task(); });
+                                               [task = std::move(task)](Timer&) { task(); }, origin);
 }
 
-TimerPtr DispatchQueue::makeTimer(double interval, Timer::Handler handler) {
-    return owner_.runLoop().scheduleQueueTimer(shared_from_this(), 0, interval, true, std::move(handler));
+TimerPtr DispatchQueue::makeTimer(double interval, Timer::Handler handler, std::source_location origin) {
+    return owner_.runLoop().scheduleQueueTimer(shared_from_this(), 0, interval, true, std::move(handler), origin);
 }
 
 Queues::Queues(std::size_t threads) : threadCount_(threads == 0 ? 1 : threads) {

@@ -25,14 +25,36 @@ std::function<void(const std::string&)> gViolationHandler;
 // ---- Timer -------------------------------------------------------------------------------------
 
 Timer::Timer(Micros due, Micros interval, bool repeats, Handler handler, std::weak_ptr<DispatchQueue> target,
-             bool onQueue, std::uint64_t seq)
+             bool onQueue, std::uint64_t seq, std::source_location origin)
     : due_(due),
       interval_(interval),
       repeats_(repeats),
       handler_(std::make_shared<Handler>(std::move(handler))),
       target_(std::move(target)),
       onQueue_(onQueue),
-      seq_(seq) {}
+      seq_(seq),
+      origin_(origin) {}
+
+std::string Timer::label() const {
+    std::lock_guard lock(mutex_);
+    return label_;
+}
+
+void Timer::setLabel(std::string label) {
+    std::lock_guard lock(mutex_);
+    label_ = std::move(label);
+}
+
+std::string Timer::origin() const {
+    // From the source or test folder down: the build's absolute paths say nothing more.
+    std::string file = origin_.file_name();
+    std::size_t from = 0;
+    for (const char* folder : {"/src/", "/tests/"}) {
+        if (auto at = file.rfind(folder); at != std::string::npos) from = std::max(from, at + 1);
+    }
+    file = file.substr(from);
+    return file + ":" + std::to_string(origin_.line());
+}
 
 void Timer::invalidate() {
     std::shared_ptr<Handler> released;
@@ -82,13 +104,14 @@ void RunLoop::post(Task fn) {
 }
 
 TimerPtr RunLoop::addTimer(Micros due, Micros interval, bool repeats, Timer::Handler handler,
-                           const std::shared_ptr<DispatchQueue>& target, bool onQueue) {
+                           const std::shared_ptr<DispatchQueue>& target, bool onQueue, std::source_location origin) {
     if (repeats && interval < kMinimumInterval) interval = kMinimumInterval;
     TimerPtr timer;
     bool scheduled = false;
     {
         std::lock_guard lock(mutex_);
-        timer = std::make_shared<Timer>(due, interval, repeats, std::move(handler), target, onQueue, nextSeq_++);
+        timer = std::make_shared<Timer>(due, interval, repeats, std::move(handler), target, onQueue, nextSeq_++,
+                                        origin);
         if (!shutDown_) {
             timers_.insert(timer);
             ++timerGeneration_;
@@ -104,20 +127,21 @@ TimerPtr RunLoop::addTimer(Micros due, Micros interval, bool repeats, Timer::Han
     return timer;
 }
 
-TimerPtr RunLoop::postAfter(double seconds, Task fn) {
+TimerPtr RunLoop::postAfter(double seconds, Task fn, std::source_location origin) {
     return addTimer(clock_.now() + secondsToMicros(seconds), 0, false,
-                    [fn = std::move(fn)](Timer&) { fn(); }, nullptr, false);
+                    [fn = std::move(fn)](Timer&) { fn(); }, nullptr, false, origin);
 }
 
-TimerPtr RunLoop::scheduleTimer(double interval, bool repeats, Timer::Handler handler) {
+TimerPtr RunLoop::scheduleTimer(double interval, bool repeats, Timer::Handler handler, std::source_location origin) {
     Micros step = secondsToMicros(interval);
-    return addTimer(clock_.now() + step, step, repeats, std::move(handler), nullptr, false);
+    return addTimer(clock_.now() + step, step, repeats, std::move(handler), nullptr, false, origin);
 }
 
 TimerPtr RunLoop::scheduleQueueTimer(const std::shared_ptr<DispatchQueue>& queue, double firstDelay,
-                                     double interval, bool repeats, Timer::Handler handler) {
+                                     double interval, bool repeats, Timer::Handler handler,
+                                     std::source_location origin) {
     return addTimer(clock_.now() + secondsToMicros(firstDelay), secondsToMicros(interval), repeats,
-                    std::move(handler), queue, true);
+                    std::move(handler), queue, true, origin);
 }
 
 TimerPtr RunLoop::takeDueTimer(Micros limit) {
@@ -363,6 +387,15 @@ std::size_t RunLoop::activeTimerCount() const {
     std::size_t n = 0;
     for (auto& t : timers_) n += t->isValid() ? 1 : 0;
     return n;
+}
+
+std::vector<TimerPtr> RunLoop::activeTimers() const {
+    std::lock_guard lock(mutex_);
+    std::vector<TimerPtr> active;
+    for (auto& t : timers_) {
+        if (t->isValid()) active.push_back(t);
+    }
+    return active;
 }
 
 std::optional<Micros> RunLoop::nextTimerDue() const {

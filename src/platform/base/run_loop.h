@@ -11,9 +11,11 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/base/clock.h"
 
@@ -34,9 +36,15 @@ public:
     Micros fireDate() const;
     Micros interval() const { return interval_; }
     bool repeats() const { return repeats_; }
+    // What the timer is for, in a few words; set by owners whose timers are meant to outlive the
+    // screens that started them, so that checks of what a screen left running can name them.
+    std::string label() const;
+    void setLabel(std::string label);
+    // Where it was scheduled, "src/…/file.cpp:line", for messages about it.
+    std::string origin() const;
 
     Timer(Micros due, Micros interval, bool repeats, Handler handler, std::weak_ptr<DispatchQueue> target,
-          bool onQueue, std::uint64_t seq);
+          bool onQueue, std::uint64_t seq, std::source_location origin);
 
 private:
     friend class RunLoop;
@@ -50,6 +58,8 @@ private:
     bool onQueue_;
     bool onQueueRunning_ = false;  // a queue handler is dispatched or running; fires meanwhile coalesce
     std::uint64_t seq_;
+    std::source_location origin_;
+    std::string label_;
 };
 
 using TimerPtr = std::shared_ptr<Timer>;
@@ -65,13 +75,17 @@ public:
 
     // From any thread: runs fn on the main thread on a later turn, in posting order.
     void post(Task fn);
+    // The timers below remember where they were scheduled (`origin`, the caller unless a wrapper
+    // passes its own caller on).
     // Runs fn after `seconds` on the clock; invalidate the timer to cancel.
-    TimerPtr postAfter(double seconds, Task fn);
+    TimerPtr postAfter(double seconds, Task fn, std::source_location origin = std::source_location::current());
     // A main-thread timer: first fire after `interval`, then every `interval` when repeating.
-    TimerPtr scheduleTimer(double interval, bool repeats, Timer::Handler handler);
+    TimerPtr scheduleTimer(double interval, bool repeats, Timer::Handler handler,
+                           std::source_location origin = std::source_location::current());
     // A timer whose handler runs on a dispatch queue (see DispatchQueue::makeTimer / after).
     TimerPtr scheduleQueueTimer(const std::shared_ptr<DispatchQueue>& queue, double firstDelay, double interval,
-                                bool repeats, Timer::Handler handler);
+                                bool repeats, Timer::Handler handler,
+                                std::source_location origin = std::source_location::current());
 
     // Production: runs until stop().
     void run();
@@ -100,6 +114,8 @@ public:
 
     std::size_t pendingTaskCount() const;
     std::size_t activeTimerCount() const;
+    // The timers still to fire (delayed work included), soonest first.
+    std::vector<TimerPtr> activeTimers() const;
     std::optional<Micros> nextTimerDue() const;
 
     // Wakes a waiting run()/pump(); queues call it when their work finishes.
@@ -114,7 +130,7 @@ private:
     };
 
     TimerPtr addTimer(Micros due, Micros interval, bool repeats, Timer::Handler handler,
-                      const std::shared_ptr<DispatchQueue>& target, bool onQueue);
+                      const std::shared_ptr<DispatchQueue>& target, bool onQueue, std::source_location origin);
     bool runTasks();
     // pump(), but giving up while queue work is still running once `deadline` passes or `done()`
     // holds; returns whether everything settled.

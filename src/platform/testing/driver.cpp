@@ -103,7 +103,7 @@ std::string listed(const std::vector<std::string>& names) {
     return out.empty() ? "nothing" : out;
 }
 
-// Texts of the labels a cell shows (viewTexts of a cell).
+// Whether a cell lists the text among those it shows.
 bool cellShows(const View& cell, const std::string& text) {
     auto texts = viewTexts(cell);
     return std::find(texts.begin(), texts.end(), text) != texts.end();

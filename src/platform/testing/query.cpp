@@ -8,16 +8,11 @@
 #include "platform/ui/badge_view.h"
 #include "platform/ui/banner_view.h"
 #include "platform/ui/button.h"
-#include "platform/ui/collection_view.h"
 #include "platform/ui/image_view.h"
-#include "platform/ui/label.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/tab_bar.h"
-#include "platform/ui/table_view_cell.h"
-#include "platform/ui/text_field.h"
-#include "platform/ui/text_view.h"
 
 namespace platform::testing {
 
@@ -50,22 +45,6 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 
 namespace {
 
-bool shows(const ui::View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
-
-void collectLabelTexts(const ui::View& view, std::vector<std::string>& out) {
-    for (const auto& child : view.subviews()) {
-        if (!shows(*child)) continue;
-        if (dynamic_cast<const ui::TableViewCell*>(child.get()) ||
-            dynamic_cast<const ui::CollectionViewCell*>(child.get())) {
-            continue;
-        }
-        if (auto* label = dynamic_cast<const ui::Label*>(child.get())) {
-            if (!label->text().empty()) out.push_back(label->text());
-        }
-        collectLabelTexts(*child, out);
-    }
-}
-
 std::string demangle(const std::string& mangled) {
     int status = 0;
     char* plain = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
@@ -82,35 +61,7 @@ std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-std::vector<std::string> viewTexts(const ui::View& view) {
-    std::vector<std::string> texts;
-    auto add = [&](const std::string& text) {
-        if (!text.empty()) texts.push_back(text);
-    };
-    if (auto* label = dynamic_cast<const ui::Label*>(&view)) {
-        add(label->text());
-    } else if (auto* button = dynamic_cast<const ui::Button*>(&view)) {
-        if (auto title = button->currentTitle()) {
-            add(*title);
-        } else if (auto attributed = button->attributedTitleForState(button->state())) {
-            add(attributed->text);
-        }
-    } else if (auto* field = dynamic_cast<const ui::TextField*>(&view)) {
-        add(field->displayText());
-        add(field->placeholder());
-    } else if (auto* textView = dynamic_cast<const ui::TextView*>(&view)) {
-        add(textView->displayText());
-    } else if (auto* tab = dynamic_cast<const ui::TabBarButton*>(&view)) {
-        if (auto item = tab->item()) add(item->title());
-    } else if (auto* refresh = dynamic_cast<const ui::RefreshControl*>(&view)) {
-        add(refresh->currentTitle());
-    } else if (auto* badge = dynamic_cast<const ui::BadgeView*>(&view)) {
-        add(badge->text());
-    } else if (dynamic_cast<const ui::TableViewCell*>(&view) || dynamic_cast<const ui::CollectionViewCell*>(&view)) {
-        collectLabelTexts(view, texts);
-    }
-    return texts;
-}
+std::vector<std::string> viewTexts(const ui::View& view) { return view.shownTexts(); }
 
 bool isPartOf(const ui::View& parent, const ui::View& child) {
     if (auto* button = dynamic_cast<const ui::Button*>(&parent)) {

@@ -2,12 +2,13 @@
 // What the driver looks for on the screen, and what its actions aim at.
 //
 // A Query matches views by what a person sees (a text, an image name) or what a test knows (class,
-// type, tag, accessibility id); every criterion given must hold. Texts are a view's own: a label's
-// text, a button's current title, a field's shown text or its placeholder, a text view's text, a tab
-// button's title, and for table and collection cells the texts of the labels inside them. A view that
-// matches hides its insides from the same search, so the "提交" button is found once and not again
-// through its title label; the parts of compound views (a button's title label and image view, a
-// badge's label, a refresh control's labels) are never matched on their own.
+// type, tag, accessibility id); every criterion given must hold. Texts are those the view lists as
+// shown (ui::View::shownTexts(): a label's text, a button's current title, a field's shown text or
+// its placeholder, a tab button's title, a cell's texts inside it, and whatever an app view lists),
+// so the query knows no view classes for them. A view that matches hides its insides from the same
+// search, so the "提交" button is found once and not again through its title label; the parts of
+// compound views (a button's title label and image view, a badge's label, a refresh control's
+// labels) are never matched on their own.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,7 +104,7 @@ private:
     Outcome failure_;
 };
 
-// The texts a view shows of its own (see above); secure text comes masked.
+// view.shownTexts() (see above); secure text comes masked.
 std::vector<std::string> viewTexts(const ui::View& view);
 // Whether `child` is one of the parts of `parent` that searches and the renderer never show alone.
 bool isPartOf(const ui::View& parent, const ui::View& child);

@@ -64,6 +64,13 @@ std::string inQuotes(const std::string& text) {
     return out + "\"";
 }
 
+// Each text quoted, after a space.
+std::string quotedTexts(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const auto& text : texts) out += " " + inQuotes(text);
+    return out;
+}
+
 std::string number(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.6g", value == 0 ? 0.0 : value);
@@ -223,9 +230,10 @@ public:
         // Service views describe themselves (when they do not through renderLine).
         if (auto* web = dynamic_cast<services::WebView*>(&view)) return web->describe();
         if (auto* map = dynamic_cast<services::MapView*>(&view)) return map->describe();
+        const std::vector<std::string> texts = view.shownTexts();
         if (auto* label = dynamic_cast<ui::Label*>(&view)) {
-            if (label->text().empty()) return std::nullopt;
-            std::string line = kind + " " + inQuotes(label->text());
+            if (texts.empty()) return std::nullopt;
+            std::string line = kind + quotedTexts(texts);
             addFlag(line, !label->isEnabled(), "disabled");
             addFlag(line, label->isHighlighted(), "highlighted");
             return line;
@@ -266,13 +274,16 @@ public:
         if (auto* refresh = dynamic_cast<ui::RefreshControl*>(&view)) {
             return kind + " " + ui::refreshStateName(refresh->state()) + " " + inQuotes(refresh->currentTitle());
         }
-        if (auto* badge = dynamic_cast<ui::BadgeView*>(&view)) {
-            return badge->text().empty() ? kind : kind + " " + inQuotes(badge->text());
-        }
+        if (dynamic_cast<ui::BadgeView*>(&view)) return kind + quotedTexts(texts);
         if (auto* banner = dynamic_cast<ui::BannerView*>(&view)) return bannerLine(*banner);
         if (auto* picker = dynamic_cast<ui::WheelPicker*>(&view)) return pickerLine(*picker);
         if (dynamic_cast<ui::TableView*>(&view) || dynamic_cast<ui::CollectionView*>(&view)) return kind;
-        if (auto* control = dynamic_cast<ui::Control*>(&view)) return kind + controlFlags(*control);
+        if (auto* control = dynamic_cast<ui::Control*>(&view)) {
+            return kind + quotedTexts(texts) + controlFlags(*control);
+        }
+        // Any other view that lists texts (an app's chart, tile or badge of its own) shows them,
+        // unless they are just those of its subviews, which have lines of their own.
+        if (!texts.empty() && texts != ui::textsOfSubviews(view)) return kind + quotedTexts(texts);
         return std::nullopt;
     }
 
@@ -413,6 +424,9 @@ public:
             line = *custom;
         } else {
             line = cell.className();
+            // The texts of its subviews show on their own lines; a cell that lists more (it draws
+            // them itself) shows its list on its line.
+            if (auto texts = cell.shownTexts(); texts != ui::textsOfSubviews(cell)) line += quotedTexts(texts);
             if (auto* row = dynamic_cast<ui::TableViewCell*>(&cell)) {
                 if (row->accessoryType() != ui::TableViewCellAccessory::None && !row->accessoryView()) {
                     line += std::string(" accessory=") + ui::accessoryName(row->accessoryType());

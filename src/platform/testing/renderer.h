@@ -24,7 +24,8 @@
 // header and footer texts. Secure text shows one "•" per character. The navigation and tab bars are
 // lifted out of the tree into the header and footer lines; alerts, sheets, the HUD, the newest
 // notification the app showed at the front, and the keyboard (or the input view shown in its place)
-// close the text. An app class can supply its own line with
+// close the text. Texts are those each view lists (ui::View::shownTexts()), so any view that lists
+// texts gets a line with its class and them; an app class can supply its whole line with
 // ui::View::renderLine(). Service views (web view, map view) show their describe() lines.
 #include <memory>
 #include <string>

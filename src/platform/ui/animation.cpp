@@ -9,6 +9,11 @@
 
 namespace platform::ui {
 
+namespace {
+// The name of the timers that end animations and run their completions.
+constexpr const char* kAnimationTimerLabel = "view animation";
+}  // namespace
+
 struct Animations::Context {
     std::shared_ptr<ViewAnimationRecord> record;
 };
@@ -183,6 +188,8 @@ void Animations::run(double duration, double delay, AnimationOptions options, st
     if (!options.repeat) {
         std::uint64_t id = record->id;
         running->timer = env_.runLoop().postAfter(std::max(0.0, delay + duration), [this, id] { finish(id, true); });
+        // Animations run to their end on the clock, views gone or not, and then call their completion.
+        running->timer->setLabel(kAnimationTimerLabel);
     }
     running_.push_back(std::move(running));
 }
@@ -277,6 +284,7 @@ void Animations::spring(std::weak_ptr<Layer> layer, std::weak_ptr<View> view, Sp
     running->completion = std::move(params.completion);
     std::uint64_t id = record->id;
     running->timer = env_.runLoop().postAfter(kNominalSpringDuration, [this, id] { finishSpring(id, true, true); });
+    running->timer->setLabel(kAnimationTimerLabel);
     runningSprings_.push_back(std::move(running));
 }
 
@@ -341,7 +349,7 @@ void Animations::transactionCommit() {
         }
     }
     if (wait > 0) {
-        env_.runLoop().postAfter(wait, std::move(open->completion));
+        env_.runLoop().postAfter(wait, std::move(open->completion))->setLabel(kAnimationTimerLabel);
     } else {
         env_.runLoop().post(std::move(open->completion));
     }

@@ -107,6 +107,11 @@ void BadgeView::layoutSubviews() {
     label_->setFrame(Rect({0, 0}, bounds().size));
 }
 
+std::vector<std::string> BadgeView::shownTexts() const {
+    if (text().empty()) return {};
+    return {text()};
+}
+
 std::string BadgeView::describeContents() const {
     return "badge=\"" + label_->text() + "\"";
 }

@@ -19,6 +19,7 @@ public:
     BadgeView();
     void init() override;
     std::string className() const override { return "BadgeView"; }
+    std::vector<std::string> shownTexts() const override;
 
     // The badge on target's top-right corner, made and added on first use.
     static std::shared_ptr<BadgeView> attach(const std::shared_ptr<View>& target);

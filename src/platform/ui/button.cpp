@@ -331,6 +331,17 @@ void Button::layoutSubviews() {
     titleLabel_->setFrame(titleRectForContentRect(content));
 }
 
+std::vector<std::string> Button::shownTexts() const {
+    std::string title;
+    if (auto plain = currentTitle()) {
+        title = *plain;
+    } else if (auto attributed = attributedTitleForState(state())) {
+        title = attributed->text;
+    }
+    if (title.empty()) return {};
+    return {title};
+}
+
 std::string Button::describeContents() const {
     std::string out;
     if (auto title = currentTitle()) out = "title=\"" + *title + "\"";

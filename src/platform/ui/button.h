@@ -26,6 +26,7 @@ public:
     static std::shared_ptr<Button> withType(ButtonType type) { return make<Button>(type); }
     void init() override;
     std::string className() const override { return "Button"; }
+    std::vector<std::string> shownTexts() const override;
     ButtonType buttonType() const { return type_; }
 
     // ---- Per state ------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/ui/diagnostics.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/touch.h"
 
 namespace platform::ui {
@@ -41,6 +42,8 @@ void CollectionViewCell::prepareForReuse() {
     if (selected_) setSelected(false);
     if (highlighted_) setHighlighted(false);
 }
+
+std::vector<std::string> CollectionViewCell::shownTexts() const { return textsOfSubviews(*this); }
 
 std::string CollectionViewCell::describeContents() const {
     std::string out;

@@ -24,6 +24,7 @@ public:
     explicit CollectionViewCell(Rect frame);
     void init() override;
     std::string className() const override { return "CollectionViewCell"; }
+    std::vector<std::string> shownTexts() const override;
 
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     const std::shared_ptr<View>& contentView() const { return contentView_; }

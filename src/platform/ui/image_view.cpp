@@ -14,6 +14,10 @@ Size imagePointSize(const Image* image) { return image ? image->size() : Size{};
 
 ImageView::ImageView() = default;
 
+ImageView::~ImageView() {
+    if (frameTimer_) frameTimer_->invalidate();
+}
+
 ImageView::ImageView(std::shared_ptr<const Image> image) : image_(std::move(image)) {
     if (image_) imageName_ = image_->name();
 }
@@ -132,6 +136,12 @@ void ImageView::startAnimating() {
         }
         self->advanceFrame();
     });
+    if (!frameTimerLabel_.empty()) frameTimer_->setLabel(frameTimerLabel_);
+}
+
+void ImageView::setAnimationTimerLabel(std::string label) {
+    frameTimerLabel_ = std::move(label);
+    if (frameTimer_) frameTimer_->setLabel(frameTimerLabel_);
 }
 
 void ImageView::stopAnimating() {

@@ -22,6 +22,8 @@ class ImageView : public View {
 public:
     ImageView();
     explicit ImageView(std::shared_ptr<const Image> image);
+    // Stops the frame timer: an image that is gone plays no more.
+    ~ImageView() override;
     void init() override;
     std::string className() const override { return "ImageView"; }
 
@@ -56,6 +58,9 @@ public:
     void startAnimating();
     void stopAnimating();
     bool isAnimatingImages() const { return animating_; }
+    // The label (Timer::label) of the timer that advances the frames, for an app-wide view whose
+    // animation may outlive the screens that showed it.
+    void setAnimationTimerLabel(std::string label);
     // The frame shown now (the image when not animating).
     std::size_t currentFrameIndex() const { return frameIndex_; }
     std::shared_ptr<const Image> displayedImage() const;
@@ -84,6 +89,7 @@ private:
     std::size_t frameIndex_ = 0;
     int cyclesDone_ = 0;
     TimerPtr frameTimer_;
+    std::string frameTimerLabel_;
 };
 
 // The size of an image in points (pixels / its scale); zero for null.

@@ -42,6 +42,11 @@ void Label::setText(std::string text) {
     changed();
 }
 
+std::vector<std::string> Label::shownTexts() const {
+    if (text_.empty()) return {};
+    return {text_};
+}
+
 void Label::setAttributedText(std::optional<AttributedText> text) {
     mainThreadOnly("Label::setAttributedText");
     attributed_ = std::move(text);

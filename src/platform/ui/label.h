@@ -15,6 +15,7 @@ public:
     explicit Label(Rect frame);
     void init() override;
     std::string className() const override { return "Label"; }
+    std::vector<std::string> shownTexts() const override;
 
     const std::string& text() const { return text_; }
     // Plain text drops attributed runs.

@@ -90,6 +90,8 @@ void ProgressHUD::present(Kind kind, std::string text, Mask mask, std::optional<
             expiry_.reset();
             hideCurrent();
         });
+        // The HUD is the app's, not a screen's: a message outlives the screen that showed it.
+        expiry_->setLabel("progress HUD hide");
     }
 }
 

@@ -221,6 +221,12 @@ void RefreshControl::scrollViewDidEndDragging() {
     dragEnded(*sv);
 }
 
+std::vector<std::string> RefreshControl::shownTexts() const {
+    auto title = currentTitle();
+    if (title.empty()) return {};
+    return {title};
+}
+
 std::string RefreshControl::describeContents() const {
     return std::string("state=") + refreshStateName(state_) + " title=\"" + currentTitle() + "\"";
 }

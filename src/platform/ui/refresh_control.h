@@ -31,6 +31,7 @@ public:
 
     void init() override;
     std::string className() const override { return "RefreshControl"; }
+    std::vector<std::string> shownTexts() const override;
     virtual bool isHeader() const = 0;
 
     // With an owner, the action never runs once the owner is gone.

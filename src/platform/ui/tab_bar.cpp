@@ -5,6 +5,12 @@
 
 namespace platform::ui {
 
+std::vector<std::string> TabBarButton::shownTexts() const {
+    auto tab = item();
+    if (!tab || tab->title().empty()) return {};
+    return {tab->title()};
+}
+
 std::string TabBarButton::describeContents() const {
     std::string text = Control::describeContents();
     if (auto i = item()) text += (text.empty() ? "" : " ") + std::string("title=\"") + i->title() + "\"";

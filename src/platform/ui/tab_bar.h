@@ -21,6 +21,7 @@ public:
     explicit TabBarButton(TabItemPtr item) : item_(std::move(item)) {}
     std::string className() const override { return "TabBarButton"; }
     TabItemPtr item() const { return item_.lock(); }
+    std::vector<std::string> shownTexts() const override;
 
 protected:
     std::string describeContents() const override;

@@ -2,11 +2,41 @@
 
 #include <algorithm>
 
+#include "platform/ui/collection_view.h"
 #include "platform/ui/diagnostics.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/text_input.h"
 
 namespace platform::ui {
+
+namespace {
+
+bool isCell(const View& view) {
+    return dynamic_cast<const TableViewCell*>(&view) || dynamic_cast<const CollectionViewCell*>(&view);
+}
+
+void collectTexts(const View& view, std::vector<std::string>& out) {
+    for (const auto& child : view.subviews()) {
+        if (child->isHidden() || child->alpha() < 0.01 || isCell(*child)) continue;
+        if (!dynamic_cast<const TextInput*>(child.get())) {
+            auto texts = child->shownTexts();
+            if (!texts.empty()) {
+                out.insert(out.end(), texts.begin(), texts.end());
+                continue;
+            }
+        }
+        collectTexts(*child, out);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> textsOfSubviews(const View& cell) {
+    std::vector<std::string> texts;
+    collectTexts(cell, texts);
+    return texts;
+}
 
 const char* accessoryName(TableViewCellAccessory accessory) {
     switch (accessory) {
@@ -151,6 +181,8 @@ void TableViewCell::layoutSubviews() {
         }
     }
 }
+
+std::vector<std::string> TableViewCell::shownTexts() const { return textsOfSubviews(*this); }
 
 std::string TableViewCell::describeContents() const {
     std::string out;

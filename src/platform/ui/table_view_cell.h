@@ -4,6 +4,7 @@
 // selected/highlighted state the table drives. Subclasses do their one-time set-up in init().
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/view.h"
 
@@ -18,6 +19,12 @@ enum class TableViewCellAccessory { None, DisclosureIndicator, DetailDisclosureB
 enum class TableViewCellSelectionStyle { None, Blue, Gray, Default };
 const char* accessoryName(TableViewCellAccessory accessory);
 
+// The texts shown by the views inside `view`: those its visible descendants list, in tree order,
+// where a view that lists texts stands for its parts. Editable texts stay with their fields and
+// the texts of cells nested inside with those cells, so a search for them finds the field or the
+// inner cell and not the row around it. Table and collection cells list these as their own.
+std::vector<std::string> textsOfSubviews(const View& cell);
+
 class TableViewCell : public View {
 public:
     // Width kept free on the right for a built-in accessory.
@@ -28,6 +35,7 @@ public:
     explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default, std::string reuseIdentifier = {});
     void init() override;
     std::string className() const override { return "TableViewCell"; }
+    std::vector<std::string> shownTexts() const override;
 
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     TableViewCellStyle style() const { return style_; }

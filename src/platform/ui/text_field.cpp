@@ -341,6 +341,13 @@ void TextField::didMoveToWindow() { Control::didMoveToWindow(); }
 
 void TextField::stateChanged() { Control::stateChanged(); }
 
+std::vector<std::string> TextField::shownTexts() const {
+    std::vector<std::string> texts;
+    if (auto shown = displayText(); !shown.empty()) texts.push_back(std::move(shown));
+    if (!placeholder_.empty()) texts.push_back(placeholder_);
+    return texts;
+}
+
 std::string TextField::describeContents() const {
     std::string out = text_.empty() ? "placeholder=\"" + placeholder_ + "\"" : "text=\"" + displayText() + "\"";
     if (editing_) out += " focused";

@@ -46,6 +46,7 @@ public:
     explicit TextField(Rect frame);
     void init() override;
     std::string className() const override { return "TextField"; }
+    std::vector<std::string> shownTexts() const override;
 
     const std::string& text() const { return text_; }
     // Sends no events and no notifications.

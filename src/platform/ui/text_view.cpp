@@ -139,6 +139,11 @@ void TextView::touchesEnded(const Touches& touches) {
 
 void TextView::didMoveToWindow() { View::didMoveToWindow(); }
 
+std::vector<std::string> TextView::shownTexts() const {
+    if (text_.empty()) return {};
+    return {displayText()};
+}
+
 std::string TextView::describeContents() const {
     std::string out = "text=\"" + text_ + "\"";
     if (editing_) out += " focused";

@@ -35,6 +35,7 @@ public:
     TextView();
     void init() override;
     std::string className() const override { return "TextView"; }
+    std::vector<std::string> shownTexts() const override;
 
     const std::string& text() const { return text_; }
     void setText(std::string text);  // sends nothing

@@ -71,6 +71,12 @@ public:
     std::string className() const override { return "View"; }
     // One line: class, frame, and what is set (hidden, alpha, tag, id, texts of subclasses).
     std::string description() const;
+    // The texts this view shows of its own, in reading order: what a person finds it by (the
+    // driver's by::text, the text driver's `tap TEXT`) and what its line in the screen renderer
+    // quotes. Toolkit classes list theirs (a label's text, a button's current title, a field's
+    // shown text and placeholder, a cell's texts inside it); a view that draws text itself lists
+    // it here. A view made of labels needs nothing: its labels are found on their own.
+    virtual std::vector<std::string> shownTexts() const { return {}; }
     // The screen renderer's line for this view (platform/testing): nullopt leaves it to the renderer,
     // an empty string shows no line. App classes override it to show their own state.
     virtual std::optional<std::string> renderLine() const { return std::nullopt; }
