@@ -65,10 +65,13 @@ protected:
     }
     void submitAndWait() {
         auto& hud = environment().get<ui::ProgressHUD>();
+        const std::size_t before = hud.history().size();
         ASSERT_TRUE(driver->tap(by::text("提交")));
-        ASSERT_TRUE(hud.current());
-        EXPECT_EQ(hud.current()->text, "正在提交");
-        EXPECT_EQ(hud.current()->mask, ui::ProgressHUD::Mask::Clear);
+        // A loopback reply can already have replaced the status by the end of the tap's turn, so the
+        // status is read from the history rather than from what shows now.
+        ASSERT_GT(hud.history().size(), before);
+        EXPECT_EQ(hud.history()[before].text, "正在提交");
+        EXPECT_EQ(hud.history()[before].mask, ui::ProgressHUD::Mask::Clear);
         ASSERT_TRUE(driver->waitFor([&] { return hud.current() && hud.current()->text != "正在提交"; }));
         driver->pump();
     }
