@@ -72,7 +72,8 @@ const char* const kHostKeys[] = {foundation::kServiceHostSetting, foundation::kW
                                  foundation::kImageHostSetting, foundation::kH5HostSetting};
 
 constexpr const char* kSandboxAccounts =
-    "sandbox accounts (password 123456): 13800000001 signed, 13800000002 not yet signed;\n"
+    "sandbox accounts (password 123456): 13800000001 signed, 13800000002 not yet signed,\n"
+    "  13800000022 wholesaler application rejected;\n"
     "SMS code for registration and password reset: 888888\n";
 
 constexpr const char* kCommandHelp =
