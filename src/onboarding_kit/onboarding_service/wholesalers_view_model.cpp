@@ -27,6 +27,10 @@ platform::Error uploadError(const std::string& code) {
                            nlohmann::ordered_json{{kErrorStrKey, kUploadFailureText}});
 }
 
+platform::Error uploadWithoutPathError() {
+    return platform::Error(kUploadImageDomain, kNoDataCode, nlohmann::ordered_json{{kErrorStrKey, kUploadFailureText}});
+}
+
 platform::Error noDataError() {
     return platform::Error(kNoDataDomain, kNoDataCode, nlohmann::ordered_json{{kErrorStrKey, kNoDataText}});
 }
@@ -229,7 +233,7 @@ void WholesalersViewModel::uploadImageWithIndexPath(platform::ui::IndexPath inde
         // No row to upload for: the same answer as an upload that brought no path, on a later turn
         // like every other answer.
         platform::env().runLoop().post([block] {
-            deliverError(block, onboarding_kit::uploadError(std::to_string(onboarding_kit::kNoDataCode)));
+            deliverError(block, onboarding_kit::uploadWithoutPathError());
         });
         return;
     }
@@ -241,7 +245,7 @@ void WholesalersViewModel::uploadImageWithIndexPath(platform::ui::IndexPath inde
             ordered_json paths = listAt(reply, "paths");
             std::string path = paths.empty() ? std::string() : nullWithStr(paths.front());
             if (path.empty()) {
-                return deliverError(block, onboarding_kit::uploadError(std::to_string(onboarding_kit::kNoDataCode)));
+                return deliverError(block, onboarding_kit::uploadWithoutPathError());
             }
             auto model = std::make_shared<WholesalersModel>();
             model->message = onboarding_kit::kUploadSucceededMessage;

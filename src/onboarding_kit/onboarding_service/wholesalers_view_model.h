@@ -43,6 +43,8 @@ inline constexpr const char* kWholesalerFormList = "Wholesalers.plist";
 platform::Error sellerError(const std::string& message, const std::string& code);
 // A failed upload: the code of the client, always the upload text.
 platform::Error uploadError(const std::string& code);
+// An upload that brought back no path, or had no row to upload for.
+platform::Error uploadWithoutPathError();
 // A successful reply without the data it must carry.
 platform::Error noDataError();
 
