@@ -44,7 +44,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kSandboxAccounts =
-    "sandbox accounts (password 123456): 13800000001 signed, 13800000002 not yet signed;\n"
+    "sandbox accounts (password 123456): 13800000001 signed, 13800000002 not yet signed,\n"
+    "  13800000022 wholesaler application rejected;\n"
     "SMS code for registration and password reset: 888888\n";
 
 }  // namespace

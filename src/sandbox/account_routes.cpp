@@ -19,8 +19,8 @@ namespace {
 
 using nlohmann::ordered_json;
 
-constexpr const char* kMerchants = "merchants";
-constexpr const char* kSmsCodes = "sms_codes";
+constexpr const char* kMerchants = kMerchantsCollection;
+constexpr const char* kSmsCodes = kSmsCodesCollection;
 constexpr long long kFirstUserId = 10001;
 
 std::string textOf(const ordered_json& object, const char* key) {

@@ -21,6 +21,9 @@ class Server;
 
 // The only code the sandbox sends; every SMS code request makes it pending anew.
 inline constexpr const char* kSmsCode = "888888";
+// The collections: every seeded merchant, and the codes pending per phone.
+inline constexpr const char* kMerchantsCollection = "merchants";
+inline constexpr const char* kSmsCodesCollection = "sms_codes";
 
 void installAccountRoutes(Server& server);
 

@@ -7,8 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/config/app_config.h"
+#include "onboarding_kit/endpoints.h"
 #include "sandbox/account_routes.h"
 #include "sandbox/agreement_routes.h"
+#include "sandbox/onboarding_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 #include "sandbox/version_routes.h"
@@ -52,10 +54,11 @@ void installMerchantRoutes(Server& server) {
 
     installAccountRoutes(server);
     auto counter = std::make_shared<std::atomic<int>>(0);
-    server.route(Role::ImageHost, "POST", kUploadPath,
+    server.route(Role::ImageHost, "POST", onboarding_kit::kUploadImagePath,
                  [&server, counter](const Request& request) { return upload(server, *counter, request); });
     installVersionRoutes(server);
     installAgreementRoutes(server);
+    installOnboardingRoutes(server);
 }
 
 }  // namespace sandbox

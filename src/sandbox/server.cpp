@@ -21,6 +21,7 @@
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/base/settings.h"
+#include "onboarding_kit/endpoints.h"
 #include "sandbox/h5_pages.h"
 
 namespace sandbox {
@@ -109,7 +110,7 @@ void Server::installDefaultRoutes() {
             route(role, method, kHealthPath, [](const Request&) { return replyOk(); });
         }
     }
-    route(Role::ImageHost, "POST", kUploadPath, [this](const Request& request) { return upload(request); });
+    route(Role::ImageHost, "POST", onboarding_kit::kUploadImagePath, [this](const Request& request) { return upload(request); });
 }
 
 Reply Server::upload(const Request& request) {
@@ -121,6 +122,30 @@ Reply Server::upload(const Request& request) {
     if (paths.empty()) return replyFail(kResultBadRequest, "没有上传文件");
     return replyOk(nlohmann::ordered_json{{"paths", paths}});
 }
+
+std::optional<std::filesystem::path> Server::seedImageFile(const std::string& path) const {
+    if (path.rfind(kSeedImagePrefix, 0) != 0) return std::nullopt;
+    const std::string relative = path.substr(std::string(kSeedImagePrefix).size());
+    // Every segment must be a plain name: nothing may reach outside the images folder.
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = relative.find('/', start);
+        std::string segment = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (segment.empty() || segment == "." || segment == ".." || segment.find('\\') != std::string::npos) {
+            return std::nullopt;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    std::filesystem::path file = seedDir_ / "images" / relative;
+    auto extension = file.extension();
+    if (extension != ".png" && extension != ".jpg" && extension != ".jpeg") return std::nullopt;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    return file;
+}
+
+bool Server::hasSeedImage(const std::string& path) const { return seedImageFile(path).has_value(); }
 
 void Server::route(Role role, const std::string& method, const std::string& path, Handler handler) {
     std::lock_guard lock(mutex_);
@@ -393,6 +418,17 @@ Reply Server::dispatch(const Listener& listener, Request& request) {
         if (auto file = uploads_.find(request.path)) {
             request.role = Role::ImageHost;
             return Reply{200, file->contentType, file->bytes, {}};
+        }
+    }
+    if (method == "GET" && listener.serves(Role::ImageHost)) {
+        if (auto file = seedImageFile(request.path)) {
+            std::ifstream in(*file, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (in.good() || in.eof()) {
+                request.role = Role::ImageHost;
+                bool png = file->extension() == ".png";
+                return Reply{200, png ? "image/png" : "image/jpeg", std::move(bytes), {}};
+            }
         }
     }
     return replyFail(kResultNotFound, "接口不存在", 404);

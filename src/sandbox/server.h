@@ -34,8 +34,9 @@ class Environment;
 namespace sandbox {
 
 inline constexpr const char* kHealthPath = "/sandbox/health";
-inline constexpr const char* kUploadPath = "/upload/uploadImg";
 inline constexpr const char* kH5Prefix = "/morvenlife/html";
+// Seed images: GET kSeedImagePrefix + <path> serves <seed folder>/images/<path>.
+inline constexpr const char* kSeedImagePrefix = "/images/";
 
 // A fault injected on one path, before its handler runs.
 struct Fault {
@@ -97,6 +98,9 @@ public:
     // environment log's secret keys: for values secret only to some routes, such as an SMS code.
     void hideInRequestLog(const std::string& key);
 
+    // Whether a path names a seed image the image role serves ("/images/cert/licence.jpg").
+    bool hasSeedImage(const std::string& path) const;
+
     // The headers of the last request to a path (tests only; never logged).
     NameValues lastHeaders(const std::string& path) const;
 
@@ -112,6 +116,7 @@ private:
     Reply dispatch(const Listener& listener, Request& request);
     std::optional<Reply> applyFault(const Listener& listener, const std::string& path, int remotePort);
     Reply upload(const Request& request);
+    std::optional<std::filesystem::path> seedImageFile(const std::string& path) const;
     void logRequest(const Listener& listener, const std::string& method, const std::string& path,
                     const std::string& jsonDataText, int status) const;
 

@@ -13,9 +13,12 @@ namespace sandbox {
 // Session tokens issued at log-in, each naming a user id. Thread-safe.
 class TokenTable {
 public:
-    // A new random token for the user (32 hex digits).
+    // A new random token for the user (32 hex digits); it becomes the user's latest.
     std::string issue(const std::string& userId);
+    // The user of any token issued and not revoked.
     std::optional<std::string> userFor(const std::string& token) const;
+    // The token of the user's latest log-in; an earlier one of the same user is not it.
+    std::optional<std::string> latestFor(const std::string& userId) const;
     void revoke(const std::string& token);
     void clear();
     std::size_t size() const;
@@ -23,6 +26,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> users_;
+    std::map<std::string, std::string> latest_;
     std::mt19937_64 random_{std::random_device{}()};
 };
 

@@ -1,14 +1,10 @@
 #include "sandbox/version_routes.h"
 
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "foundation/service_client/endpoints.h"
-#include "platform/base/environment.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 
@@ -26,22 +22,6 @@ void installVersionRoutes(Server& server) {
             {"qrcode", qrcode}, {"versioncode", "4"},
         };
         return replyJson(body);
-    });
-    // Read once, when the routes go in: the seed picture does not change while the server runs.
-    auto bytes = std::make_shared<std::string>();
-    std::ifstream in(platform::env().resourcesDir() / "sandbox" / "qrcode.jpg", std::ios::binary);
-    if (in) bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    server.route(Role::ImageHost, "GET", kQrcodePath, [bytes](const Request&) {
-        Reply reply;
-        if (bytes->empty()) {
-            reply.status = 404;
-            reply.contentType = "text/plain";
-            reply.body = "not found";
-            return reply;
-        }
-        reply.contentType = "image/jpeg";
-        reply.body = *bytes;
-        return reply;
     });
 }
 

@@ -90,6 +90,7 @@ errors)
     run 0 'help'
     grep -q 'tap "TEXT"' "$work/out" || fail "help does not list the commands"
     grep -q '13800000002' "$work/out" || fail "help does not list the sandbox accounts"
+    grep -q '13800000022' "$work/out" || fail "help does not list the wholesaler account"
     grep -q '^--- help' "$work/out" && fail "help printed a screen dump"
     run 2 'frobnicate'
     grep -q 'launch' "$work/out" && fail "launched despite a syntax error"

@@ -164,8 +164,8 @@ TEST_F(AccountRoutesTest, RegistrationChecksDigestThenPhoneThenCodeAndTheNewMerc
     const std::string firstId = lastReply["userId"].get<std::string>();
     ASSERT_EQ(login(kOtherPhone, "abc123"), "000 登录成功");
     const std::string secondId = lastReply["userId"].get<std::string>();
-    EXPECT_EQ(firstId, "10003");
-    EXPECT_EQ(secondId, "10004");
+    EXPECT_EQ(firstId, "10023");
+    EXPECT_EQ(secondId, "10024");
     EXPECT_EQ(login(kNewPhone, "123456"), "1001 账号或密码错误");
 }
 

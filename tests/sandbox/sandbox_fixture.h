@@ -1,6 +1,6 @@
 #pragma once
-// The app's service client against the sandbox with its shipped seeds, over loopback: the service API
-// and the image host point at it.
+// The app's service client against the sandbox with its shipped seeds, over loopback: the service API,
+// the wholesale platform and the image host point at it.
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +35,7 @@ protected:
         made->start();
         environment().settings().set(foundation::kServiceHostSetting, made->baseUrl(sandbox::Role::Service));
         environment().settings().set(foundation::kImageHostSetting, made->baseUrl(sandbox::Role::ImageHost));
+        environment().settings().set(foundation::kWholesaleHostSetting, made->baseUrl(sandbox::Role::Wholesale));
         return made;
     }
 

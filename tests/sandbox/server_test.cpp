@@ -371,3 +371,27 @@ TEST_F(SandboxTest, TestRouteAnswersTheEnvelopeThroughThePlatformClient) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TokenTable, TheLatestTokenOfAUserIsTheLastIssuedAndOlderOnesStillNameTheUser) {
+    sandbox::TokenTable tokens;
+    EXPECT_FALSE(tokens.latestFor("u1"));
+    const std::string first = tokens.issue("u1");
+    const std::string other = tokens.issue("u2");
+    const std::string second = tokens.issue("u1");
+    EXPECT_EQ(tokens.latestFor("u1"), second);
+    EXPECT_EQ(tokens.latestFor("u2"), other);
+    EXPECT_EQ(tokens.userFor(first), "u1");
+    EXPECT_EQ(tokens.userFor(second), "u1");
+
+    // Revoking an older token leaves the latest; revoking the latest leaves none.
+    tokens.revoke(first);
+    EXPECT_EQ(tokens.latestFor("u1"), second);
+    tokens.revoke(second);
+    EXPECT_FALSE(tokens.latestFor("u1"));
+    tokens.clear();
+    EXPECT_FALSE(tokens.latestFor("u2"));
+}
+
+}  // namespace

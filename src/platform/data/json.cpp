@@ -134,8 +134,9 @@ JsonResult parseJson(std::string_view text) {
     return result;
 }
 
-std::string toJsonText(const Json& value) {
+std::string toJsonText(const Json& value, Slashes slashes) {
     std::string compact = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (slashes == Slashes::plain) return compact;
     // A slash can only occur inside a string in JSON text, so escaping every one is exact.
     std::string out;
     out.reserve(compact.size() + 8);

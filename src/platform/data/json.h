@@ -32,9 +32,15 @@ using JsonResult = BasicJsonResult<>;
 // deeper than kMaxJsonDepth give no value and an error.
 JsonResult parseJson(std::string_view text);
 
-// Compact, UTF-8 left unescaped, keys in their order, and every "/" written as "\/" (the form the
-// servers and their signatures have always seen). Invalid UTF-8 in a text becomes U+FFFD.
-std::string toJsonText(const Json& value);
+// How toJsonText writes a "/" inside a text.
+enum class Slashes {
+    escaped,  // "\/": the form the servers and their signatures have always seen
+    plain,    // "/": for the few bodies a server reads back as plain text
+};
+
+// Compact, UTF-8 left unescaped, keys in their order, and every "/" written as `slashes` says
+// (escaped unless told). Invalid UTF-8 in a text becomes U+FFFD.
+std::string toJsonText(const Json& value, Slashes slashes = Slashes::escaped);
 
 // Kind-tolerant accessors. None of them throws. The key forms look the key up in an object; a
 // value that is not an object, or a missing key, counts as absent.

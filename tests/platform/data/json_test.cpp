@@ -75,6 +75,23 @@ TEST(JsonText, IsCompactOrderedUnescapedUtf8WithEscapedSlashes) {
               "{\"z\":\"http:\\/\\/host\\/a\\/b\",\"a\":\"商家 ☃\",\"m\":[1,2.5,true,null],\"q\":\"say \\\"hi\\\"\\n\"}");
 }
 
+TEST(JsonText, PlainSlashesLeaveEverythingElseAsTheEscapedForm) {
+    Json value = {{"path", "/upload/a/1.jpg"}, {"q", "a\\/b \"x\"\n"}, {"list", Json::array({"[{", "}]"})}};
+    EXPECT_EQ(platform::toJsonText(value, platform::Slashes::plain),
+              R"({"path":"/upload/a/1.jpg","q":"a\\/b \"x\"\n","list":["[{","}]"]})");
+    // Only the slashes differ between the two forms.
+    std::string escaped = platform::toJsonText(value);
+    std::string unescaped;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped.compare(i, 2, "\\/") == 0) continue;
+        unescaped += escaped[i];
+    }
+    EXPECT_EQ(unescaped, platform::toJsonText(value, platform::Slashes::plain));
+    auto back = platform::parseJson(platform::toJsonText(value, platform::Slashes::plain));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back.value, value);
+}
+
 TEST(JsonText, RoundTripsThroughTheParser) {
     Json value = {{"path", "/upload/x.jpg"}, {"n", -3}, {"list", {"a/b", "c"}}};
     auto back = platform::parseJson(platform::toJsonText(value));

@@ -1,0 +1,42 @@
+#include "onboarding_kit/form_model/module_model.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/config/app_config.h"
+#include "foundation/service_client/manage_tool.h"
+#include "onboarding_kit/endpoints.h"
+#include "platform/base/environment.h"
+#include "platform/data/fields.h"
+#include "platform/ui/progress_hud.h"
+
+MVHomeBaseModel& MVHomeBaseModel::initWithJsonObject(const nlohmann::ordered_json& /*object*/) { return *this; }
+
+const platform::Fields<ModuleModel>& ModuleModel::fields() {
+    static const auto table = platform::Fields<ModuleModel>("ModuleModel")
+                                  .lenient("moduleId", &ModuleModel::moduleId)
+                                  .lenient("moduleName", &ModuleModel::moduleName)
+                                  .lenient("moduleImage", &ModuleModel::moduleImage);
+    return table;
+}
+
+ModuleModel ModuleModel::fromReply(const nlohmann::ordered_json& reply) { return fields().fromJson(reply); }
+
+void ModuleModel::getAllModuleIDThenBlock(ModulesBlock block) {
+    MVManageTool::mv_postWithURL(
+        foundation::config().serviceHost() + onboarding_kit::kModuleListPath, true, std::nullopt,
+        [block](const nlohmann::ordered_json& reply) {
+            if (!block) return;
+            auto categories = reply.find("categories");
+            if (categories == reply.end() || !categories->is_array()) {
+                block(std::nullopt, kModuleListMessage);
+                return;
+            }
+            block(fields().listFromJson(*categories), kModuleListMessage);
+        },
+        [block](const std::string& message, const std::string& /*code*/) {
+            platform::env().get<platform::ui::ProgressHUD>().showError(message);
+            if (block) block(std::nullopt, message);
+        });
+}

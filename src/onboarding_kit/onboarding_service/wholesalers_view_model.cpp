@@ -1,0 +1,346 @@
+#include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "account/endpoints.h"
+#include "account/login_view_model.h"
+#include "account/sms_code.h"
+#include "foundation/config/app_config.h"
+#include "foundation/helpers/string_helpers.h"
+#include "onboarding_kit/endpoints.h"
+#include "platform/base/environment.h"
+#include "platform/base/log.h"
+#include "platform/base/run_loop.h"
+#include "platform/data/fields.h"
+#include "platform/data/json.h"
+
+namespace onboarding_kit {
+
+platform::Error sellerError(const std::string& message, const std::string& code) {
+    return platform::Error(kSellerDomain, account::integerValueOfCode(code), nlohmann::ordered_json{{kErrorStrKey, message}});
+}
+
+platform::Error uploadError(const std::string& code) {
+    return platform::Error(kUploadImageDomain, account::integerValueOfCode(code),
+                           nlohmann::ordered_json{{kErrorStrKey, kUploadFailureText}});
+}
+
+platform::Error uploadWithoutPathError() {
+    return platform::Error(kUploadImageDomain, kNoDataCode, nlohmann::ordered_json{{kErrorStrKey, kUploadFailureText}});
+}
+
+platform::Error noDataError() {
+    return platform::Error(kNoDataDomain, kNoDataCode, nlohmann::ordered_json{{kErrorStrKey, kNoDataText}});
+}
+
+std::string applicationJsonText(const nlohmann::ordered_json& paramDict) {
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    if (paramDict.is_object()) {
+        for (const auto& [key, value] : paramDict.items()) {
+            if (key == "moduleIds" && value.is_string()) {
+                auto parsed = platform::parseJson(value.get_ref<const std::string&>());
+                if (parsed && parsed.value->is_array()) {
+                    body[key] = std::move(*parsed.value);
+                    continue;
+                }
+            }
+            body[key] = value;
+        }
+    }
+    return platform::toJsonText(body, platform::Slashes::plain);
+}
+
+}  // namespace onboarding_kit
+
+const platform::Fields<SellerModel>& SellerModel::fields() {
+    static const auto table = platform::Fields<SellerModel>("SellerModel")
+                                  .lenient("salesmanName", &SellerModel::salesmanName)
+                                  .lenient("salesmanCode", &SellerModel::salesmanCode);
+    return table;
+}
+
+SellerModel SellerModel::fromReply(const nlohmann::ordered_json& reply) { return fields().fromJson(reply); }
+
+namespace {
+
+using nlohmann::ordered_json;
+using Block = WholesalersViewModel::SignalBlock;
+using Model = std::shared_ptr<WholesalersModel>;
+using onboarding_kit::noDataError;
+using onboarding_kit::sellerError;
+using NSStringHelpers::nullWithStr;
+
+// The record is made before the signal, so every subscriber receives the same one.
+void deliver(const Block& block, Model model) {
+    if (block) block(WholesalersViewModel::ModelSignal::just(std::move(model)));
+}
+
+void deliverError(const Block& block, const platform::Error& error) {
+    if (block) block(WholesalersViewModel::ModelSignal::error(error));
+}
+
+MVManageTool::Failure sellerFailure(Block block) {
+    return [block](const std::string& message, const std::string& code) { deliverError(block, sellerError(message, code)); };
+}
+
+// The same, with the message and code written to the log first.
+MVManageTool::Failure loggedSellerFailure(Block block, const char* what) {
+    return [block, what](const std::string& message, const std::string& code) {
+        platform::env().log().line(std::string(what) + " failed: " + code + " " + message);
+        deliverError(block, sellerError(message, code));
+    };
+}
+
+// A list of a reply: missing, null or not an array counts as empty.
+ordered_json listAt(const ordered_json& reply, const char* key) { return platform::json::array(reply, key); }
+
+void postEnvelope(const std::string& url, bool hasSessionId, const ordered_json& params, MVManageTool::Success success,
+                  MVManageTool::Failure failure) {
+    MVManageTool::mv_postWithURL(url, hasSessionId, MVManageTool::tranformParameter(params), std::move(success),
+                                 std::move(failure));
+}
+
+std::shared_ptr<BussinessBaseModel> rowAt(const BussinessSections& sections, int section, int row) {
+    if (section < 0 || row < 0 || static_cast<std::size_t>(section) >= sections.size()) return nullptr;
+    const auto& group = sections[static_cast<std::size_t>(section)];
+    if (!group || static_cast<std::size_t>(row) >= group->items.size()) return nullptr;
+    return group->items[static_cast<std::size_t>(row)];
+}
+
+// Writes the row's text when the form has that position.
+void setRowText(const BussinessSections& sections, int section, int row, const std::string& text) {
+    if (auto r = rowAt(sections, section, row)) r->inputText = text;
+}
+
+// The certification record into the rows and the dictionary, in the fill's order.
+void fillFromCertification(const WholesalersShopModel& m, const BussinessSections& sections, ordered_json& dict,
+                           WholesalersModel& result) {
+    if (!m.certModuleList.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < m.certModuleList.size(); ++i) {
+            if (i > 0) names += ",";
+            names += nullWithStr(m.certModuleList[i].moduleName);
+        }
+        setRowText(sections, 0, 0, names);
+        dict["moduleIds"] = m.certModuleListJson.value_or("[]");
+        result.certModuleList = m.certModuleList;
+    }
+    // A field fills its row and its key only when it is not empty.
+    auto fill = [&](int section, int row, const std::optional<std::string>& shown, const char* key,
+                    const std::optional<std::string>& sent) {
+        std::string text = nullWithStr(shown);
+        if (text.empty()) return;
+        setRowText(sections, section, row, text);
+        dict[key] = nullWithStr(sent);
+    };
+    fill(0, 1, m.shopName, "shopName", m.shopName);
+    fill(0, 2, m.chiefName, "chiefName", m.chiefName);
+    fill(0, 3, m.idcardNo, "idcardNo", m.idcardNo);
+    fill(0, 4, m.principal, "principal", m.principal);
+    fill(1, 0, m.shopMode, "shopMode", m.shopModeKey);
+    fill(1, 1, m.businesslicenseno, "businesslicenseno", m.businesslicenseno);
+    fill(1, 2, m.businesslicensecomname, "businesslicensecomname", m.businesslicensecomname);
+    fill(2, 0, m.plazaName, "plazaId", m.plazaId);
+    if (!nullWithStr(m.plazaName).empty()) result.plazaName = nullWithStr(m.plazaName);
+
+    const std::string saller = nullWithStr(m.saller);
+    if (!saller.empty()) {
+        const std::string sellerName = nullWithStr(m.sellerName);
+        setRowText(sections, 2, 1, sellerName.empty() ? saller : sellerName + "(" + saller + ")");
+        dict["saller"] = saller;
+    }
+    for (auto [key, value] : {std::pair{"province", &m.province}, std::pair{"city", &m.city},
+                              std::pair{"area", &m.area}, std::pair{"address", &m.address}}) {
+        if (!nullWithStr(*value).empty()) dict[key] = nullWithStr(*value);
+    }
+
+    // The region row and the two address rows are always written.
+    const std::string province = nullWithStr(m.province), city = nullWithStr(m.city), area = nullWithStr(m.area);
+    std::string region = province;
+    if (!NSStringMV::myContainsString(province, city)) region += city;
+    if (!NSStringMV::myContainsString(city, area)) region += area;
+    setRowText(sections, 3, 0, region);
+    const std::string address = nullWithStr(m.address);
+    const auto space = address.find(' ');
+    setRowText(sections, 3, 1, address.substr(0, space));
+    if (space != std::string::npos) setRowText(sections, 3, 2, address.substr(space + 1));
+
+    for (auto [key, value] : {std::pair{"longitude", &m.longitude}, std::pair{"latitude", &m.latitude}}) {
+        if (!nullWithStr(*value).empty()) dict[key] = nullWithStr(*value);
+    }
+    fill(3, 3, m.settlementType, "settlementType", m.settlementTypeKey);
+    fill(4, 0, m.phone, "phone", m.phone);
+}
+
+// The certification of a query reply, or nothing when "data" is not an object.
+std::optional<WholesalersShopModel> certificationOf(const ordered_json& reply) {
+    const ordered_json* data = platform::json::find(reply, "data");
+    if (!data || !data->is_object()) return std::nullopt;
+    return WholesalersShopModel::fromReply(*data);
+}
+
+}  // namespace
+
+BussinessSections WholesalersViewModel::getWholesalerArray() {
+    return onboarding_kit::readFormList(onboarding_kit::kWholesalerFormList);
+}
+
+void WholesalersViewModel::sendCodeMessageWithPhone(const std::string& phone, SignalBlock block) {
+    postEnvelope(
+        foundation::config().serviceHost() + account::kSendSmsPath, false, account::codeParameters(phone),
+        [block](const ordered_json&) {
+            auto model = std::make_shared<WholesalersModel>();
+            model->message = account::kCodeSentMessage;
+            deliver(block, model);
+        },
+        sellerFailure(block));
+}
+
+void WholesalersViewModel::getSortArrayWithType(const std::string& type, SignalBlock block) {
+    postEnvelope(
+        foundation::config().wholesaleHost() + onboarding_kit::kSelectDataPath, false, ordered_json{{"code", type}},
+        [block](const ordered_json& reply) {
+            auto options = BussinessShopSort::listFromReply(listAt(reply, "data"));
+            if (options.empty()) return deliverError(block, noDataError());
+            auto model = std::make_shared<WholesalersModel>();
+            model->sortArray = std::move(options);
+            deliver(block, model);
+        },
+        sellerFailure(block));
+}
+
+void WholesalersViewModel::getSellerMessageWithCode(const std::string& code, SignalBlock block) {
+    postEnvelope(
+        foundation::config().serviceHost() + onboarding_kit::kSearchSalesmenPath, false,
+        ordered_json{{"salesmanCode", code}},
+        [block, code](const ordered_json& reply) {
+            SellerModel seller = SellerModel::fromReply(reply);
+            auto model = std::make_shared<WholesalersModel>();
+            const std::string name = nullWithStr(seller.salesmanName);
+            model->inputText = name.empty() ? code : name + "(" + code + ")";
+            deliver(block, model);
+        },
+        sellerFailure(block));
+}
+
+void WholesalersViewModel::uploadImageWithIndexPath(platform::ui::IndexPath indexPath, const BussinessSections& sections,
+                                                    long /*imageTag*/, const std::vector<std::uint8_t>& data,
+                                                    SignalBlock block) {
+    auto row = rowAt(sections, indexPath.section, indexPath.row);
+    if (!row) {
+        // No row to upload for: the same answer as an upload that brought no path, on a later turn
+        // like every other answer.
+        platform::env().runLoop().post([block] {
+            deliverError(block, onboarding_kit::uploadWithoutPathError());
+        });
+        return;
+    }
+    std::optional<std::string> imageType = row->imageType;
+    MVManageTool::mv_postWithURLWithType(
+        foundation::config().imageHost() + onboarding_kit::kUploadImagePath, imageType, std::nullopt,
+        {CFormData::jpegFile(data)},
+        [block, imageType](const ordered_json& reply) {
+            ordered_json paths = listAt(reply, "paths");
+            std::string path = paths.empty() ? std::string() : nullWithStr(paths.front());
+            if (path.empty()) {
+                return deliverError(block, onboarding_kit::uploadWithoutPathError());
+            }
+            auto model = std::make_shared<WholesalersModel>();
+            model->message = onboarding_kit::kUploadSucceededMessage;
+            model->path = path;
+            model->imageType = imageType;
+            deliver(block, model);
+        },
+        [block](const std::string& /*message*/, const std::string& code) {
+            deliverError(block, onboarding_kit::uploadError(code));
+        });
+}
+
+void WholesalersViewModel::getDataWithCity(const std::optional<std::string>& city,
+                                           const std::optional<std::string>& province, SignalBlock block) {
+    postEnvelope(
+        foundation::config().wholesaleHost() + onboarding_kit::kPlazaListPath, false,
+        ordered_json{{"city", nullWithStr(city)}, {"province", nullWithStr(province)}},
+        [block](const ordered_json& reply) {
+            auto markets = WholesalersBussinessListModel::fields().listFromJson(listAt(reply, "data"));
+            if (markets.empty()) return deliverError(block, noDataError());
+            auto model = std::make_shared<WholesalersModel>();
+            model->bussinessArray = groupMarkets(markets);
+            deliver(block, model);
+        },
+        sellerFailure(block));
+}
+
+void WholesalersViewModel::getRegionDataWithSignalBlock(SignalBlock block) {
+    MVManageTool::mv_postWithURL(
+        foundation::config().serviceHost() + onboarding_kit::kRegionListPath, false, std::nullopt,
+        [block](const ordered_json& reply) {
+            auto regions = RegionMember::listFromReply(listAt(reply, "regions"));
+            if (regions.empty()) return deliverError(block, noDataError());
+            // Cached before anyone hears of it, so a subscriber reading the cache sees this tree.
+            AddressTool::addRegionArray(regions);
+            auto model = std::make_shared<WholesalersModel>();
+            model->regionData = std::move(regions);
+            deliver(block, model);
+        },
+        sellerFailure(block));
+}
+
+void WholesalersViewModel::sendApplyWithParam(const ordered_json& paramDict, SignalBlock block) {
+    // The application holds ID card numbers, phones and names: the log gets the keys only.
+    std::string keys;
+    if (paramDict.is_object()) {
+        for (const auto& item : paramDict.items()) keys += (keys.empty() ? "" : ",") + item.key();
+    }
+    platform::env().log().line(std::string("wholesaler application to ") + onboarding_kit::kCertificationSubmitPath +
+                               " keys: " + keys);
+    MVManageTool::mv_postWithURL(
+        foundation::config().wholesaleHost() + onboarding_kit::kCertificationSubmitPath, true,
+        ordered_json{{"jsonData", onboarding_kit::applicationJsonText(paramDict)}},
+        [block](const ordered_json&) {
+            auto model = std::make_shared<WholesalersModel>();
+            model->message = onboarding_kit::kApplySubmittedMessage;
+            deliver(block, model);
+        },
+        loggedSellerFailure(block, "wholesaler application"));
+}
+
+void WholesalersViewModel::updateApplyStatusWithArray(const BussinessSections& sections,
+                                                      const std::optional<std::string>& /*moduleId*/,
+                                                      std::shared_ptr<ordered_json> paramDict, SignalBlock block) {
+    MVManageTool::mv_postWithURL(
+        foundation::config().wholesaleHost() + onboarding_kit::kCertificationQueryPath, true, std::nullopt,
+        [block, sections, paramDict](const ordered_json& reply) {
+            auto record = certificationOf(reply);
+            if (!record) return deliverError(block, noDataError());
+            auto model = std::make_shared<WholesalersModel>();
+            model->model = *record;
+            // The caller's own rows and dictionary are filled in place.
+            BussinessSections copied = sections;
+            auto dict = paramDict ? paramDict : std::make_shared<ordered_json>(ordered_json::object());
+            if (!dict->is_object()) *dict = ordered_json::object();
+            fillFromCertification(*record, copied, *dict, *model);
+            const std::string info = nullWithStr(record->verifyInfo);
+            if (!info.empty()) model->message = info;
+            model->status = record->verifyStatus;
+            model->paramDict = std::make_shared<ordered_json>(*dict);
+            model->plistArray = copied;
+            deliver(block, model);
+        },
+        loggedSellerFailure(block, "certification query"));
+}
+
+void WholesalersViewModel::getApplyStatusWithSignalBlock(SignalBlock block) {
+    MVManageTool::mv_postWithURL(
+        foundation::config().wholesaleHost() + onboarding_kit::kCertificationQueryPath, true, std::nullopt,
+        [block](const ordered_json& reply) {
+            auto record = certificationOf(reply);
+            if (!record) return deliverError(block, noDataError());
+            auto model = std::make_shared<WholesalersModel>();
+            model->status = record->verifyStatus;
+            deliver(block, model);
+        },
+        loggedSellerFailure(block, "application status"));
+}

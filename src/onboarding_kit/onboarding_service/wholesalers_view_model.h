@@ -1,0 +1,121 @@
+#pragma once
+// The onboarding service model: class operations only. Each request operation sends one request
+// through the service client and calls its signal block exactly once, on the main queue, inside the
+// client's callback, with a cold signal that sends the one result record and completes, or sends an
+// error record. Every path ends in one of the two, so a caller's HUD always comes down. No block
+// given: nothing is delivered.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "foundation/service_client/manage_tool.h"
+#include "onboarding_kit/form_model/bussiness_model.h"
+#include "onboarding_kit/onboarding_service/wholesalers_records.h"
+#include "onboarding_kit/regions/address_tool.h"
+#include "platform/reactive/signal.h"
+#include "platform/ui/index_path.h"
+
+namespace platform {
+template <class T>
+class Fields;
+}
+
+namespace onboarding_kit {
+
+// Error records: a domain, an integer code and userInfo {"errorStr": text to show}.
+inline constexpr const char* kSellerDomain = "sellerDomain";
+inline constexpr const char* kUploadImageDomain = "uploadImageDomain";
+inline constexpr const char* kNoDataDomain = "errorDomon";
+inline constexpr long kNoDataCode = 11000;
+inline constexpr const char* kNoDataText = "没有数据";
+inline constexpr const char* kUploadFailureText = "您当前网络较差，图片上传失败，请更换网络或重新提交";
+inline constexpr const char* kErrorStrKey = "errorStr";
+
+inline constexpr const char* kUploadSucceededMessage = "上传成功!";
+inline constexpr const char* kApplySubmittedMessage = "提交申请成功!";
+inline constexpr const char* kWholesalerFormList = "Wholesalers.plist";
+
+// A client failure (message, code text) as the "sellerDomain" record.
+platform::Error sellerError(const std::string& message, const std::string& code);
+// A failed upload: the code of the client, always the upload text.
+platform::Error uploadError(const std::string& code);
+// An upload that brought back no path, or had no row to upload for.
+platform::Error uploadWithoutPathError();
+// A successful reply without the data it must carry.
+platform::Error noDataError();
+
+// The submit's "jsonData" text: the dictionary as one JSON object, compact, "/" written plainly,
+// with a "moduleIds" text that parses as a JSON array embedded as that array.
+std::string applicationJsonText(const nlohmann::ordered_json& paramDict);
+
+}  // namespace onboarding_kit
+
+// A salesman.
+struct SellerModel {
+    std::optional<std::string> salesmanName;
+    std::optional<std::string> salesmanCode;
+
+    static const platform::Fields<SellerModel>& fields();
+    static SellerModel fromReply(const nlohmann::ordered_json& reply);
+};
+
+// The result record; each call fills only its own fields.
+class WholesalersModel : public SuccessModel {
+public:
+    WholesalersModel() = default;
+
+    std::optional<std::vector<BussinessShopSort>> sortArray;
+    std::optional<std::string> inputText;
+    std::optional<std::string> path;
+    std::optional<std::vector<WholesalersBussinessListGroup>> bussinessArray;
+    std::optional<std::vector<RegionMember>> regionData;
+    std::optional<BussinessSections> plistArray;
+    // Request keys to texts (an object); null when not filled.
+    std::shared_ptr<nlohmann::ordered_json> paramDict;
+    std::optional<std::string> status;
+    std::optional<std::vector<WholesalersModelSortModel>> certModuleList;
+    std::optional<std::string> plazaName;
+    std::optional<WholesalersShopModel> model;
+    std::optional<std::string> imageType;
+};
+
+class WholesalersViewModel {
+public:
+    using ModelSignal = platform::Signal<std::shared_ptr<WholesalersModel>>;
+    using SignalBlock = std::function<void(ModelSignal signal)>;
+
+    // The wholesaler form's sections, read from the bundle; a missing list gives none.
+    static BussinessSections getWholesalerArray();
+
+    static void sendCodeMessageWithPhone(const std::string& phone, SignalBlock block);
+    // Options of a list type; a reply without options gives the no-data error.
+    static void getSortArrayWithType(const std::string& type, SignalBlock block);
+    // inputText: "name(code)" with the typed code, or the typed code alone when no name comes back.
+    static void getSellerMessageWithCode(const std::string& code, SignalBlock block);
+    // Uploads the JPEG with the row's imageType as the upload type. A row outside the sections, or
+    // a reply without a path, gives the upload error; the image tag takes no part.
+    static void uploadImageWithIndexPath(platform::ui::IndexPath indexPath, const BussinessSections& sections,
+                                         long imageTag, const std::vector<std::uint8_t>& data, SignalBlock block);
+    // The markets of a city, grouped; none gives the no-data error.
+    static void getDataWithCity(const std::optional<std::string>& city, const std::optional<std::string>& province,
+                                SignalBlock block);
+    // The region tree; a non-empty one replaces the cache before it is delivered, an empty one
+    // gives the no-data error and leaves the cache alone.
+    static void getRegionDataWithSignalBlock(SignalBlock block);
+
+    // Submits the application dictionary (applicationJsonText). The reply is not read.
+    static void sendApplyWithParam(const nlohmann::ordered_json& paramDict, SignalBlock block);
+    // Fills the caller's rows and dictionary from the stored certification, by position in the
+    // form's five-section layout (positions the sections lack are skipped). The module id takes
+    // no part.
+    static void updateApplyStatusWithArray(const BussinessSections& sections, const std::optional<std::string>& moduleId,
+                                           std::shared_ptr<nlohmann::ordered_json> paramDict, SignalBlock block);
+    // status = the certification's verifyStatus.
+    static void getApplyStatusWithSignalBlock(SignalBlock block);
+
+    WholesalersViewModel() = delete;
+};
