@@ -10,6 +10,8 @@
 #include "foundation/controls/pts_progress_hud.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "onboarding_kit/location/go_location_cell.h"
+#include "onboarding_kit/location/go_location_search_view_controller.h"
+#include "platform/ui/text_field.h"
 #include "picker_host.h"
 #include "platform/base/settings.h"
 #include "platform/data/defaults.h"
@@ -30,6 +32,12 @@ namespace ui = platform::ui;
 using services::Coordinate;
 using services::MapError;
 using services::MapRequestKind;
+
+// A screen with none of the views the search animation needs.
+class PlainScreen : public ShopBaseViewController {
+public:
+    std::string className() const override { return "PlainScreen"; }
+};
 
 const Coordinate kFix{30.2741, 120.1551};
 const Coordinate kPlaceA{30.2718, 120.1543};
@@ -488,6 +496,161 @@ TEST_F(LocationPickerTest, TwoQuickConfirmationAnswersGiveOneCallback) {
     kit().answerReverseGeocode(second.id, geocodeAnswer("西湖区", {}));
     driver->advance(1);
     EXPECT_EQ(host->results.size(), 1u);
+}
+
+
+// ---- Search screen ---------------------------------------------------------------------------------
+
+class LocationSearchTest : public LocationPickerTest {
+protected:
+    // The list is up; the search bar tapped and both stages of the push run.
+    std::shared_ptr<GoLocationSearchViewController> openSearch() {
+        openWithList();
+        EXPECT_TRUE(driver->tap(platform::testing::by::text("搜索地点")));
+        driver->advance(0.7);
+        return search();
+    }
+    std::shared_ptr<GoLocationSearchViewController> search() {
+        auto nav = pickerNavigation();
+        return nav ? std::dynamic_pointer_cast<GoLocationSearchViewController>(nav->topViewController()) : nullptr;
+    }
+    static services::SuggestionResult suggestions(std::vector<services::SuggestionEntry> entries) {
+        services::SuggestionResult r;
+        r.entries = std::move(entries);
+        return r;
+    }
+    std::vector<std::string> keywordsSent() {
+        std::vector<std::string> out;
+        for (const auto& r : requestsOf(MapRequestKind::Suggestion)) out.push_back(r.suggestion()->keyword);
+        return out;
+    }
+};
+
+TEST_F(LocationSearchTest, ThePushGrowsTheSearchButtonIntoTheFieldAndThePopRestoresIt) {
+    openWithList();
+    auto p = picker();
+    auto manager = p->searchTransitionManage();
+    ASSERT_TRUE(driver->tap(platform::testing::by::text("搜索地点")));
+    driver->advance(0.31);
+    auto s = search();
+    ASSERT_TRUE(s) << "the push reports completion once its second stage starts";
+    EXPECT_FALSE(pickerNavigation()->isTransitioning());
+    EXPECT_FALSE(manager->didPush());
+    driver->advance(0.31);
+    EXPECT_TRUE(manager->didPush());
+    EXPECT_EQ(driver->firstResponder(), s->searchText()->textField());
+    EXPECT_TRUE(p->searchView()->btn()->isHidden());
+    EXPECT_EQ(manager->leftImage()->frame().x(), 8);
+    EXPECT_EQ(s->searchText()->frame(), platform::Rect(0, 0, 375, 64));
+    EXPECT_EQ(s->searchText()->textField()->frame(), platform::Rect(8, 28, 317, 27.5));
+    EXPECT_EQ(s->searchText()->btn()->frame(), platform::Rect(325, 20, 50, 44));
+    EXPECT_TRUE(s->tableView()->isHidden());
+    EXPECT_EQ(s->tableView()->frame(), platform::Rect(0, 64, 375, 603));
+    EXPECT_EQ(driver->statusBarStyle(), ui::StatusBarStyle::Default);
+
+    std::weak_ptr<ui::Button> fake = manager->fakeBtn();
+    ASSERT_TRUE(fake.lock() && fake.lock()->superview());
+    ASSERT_TRUE(driver->tap(platform::testing::by::text("取消")));
+    driver->advance(0.5);
+    EXPECT_EQ(pickerNavigation()->topViewController(), p);
+    EXPECT_FALSE(manager->didPush());
+    EXPECT_FALSE(p->searchView()->btn()->isHidden());
+    EXPECT_FALSE(fake.lock() && fake.lock()->superview()) << "the fake button is gone";
+}
+
+TEST_F(LocationSearchTest, TypingShowsTheListAndSendsOneRequestPerChangeEvenForEmptyText) {
+    auto s = openSearch();
+    ASSERT_TRUE(driver->typeText("西"));
+    EXPECT_FALSE(s->tableView()->isHidden());
+    ASSERT_TRUE(driver->typeText("湖"));
+    ASSERT_TRUE(driver->deleteBackward(2));
+    EXPECT_TRUE(s->tableView()->isHidden()) << "hidden at once";
+    EXPECT_EQ(keywordsSent(), (std::vector<std::string>{"西", "西湖", "西", ""}));
+    EXPECT_FALSE(lastOf(MapRequestKind::Suggestion).suggestion()->city);
+}
+
+TEST_F(LocationSearchTest, AnswersOutOfOrderLeaveTheLastArrivedOnTheList) {
+    auto s = openSearch();
+    ASSERT_TRUE(driver->typeText("ab"));
+    auto requests = requestsOf(MapRequestKind::Suggestion);
+    ASSERT_EQ(requests.size(), 2u);
+    kit().answerSuggestion(requests[1].id, suggestions({{"ab1", kPlaceA}, {"ab2", kPlaceB}}));
+    kit().answerSuggestion(requests[0].id, suggestions({{"a1", kPlaceA}}), MapError::NotFound);
+    ASSERT_EQ(s->searchArray().size(), 1u);
+    EXPECT_EQ(s->searchArray()[0].keyName, "a1");
+    EXPECT_EQ(s->tableView()->numberOfRows(0), 1);
+}
+
+TEST_F(LocationSearchTest, APickPopsThenMovesThePickerWhichSearchesNearbyWithTheName) {
+    auto s = openSearch();
+    auto p = picker();
+    ASSERT_TRUE(driver->typeText("鼓楼"));
+    kit().answerSuggestion(lastOf(MapRequestKind::Suggestion).id, suggestions({{"鼓楼广场", kElsewhere}}));
+    auto regionCallsBefore = kit().regionCalls().size();
+    ASSERT_TRUE(driver->selectRow(platform::testing::by::type<ui::TableView>(), ui::IndexPath{0, 0}));
+    EXPECT_EQ(pickerNavigation()->viewControllers().size(), 1u) << "popped";
+    EXPECT_TRUE(p->selfObjectExist());
+    EXPECT_EQ(p->selectSearchWord(), "鼓楼广场");
+    ASSERT_EQ(kit().regionCalls().size(), regionCallsBefore + 1);
+    EXPECT_EQ(kit().regionCalls().back().region.center, kElsewhere);
+    driver->advance(0.5);
+
+    auto geocodesBefore = requestsOf(MapRequestKind::ReverseGeocode).size();
+    kit().fireRegionChange(*p->mapView(), kElsewhere, true);
+    EXPECT_FALSE(p->selfObjectExist());
+    EXPECT_EQ(kit().regionCalls().size(), regionCallsBefore + 2) << "re-centred once more";
+    auto geocodes = requestsOf(MapRequestKind::ReverseGeocode);
+    ASSERT_EQ(geocodes.size(), geocodesBefore + 1);
+    EXPECT_EQ(geocodes.back().reverseGeocode()->coordinate, kElsewhere);
+    kit().answerReverseGeocode(geocodes.back().id, geocodeAnswer("鼓楼区", {place("别的", kElsewhere)}));
+    EXPECT_EQ(lastOf(MapRequestKind::Nearby).nearby()->keyword, "鼓楼广场");
+    EXPECT_EQ(p->selectSearchWord(), "");
+}
+
+TEST_F(LocationSearchTest, WithoutACallbackAPickOnlyPops) {
+    openWithList();
+    auto p = picker();
+    auto s = ui::make<GoLocationSearchViewController>();
+    s->setSearchTransitionManage(p->searchTransitionManage());
+    pickerNavigation()->pushViewController(s, true);
+    driver->advance(0.7);
+    ASSERT_TRUE(driver->typeText(platform::testing::by::type<ui::TextField>(), "x"));
+    kit().answerSuggestion(lastOf(MapRequestKind::Suggestion).id, suggestions({{"x1", kElsewhere}}));
+    auto regionCalls = kit().regionCalls().size();
+    ASSERT_TRUE(driver->selectRow(platform::testing::by::type<ui::TableView>(), ui::IndexPath{0, 0}));
+    driver->advance(0.5);
+    EXPECT_EQ(pickerNavigation()->topViewController(), p);
+    EXPECT_EQ(kit().regionCalls().size(), regionCalls);
+    EXPECT_FALSE(p->selfObjectExist());
+}
+
+TEST_F(LocationSearchTest, CancelThenAMapMoveReturnsToTheStoredPointAndGeocodesIt) {
+    openSearch();
+    auto p = picker();
+    Coordinate stored{p->localLatitude(), p->localLongitude()};
+    ASSERT_TRUE(driver->tap(platform::testing::by::text("取消")));
+    driver->advance(0.5);
+    EXPECT_TRUE(p->selfObjectExist());
+    auto geocodesBefore = requestsOf(MapRequestKind::ReverseGeocode).size();
+    kit().fireRegionChange(*p->mapView(), kElsewhere);
+    EXPECT_EQ(kit().regionCalls().back().region.center, stored);
+    auto geocodes = requestsOf(MapRequestKind::ReverseGeocode);
+    ASSERT_EQ(geocodes.size(), geocodesBefore + 1);
+    EXPECT_EQ(geocodes.back().reverseGeocode()->coordinate, stored);
+}
+
+TEST_F(LocationSearchTest, ATransitionWithoutItsViewsCompletesAtOnce) {
+    openWithList();
+    auto p = picker();
+    auto plain = ui::make<PlainScreen>();
+    pickerNavigation()->pushViewController(plain, true);
+    EXPECT_FALSE(pickerNavigation()->isTransitioning()) << "nothing to animate: done at once";
+    EXPECT_EQ(pickerNavigation()->topViewController(), plain);
+    pickerNavigation()->popViewController(true);
+    EXPECT_FALSE(pickerNavigation()->isTransitioning());
+    EXPECT_EQ(pickerNavigation()->topViewController(), p);
+    EXPECT_FALSE(p->searchView()->btn()->isHidden());
+    driver->advance(1);
 }
 
 }  // namespace
