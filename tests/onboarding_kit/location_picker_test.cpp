@@ -301,6 +301,11 @@ TEST_F(LocationPickerTest, GeocodeLeadsToANearbySearchThatHoldsConfirmUntilItsAn
     EXPECT_EQ(p->tableView()->rectForRow({0, 1}).height(), 49.5);
 }
 
+TEST_F(LocationPickerTest, LooksWithAListAndTheFirstPlaceTicked) {
+    openWithList();
+    EXPECT_TRUE(screenMatchesGolden());
+}
+
 TEST_F(LocationPickerTest, ConfirmBeforeAnyListShowsTheAlertAndStays) {
     auto p = openPicker();
     ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Right));
