@@ -419,7 +419,7 @@ TEST_F(LocationPickerTest, CancelDismissesWithoutCallbackAndLateAnswersFindNothi
     EXPECT_TRUE(host->results.empty());
 }
 
-// ---- Mends -----------------------------------------------------------------------------------------
+// ---- Confirmation and callback safety ---------------------------------------------------------------
 
 TEST_F(LocationPickerTest, AFailedConfirmationDisarmsAndConfirmingAgainUsesTheNewAnswer) {
     auto p = openWithList();
