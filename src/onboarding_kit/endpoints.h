@@ -8,6 +8,7 @@ namespace onboarding_kit {
 inline constexpr const char* kRegionListPath = "/app/mvlf_area_regionList";
 inline constexpr const char* kSearchSalesmenPath = "/app/v1/mvlf_002_seller_searchSalesmen";
 inline constexpr const char* kModuleListPath = "/app/seller/mvlf_002_commodity_getModuleList";
+inline constexpr const char* kSalesmenPath = "/app/v1/mvlf_002_seller_getSalesmen";
 
 // Wholesale platform.
 inline constexpr const char* kSelectDataPath = "/apis/v1/certification/querySelectData";

@@ -178,6 +178,14 @@ Reply searchSalesmen(Server& server, const Request& request) {
                                 {"salesmanCode", textOf(*salesman, "salesmanCode")}});
 }
 
+// Every seeded salesman, in seed order.
+Reply salesmenList(Server& server, const Request& request) {
+    ordered_json params;
+    if (auto failure = readRequest(server, request, params)) return *failure;
+    ordered_json salesmen = server.collection(kSalesmenCollection);
+    return replyOk(ordered_json{{"salesmen", salesmen.is_array() ? salesmen : ordered_json::array()}});
+}
+
 Reply moduleList(Server& server, const Request& request) {
     ordered_json params;
     if (auto failure = readRequest(server, request, params)) return *failure;
@@ -250,6 +258,8 @@ void installOnboardingRoutes(Server& server) {
                  [&server](const Request& r) { return regionList(server, r); });
     server.route(Role::Service, "POST", onboarding_kit::kSearchSalesmenPath,
                  [&server](const Request& r) { return searchSalesmen(server, r); });
+    server.route(Role::Service, "POST", onboarding_kit::kSalesmenPath,
+                 [&server](const Request& r) { return salesmenList(server, r); });
     server.route(Role::Service, "POST", onboarding_kit::kModuleListPath,
                  [&server](const Request& r) { return moduleList(server, r); });
     server.route(Role::Wholesale, "POST", onboarding_kit::kSelectDataPath,
