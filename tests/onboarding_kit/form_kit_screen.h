@@ -54,6 +54,8 @@ public:
     void viewDidLoad() override {
         ShopBaseViewController::viewDidLoad();
         namespace ui = platform::ui;
+        // Below the navigation bar, as the forms are.
+        setEdgesForExtendedLayout(ui::RectEdge::None);
         auto root = view();
         const auto bounds = root->bounds();
         table = ui::make<ui::TableView>(platform::Rect{0, 0, bounds.size.width, bounds.size.height - kButtonBarHeight},
