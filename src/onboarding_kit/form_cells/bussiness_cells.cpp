@@ -182,7 +182,8 @@ void MVBussinessCell::layoutSubviews() {
     BussinessFieldCell::layoutSubviews();
     const double width = contentView()->bounds().size.width;
     title_->setFrame({15, 0, 100, 50});
-    textField_->setFrame({115, 0, std::max(0.0, width - 130), 50});
+    // The tap button sits at the row's end, clear of the field.
+    textField_->setFrame({115, 0, std::max(0.0, width - 115 - 44), 50});
     selectedBtn_->setFrame({width - 44, 0, 44, 50});
 }
 
@@ -235,7 +236,7 @@ void MVBussinessTopTitleCell::layoutSubviews() {
     BussinessFieldCell::layoutSubviews();
     const double width = contentView()->bounds().size.width;
     title_->setFrame({15, 10, std::max(0.0, width - 30), 20});
-    textField_->setFrame({15, 35, std::max(0.0, width - 30), 40});
+    textField_->setFrame({15, 35, std::max(0.0, width - 15 - 44), 40});
     selectedBtn_->setFrame({width - 44, 35, 44, 40});
 }
 
