@@ -203,6 +203,10 @@ public:
                           (pop.superview() ? " shown" : " removed"));
         lastMember = member;
     }
+    void sendPopViewDidClickSearchBarWithText(SendPopView&, const std::string& text,
+                                              platform::ui::TableView&) override {
+        reports.push_back("search " + text);
+    }
     void cityChangePickerDidSelectedPickerViewWithDict(CityChangePicker&, RegionChoice dict) override {
         reports.push_back("region " + describeChoice(dict));
         handed.push_back(std::move(dict));

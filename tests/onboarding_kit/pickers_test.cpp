@@ -13,6 +13,7 @@
 #include "platform/testing/driver.h"
 #include "platform/ui/animation.h"
 #include "platform/ui/button.h"
+#include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/wheel_picker.h"
@@ -182,6 +183,27 @@ TEST_F(PickersTest, OpeningFadesInThenSpringsThePanel) {
     EXPECT_TRUE(pop->contentView()->transform().isIdentity());
     EXPECT_FALSE(pop->hasShowSearchBar());
     EXPECT_FALSE(pop->searchBar());
+}
+
+TEST_F(PickersTest, TheSearchBarStaysOffUntilSwitchedOnThenReportsItsText) {
+    screen->popTexts = {std::string("整车")};
+    auto pop = openPop(testsupport::kOpenTextsPop);
+    ASSERT_TRUE(pop);
+    pop->setHasShowSearchBar(false);
+    EXPECT_FALSE(pop->searchBar());
+    pop->setHasShowSearchBar(true);
+    driver->pump();
+    auto bar = pop->searchBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->placeholder(), kSendPopSearchPlaceholder);
+    EXPECT_TRUE(environment().get<ui::KeyboardAvoidance>().isRegistered(bar.get()));
+    EXPECT_DOUBLE_EQ(bar->frame().origin.y, pop->popTitle()->frame().maxY() + 10);
+    EXPECT_DOUBLE_EQ(pop->tableView()->frame().origin.y, bar->frame().maxY());
+    ASSERT_TRUE(driver->typeText(bar, "整"));
+    EXPECT_EQ(screen->reports, (std::vector<std::string>{"search 整"}));
+    driver->endEditing(true);
+    ASSERT_TRUE(driver->tapAt({10, 100}));
+    driver->advance(0.4);
 }
 
 // ---- Region picker ------------------------------------------------------------------------------
