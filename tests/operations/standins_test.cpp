@@ -13,6 +13,7 @@
 #include "operations/home_view_controller.h"
 #include "platform/base/environment.h"
 #include "platform/base/notifications.h"
+#include "platform/data/defaults.h"
 #include "platform/net/reachability.h"
 #include "platform/testing/driver.h"
 #include "platform/ui/diagnostics.h"
@@ -32,6 +33,8 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         operations::registerScreens();
+        // The first figures load of a launch shows a touch-blocking status; these checks start after it.
+        platform::defaults().setFlag(foundation::kFirstLogin, true);
     }
     void releaseHeld() override { shell.reset(); }
     void setOnline(bool online) {
@@ -165,12 +168,18 @@ TEST_F(StandInsTest, SignedOutTitleBarTapOpensTheLogInOnceWithinTheGuard) {
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
 }
 
-TEST_F(StandInsTest, SignedInTitleBarShowsThePhoneAndATapOpensNothingYet) {
+TEST_F(StandInsTest, SignedInTitleBarShowsThePhoneAndATapAsksForTheAccountCentre) {
+    int asked = 0;
+    foundation::screenRegistry().add(operations::kMyCenterScreen, [&] {
+        ++asked;
+        return ui::make<ShopBaseViewController>();
+    });
     signIn("tok", "13800000001");
     showShell();
     ASSERT_TRUE(driver->tap(by::text("13800000001")));
     driver->advance(1);
-    EXPECT_EQ(home()->navigationController()->viewControllers().size(), 1u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(home()->navigationController()->viewControllers().size(), 2u);
 }
 
 TEST_F(StandInsTest, HomeShowsTheNewStateWhenTheLogInClosesOverIt) {
