@@ -385,7 +385,12 @@ void HomeViewController::loadData() {
         shopNameLabel()->setText(phone.empty() ? std::string(operations::kSignedOutShopName) : phone);
     }
     if (!platform::defaults().flag(foundation::kFirstLogin)) {
-        hud().showStatus(operations::kFirstLoadStatus, ui::ProgressHUD::Mask::Clear);
+        // A result another screen is showing right now (the log-in's "登录成功") is left to be read.
+        const auto& current = hud().current();
+        const bool showsResult = current && (current->kind == ui::ProgressHUD::Kind::Success ||
+                                             current->kind == ui::ProgressHUD::Kind::Error ||
+                                             current->kind == ui::ProgressHUD::Kind::Info);
+        if (!showsResult) hud().showStatus(operations::kFirstLoadStatus, ui::ProgressHUD::Mask::Clear);
         platform::defaults().setFlag(foundation::kFirstLogin, true);
         platform::defaults().synchronize();
     }

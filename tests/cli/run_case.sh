@@ -170,8 +170,9 @@ tap 登录
 wait 0.3
 expect 登录成功
 wait 3
-expect 13800000001"
-    run 0 'expect 13800000001'
+expect 示例汽配店"
+    run 0 'wait 1
+expect 示例汽配店'
     [ -e "$data/user.data" ] || fail "no record stored"
     no_secrets
     ;;
@@ -256,9 +257,44 @@ readme_session)
         pipe 0 "tap newGuder_Normal
 $session"
         [ -e "$data/user.data" ] || fail "attempt $attempt: not signed in"
-        pipe 0 'expect 13800000001'
+        pipe 0 'wait 1
+expect 示例汽配店'
     done
     no_secrets
+    ;;
+orders)
+    # The merchant's day: figures and badges, the second page of a list, shipping, the detail.
+    run 0 "$guide_script
+tap 请登录
+type 请输入手机号码 13800000001
+type 请输入大于6位的密码 123456
+tap 登录
+wait 3
+expect 示例汽配店
+expect 1234567.89
+expect 15
+tap waitSend
+wait 1
+expect 待发货
+pull up
+wait 1
+tap 确定发货
+alert 确定
+expect 发货成功
+wait 2
+back
+wait 1
+expect 14
+tap waitTake
+wait 1
+tap 订单详情
+wait 1
+expect 订单详情
+expect 发货时间：20"
+    grep -qF '合计：￥' "$work/out" || fail "no order totals shown"
+    run 2 'pull sideways'
+    # The seed password's digits are part of the shown money (1234567.89), so only the digest is looked for.
+    grep -qF e10adc3949ba59abbe56e057f20f883e "$work/all_out" "$work/all_err" && fail "the password digest leaked"
     ;;
 agreement_submit)
     pipe 0 "$guide_script

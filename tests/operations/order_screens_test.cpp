@@ -26,6 +26,9 @@
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/window.h"
 #include "support/fake_server.h"
+#include "support/image_fixtures.h"
+#include "foundation/user_store/defaults_keys.h"
+#include "platform/data/defaults.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -461,6 +464,60 @@ TEST_F(HomeFiguresTest, TheAccountButtonOpensWhatTheRegistryMakes) {
     settle();
     EXPECT_EQ(made, 1);
     EXPECT_NE(navigation->topViewController(), home);
+}
+
+TEST_F(HomeFiguresTest, TheAvatarAndShopNameAreStoredAndOnlyPlainPathsAreFetched) {
+    auto jpeg = testsupport::makeJpeg(8, 8);
+    server.setDefault("/images/avatar/1.jpg", Answer::bytes(std::string(jpeg.begin(), jpeg.end()), "image/jpeg"));
+    signIn();
+    showHome({{"image", "/images/avatar/1.jpg"}, {"nickName", "示例汽配店"}});
+    driver->waitFor([&] {
+        driver->pump();
+        return platform::defaults().bytes(foundation::kUserIcon).has_value();
+    });
+    EXPECT_TRUE(platform::defaults().bytes(foundation::kUserIcon));
+    EXPECT_EQ(platform::defaults().text(foundation::kUserName), "示例汽配店");
+
+    struct Case {
+        ordered_json figures;
+    };
+    const Case cases[] = {{{{"image", "//other.example/a.jpg"}}}, {{{"image", "http://x/a.jpg"}}}, {ordered_json::object()}};
+    for (const auto& c : cases) {
+        platform::defaults().remove(foundation::kUserIcon);
+        server.clearRequests();
+        server.setDefault(operations::kOrderCountPath, reply(c.figures));
+        home->loadData();
+        settle();
+        EXPECT_EQ(server.requests().size(), 1u) << c.figures.dump();  // the figures only
+        EXPECT_FALSE(platform::defaults().bytes(foundation::kUserIcon)) << c.figures.dump();
+        EXPECT_FALSE(platform::defaults().contains(foundation::kUserName));  // no nickName removes it
+    }
+}
+
+TEST_F(HomeFiguresTest, TransportFailuresOfferTheRetryOnlyUntilAFirstSuccess) {
+    signIn();
+    server.enqueue(operations::kOrderCountPath, Answer::dropConnection());
+    server.enqueue(operations::kOrderCountPath, Answer::dropConnection());
+    showHome({{"dayQuantity", 7}});
+    EXPECT_EQ(hud().history().back().text, "网络请求失败，请检查您的网络设置");
+    ASSERT_TRUE(home->errorView() && home->errorView()->superview());
+    ASSERT_TRUE(driver->tap(platform::testing::by::text("重新加载")));
+    settle();
+    EXPECT_EQ(valueAt(0), "7");
+    EXPECT_FALSE(home->errorView() && home->errorView()->superview());
+
+    server.enqueue(operations::kOrderCountPath, Answer::dropConnection());
+    server.enqueue(operations::kOrderCountPath, Answer::dropConnection());
+    home->loadData();
+    settle();
+    EXPECT_EQ(hud().history().back().text, "网络请求失败，请检查您的网络设置");
+    EXPECT_FALSE(home->errorView() && home->errorView()->superview());
+    EXPECT_EQ(valueAt(0), "7");
+
+    server.enqueue(operations::kOrderCountPath, Answer::json(R"({"result":"500","desc":"服务繁忙"})"));
+    home->loadData();
+    settle();
+    EXPECT_EQ(valueAt(0), "7");
 }
 
 TEST_F(HomeFiguresTest, BadgeTapsOpenTheirLists) {
