@@ -44,13 +44,14 @@ settled() {
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # The log (stderr) carries no password, digest or SMS code; the screens and the echo of the commands
-# show no password or digest (the code field shows its code, as on the phone).
+# show no password or digest (the code field shows its code, as on the phone). Whole words only: the
+# seed's money (1234567.89) holds the seed password's digits.
 no_secrets() {
     local secret
     for secret in 123456 e10adc3949ba59abbe56e057f20f883e 888888 "$@"; do
-        grep -qF -- "$secret" "$work/all_err" && fail "\"$secret\" was logged"
+        grep -qwF -- "$secret" "$work/all_err" && fail "\"$secret\" was logged"
         [ "$secret" = 888888 ] && continue
-        grep -qF -- "$secret" "$work/all_out" && fail "\"$secret\" was shown"
+        grep -qwF -- "$secret" "$work/all_out" && fail "\"$secret\" was shown"
     done
     return 0
 }
@@ -171,7 +172,12 @@ wait 0.3
 expect 登录成功
 wait 3
 expect 示例汽配店"
+    # A new sandbox has not issued the stored token: the launch signs in again, and a tap on the home
+    # tab loads the figures with the new one.
     run 0 'wait 1
+expect 13800000001
+tab 1
+wait 1
 expect 示例汽配店'
     [ -e "$data/user.data" ] || fail "no record stored"
     no_secrets
@@ -258,6 +264,8 @@ readme_session)
 $session"
         [ -e "$data/user.data" ] || fail "attempt $attempt: not signed in"
         pipe 0 'wait 1
+tab 1
+wait 1
 expect 示例汽配店'
     done
     no_secrets
@@ -293,8 +301,7 @@ expect 订单详情
 expect 发货时间：20"
     grep -qF '合计：￥' "$work/out" || fail "no order totals shown"
     run 2 'pull sideways'
-    # The seed password's digits are part of the shown money (1234567.89), so only the digest is looked for.
-    grep -qF e10adc3949ba59abbe56e057f20f883e "$work/all_out" "$work/all_err" && fail "the password digest leaked"
+    no_secrets
     ;;
 agreement_submit)
     pipe 0 "$guide_script
