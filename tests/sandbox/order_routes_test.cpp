@@ -98,7 +98,8 @@ TEST_F(OrderRoutesTest, StatusChangesOnlyShipOrAgreeToARefund) {
 TEST_F(OrderRoutesTest, DetailGivesTextsTimesAndAnExactAmount) {
     signIn("10001");
     std::string large;
-    for (const auto& order : listPage("3", "1")["orderSellerList"]) {
+    const ordered_json completed = listPage("3", "1");
+    for (const auto& order : completed["orderSellerList"]) {
         if (order["products"].size() == 1 && order["products"][0]["price"].get<double>() > 1000000) large = order["orderId"];
     }
     ASSERT_FALSE(large.empty());
