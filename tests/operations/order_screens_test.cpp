@@ -356,6 +356,55 @@ TEST_F(OrderScreensTest, ActionsFollowTheOrdersOwnStatusAndConfirmBeforeSending)
     EXPECT_EQ(server.requestsTo(operations::kOrderListPath).size(), listLoads + 1);
 }
 
+TEST_F(OrderScreensTest, ALoadMoreTransportFailureShowsNothingAndTheNextPullAsksTheSamePage) {
+    signIn();
+    server.setDefault(operations::kOrderListPath, reply(page(12, 1, 3)));
+    auto screen = openList(1);
+    const auto messages = hud().history().size();
+    server.enqueue(operations::kOrderListPath, Answer::dropConnection());
+    server.enqueue(operations::kOrderListPath, Answer::dropConnection());
+    ASSERT_TRUE(driver->pullUp(screen->tableView()));
+    settle();
+    EXPECT_EQ(hud().history().size(), messages);
+    EXPECT_FALSE(screen->errorView() && screen->errorView()->superview());
+    EXPECT_EQ(screen->currentPage(), 2);
+    ASSERT_TRUE(driver->pullUp(screen->tableView()));
+    settle();
+    auto requests = server.requestsTo(operations::kOrderListPath);
+    EXPECT_EQ(sent(requests.back())["page"], "2");
+    EXPECT_EQ(screen->orderArr().size(), 24u);
+}
+
+TEST_F(OrderScreensTest, TheStatusUpdateEndsItsBusyHudAndTellsTheHomeEvenAfterTheListWasLeft) {
+    signIn();
+    server.setDefault(operations::kOrderListPath, reply(page(1, 1, 1)));
+    server.enqueue(operations::kUpdateOrderStatusPath, reply({}).heldUntilRelease("update"));
+    auto root = ui::make<ShopBaseViewController>();
+    show(root);
+    auto screen = MVOrderViewController::initWithType(1, "待发货");
+    navigation->pushViewController(screen, false);
+    settle();
+    int posted = 0;
+    auto token = environment().notifications().addObserver(operations::kOrderStatusChange, nullptr,
+                                                           [&](const platform::Notification&) { ++posted; });
+    auto footer = std::dynamic_pointer_cast<MVOrderFooterView>(screen->tableView()->footerViewForSection(0));
+    ASSERT_TRUE(footer);
+    ASSERT_TRUE(driver->tap(footer->actionThirdBtn()));
+    ASSERT_TRUE(driver->pressAlertButton("确定"));
+    ASSERT_TRUE(server.waitForHeld(1));
+    EXPECT_EQ(hud().current()->kind, ui::ProgressHUD::Kind::Busy);
+    navigation->popViewController(false);
+    std::weak_ptr<MVOrderViewController> gone = screen;
+    screen.reset();
+    footer.reset();
+    driver->pump();
+    EXPECT_TRUE(gone.expired());
+    server.release("update");
+    settle();
+    EXPECT_EQ(hud().history().back().text, "发货成功");
+    EXPECT_EQ(posted, 1);
+}
+
 TEST_F(OrderScreensTest, HeaderTimeLine) {
     struct Case {
         std::optional<std::string> payTime;
@@ -518,6 +567,32 @@ TEST_F(HomeFiguresTest, TransportFailuresOfferTheRetryOnlyUntilAFirstSuccess) {
     home->loadData();
     settle();
     EXPECT_EQ(valueAt(0), "7");
+}
+
+TEST_F(HomeFiguresTest, TheFirstLoadStatusShowsOnceUntilALogOut) {
+    auto statuses = [&] {
+        int count = 0;
+        for (const auto& record : hud().history()) count += record.text == "正在获取商家信息" ? 1 : 0;
+        return count;
+    };
+    signIn();
+    showHome({{"nickName", "示例汽配店"}});
+    EXPECT_EQ(statuses(), 1);
+    EXPECT_FALSE(hud().isVisible());
+    home->loadData();
+    settle();
+    EXPECT_EQ(statuses(), 1);
+
+    UserTool::removeUser();
+    environment().notifications().post(foundation::kLogoutNotification);
+    EXPECT_EQ(home->shopNameLabel()->text(), "请登录");
+    EXPECT_EQ(valueAt(1), "0.00");
+    signIn();
+    home->loadData();
+    EXPECT_EQ(home->shopNameLabel()->text(), "13800000001");  // the emptied figures name no shop
+    settle();
+    EXPECT_EQ(statuses(), 2);
+    EXPECT_EQ(home->shopNameLabel()->text(), "示例汽配店");
 }
 
 TEST_F(HomeFiguresTest, BadgeTapsOpenTheirLists) {
