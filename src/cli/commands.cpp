@@ -204,6 +204,11 @@ std::vector<CommandSpec> makeTable() {
         [](Runner& r, const Command&) { return swipe(r.driver(), SwipeDirection::Left); });
     add(table, {"swipe", "right"}, "swipe right", "drag it one page to the right (back to its previous page)", 0,
         [](Runner& r, const Command&) { return swipe(r.driver(), SwipeDirection::Right); });
+    add(table, {"pull", "down"}, "pull down",
+        "drag the front-most list with a pull-down header past its top and let go (a refresh)", 0,
+        [](Runner& r, const Command&) { return pull(r.driver(), PullDirection::Down); });
+    add(table, {"pull", "up"}, "pull up", "drag the front-most list with a load-more footer past its end and let go", 0,
+        [](Runner& r, const Command&) { return pull(r.driver(), PullDirection::Up); });
     add(table, {"alert"}, "alert \"BUTTON\"", "press a button of the alert or action sheet on top", 1,
         [](Runner& r, const Command& c) -> Failure {
             auto outcome = r.driver().pressAlertButton(c.args[0]);

@@ -176,6 +176,17 @@ void collectSideways(const ViewPtr& view, std::vector<std::shared_ptr<ui::Scroll
     }
 }
 
+// Every shown scroll view carrying a pull-down header (down) or a load-more footer (up), in tree order.
+void collectPullable(const ViewPtr& view, bool down, std::vector<std::shared_ptr<ui::ScrollView>>& out) {
+    if (!shows(*view)) return;
+    if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(view)) {
+        if (down ? scroll->refreshHeader() != nullptr : scroll->refreshFooter() != nullptr) out.push_back(scroll);
+    }
+    for (const auto& child : view->subviews()) {
+        if (!platform::testing::isPartOf(*view, *child)) collectPullable(child, down, out);
+    }
+}
+
 }  // namespace
 
 Failure tapText(platform::testing::Driver& driver, const std::string& text) {
@@ -241,6 +252,25 @@ Failure swipe(platform::testing::Driver& driver, SwipeDirection direction) {
                                                     : (direction == SwipeDirection::Left ? "its right end" : "its left end");
         return what + ": " + shortName(*target) + " already shows " + end;
     }
+    return std::nullopt;
+}
+
+Failure pull(platform::testing::Driver& driver, PullDirection direction) {
+    const bool down = direction == PullDirection::Down;
+    const std::string what = down ? "pull down" : "pull up";
+    auto window = driver.window();
+    if (!window) return what + ": no window shows";
+    std::vector<std::shared_ptr<ui::ScrollView>> pullable;
+    collectPullable(window, down, pullable);
+    std::shared_ptr<ui::ScrollView> target;
+    for (auto it = pullable.rbegin(); it != pullable.rend() && !target; ++it) {
+        if (driver.canTap(*it)) target = *it;
+    }
+    if (!target) {
+        return what + ": nothing on the screen carries " + (down ? "a pull-down header" : "a load-more footer");
+    }
+    auto outcome = down ? driver.pullDown(target) : driver.pullUp(target);
+    if (!outcome) return what + ": " + outcome.reason();
     return std::nullopt;
 }
 

@@ -8,7 +8,8 @@
 // first. The tap is refused only when nothing there would take the touch, and the refusal names
 // what is there ("… is disabled", "… is touches off", the view the touch would land on).
 //
-// A swipe is a drag of one page width on the front-most view that scrolls sideways.
+// A swipe is a drag of one page width on the front-most view that scrolls sideways; a pull drags past
+// the top or the end of the front-most view with a refresh control there.
 #include <string>
 
 #include "cli/commands.h"
@@ -23,5 +24,10 @@ Failure tapText(platform::testing::Driver& driver, const std::string& text);
 
 enum class SwipeDirection { Left, Right };
 Failure swipe(platform::testing::Driver& driver, SwipeDirection direction);
+
+// A drag past the top (down) or past the end (up), released, on the front-most visible scroll view
+// that carries a pull-down header (down) or a load-more footer (up).
+enum class PullDirection { Down, Up };
+Failure pull(platform::testing::Driver& driver, PullDirection direction);
 
 }  // namespace cli

@@ -11,6 +11,7 @@
 #include "sandbox/account_routes.h"
 #include "sandbox/agreement_routes.h"
 #include "sandbox/onboarding_routes.h"
+#include "sandbox/order_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 #include "sandbox/version_routes.h"
@@ -59,6 +60,7 @@ void installMerchantRoutes(Server& server) {
     installVersionRoutes(server);
     installAgreementRoutes(server);
     installOnboardingRoutes(server);
+    installOrderRoutes(server);
 }
 
 }  // namespace sandbox

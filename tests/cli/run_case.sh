@@ -44,13 +44,14 @@ settled() {
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # The log (stderr) carries no password, digest or SMS code; the screens and the echo of the commands
-# show no password or digest (the code field shows its code, as on the phone).
+# show no password or digest (the code field shows its code, as on the phone). Whole words only: the
+# seed's money (1234567.89) holds the seed password's digits.
 no_secrets() {
     local secret
     for secret in 123456 e10adc3949ba59abbe56e057f20f883e 888888 "$@"; do
-        grep -qF -- "$secret" "$work/all_err" && fail "\"$secret\" was logged"
+        grep -qwF -- "$secret" "$work/all_err" && fail "\"$secret\" was logged"
         [ "$secret" = 888888 ] && continue
-        grep -qF -- "$secret" "$work/all_out" && fail "\"$secret\" was shown"
+        grep -qwF -- "$secret" "$work/all_out" && fail "\"$secret\" was shown"
     done
     return 0
 }
@@ -170,8 +171,14 @@ tap 登录
 wait 0.3
 expect 登录成功
 wait 3
-expect 13800000001"
-    run 0 'expect 13800000001'
+expect 示例汽配店"
+    # A new sandbox has not issued the stored token: the launch signs in again, and a tap on the home
+    # tab loads the figures with the new one.
+    run 0 'wait 1
+expect 13800000001
+tab 1
+wait 1
+expect 示例汽配店'
     [ -e "$data/user.data" ] || fail "no record stored"
     no_secrets
     ;;
@@ -256,8 +263,44 @@ readme_session)
         pipe 0 "tap newGuder_Normal
 $session"
         [ -e "$data/user.data" ] || fail "attempt $attempt: not signed in"
-        pipe 0 'expect 13800000001'
+        pipe 0 'wait 1
+tab 1
+wait 1
+expect 示例汽配店'
     done
+    no_secrets
+    ;;
+orders)
+    # The merchant's day: figures and badges, the second page of a list, shipping, the detail.
+    run 0 "$guide_script
+tap 请登录
+type 请输入手机号码 13800000001
+type 请输入大于6位的密码 123456
+tap 登录
+wait 3
+expect 示例汽配店
+expect 1234567.89
+expect 15
+tap waitSend
+wait 1
+expect 待发货
+pull up
+wait 1
+tap 确定发货
+alert 确定
+expect 发货成功
+wait 2
+back
+wait 1
+expect 14
+tap waitTake
+wait 1
+tap 订单详情
+wait 1
+expect 订单详情
+expect 发货时间：20"
+    grep -qF '合计：￥' "$work/out" || fail "no order totals shown"
+    run 2 'pull sideways'
     no_secrets
     ;;
 agreement_submit)

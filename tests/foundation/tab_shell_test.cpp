@@ -245,6 +245,18 @@ TEST_F(ShopTabBarTest, OverviewTabReloadsOnlyOnceItsFirstLoadHasEnded) {
     EXPECT_EQ(loads(), 2);
 }
 
+// The lookup for screens that may not be there yet answers null instead of aborting.
+TEST_F(ShopTabBarTest, TryMakeAnswersNullForWhatNobodyMade) {
+    auto& registry = foundation::screenRegistry();
+    EXPECT_EQ(registry.tryMake("NoSuchViewController"), nullptr);
+    registry.add("EmptyFactory", [] { return std::shared_ptr<ShopBaseViewController>(); });
+    EXPECT_EQ(registry.tryMake("EmptyFactory"), nullptr);
+    registry.add("EmptyFactory", [] { return platform::ui::make<ShopBaseViewController>(); });
+    auto made = registry.tryMake("EmptyFactory");
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, registry.tryMake("EmptyFactory"));  // a new screen each time
+}
+
 using ShopTabBarDeathTest = ShopTabBarTest;
 
 TEST_F(ShopTabBarDeathTest, AMissingRootScreenAbortsWithItsName) {

@@ -98,14 +98,21 @@ protected:
     }
     std::string topName() { return top() ? top()->className() : std::string("none"); }
 
-    // Waits for the reply that replaces the status text with a success or an error.
+    // Waits for the reply that replaces the status text with a success or an error. The home screen's
+    // own figures load may follow at once, so the message is looked for among those shown since the
+    // last action.
     void waitForOutcome() {
         ASSERT_TRUE(driver->waitFor([&] {
-            auto current = hud().current();
-            return current && (current->kind == Kind::Success || current->kind == Kind::Error);
+            const auto& history = hud().history();
+            for (std::size_t i = outcomeFrom; i < history.size(); ++i) {
+                if (history[i].kind == Kind::Success || history[i].kind == Kind::Error) return true;
+            }
+            return false;
         })) << "no reply";
         settle();
     }
+    // The messages shown from now on answer the next action.
+    void markOutcomes() { outcomeFrom = hud().history().size(); }
     std::string outcomeText() {
         auto& history = hud().history();
         for (auto it = history.rbegin(); it != history.rend(); ++it) {
@@ -133,6 +140,7 @@ protected:
         }
     }
     void tapButton(const std::string& title) {
+        markOutcomes();
         ASSERT_TRUE(driver->tap(by::text(title).type<ui::Button>().in(top()->view()))) << title;
     }
 
@@ -151,6 +159,7 @@ protected:
     // From the log-in screen: the code sent and the form filled on the registration or reset screen.
     void fillForm(const std::string& phone, const std::string& password) {
         fill(by::text("请输入手机号码"), phone);
+        markOutcomes();
         ASSERT_TRUE(driver->tap(by::text("获取验证码").type<ui::Button>().in(top()->view())));
         waitForOutcome();
         EXPECT_EQ(outcomeText(), "验证码已发送!");
@@ -162,9 +171,10 @@ protected:
     std::unique_ptr<sandbox::Server> server;
     std::shared_ptr<ShopTabBarController> shell;
     std::set<std::string> tokens;
+    std::size_t outcomeFrom = 0;
 };
 
-TEST_F(SignInFlowsTest, SignInFromTheHomeTitleBarStoresTheIssuedTokenAndShowsThePhone) {
+TEST_F(SignInFlowsTest, SignInFromTheHomeTitleBarStoresTheIssuedTokenAndShowsTheShopName) {
     openLogIn();
     logIn(kSignedPhone, kSeedPassword);
 
@@ -176,7 +186,11 @@ TEST_F(SignInFlowsTest, SignInFromTheHomeTitleBarStoresTheIssuedTokenAndShowsThe
     ASSERT_TRUE(user->token);
     EXPECT_EQ(server->tokens().userFor(*user->token), "10001");
     EXPECT_EQ(platform::defaults().text(foundation::kPhoneStr), kSignedPhone);
-    EXPECT_TRUE(driver->exists(by::text(kSignedPhone))) << driver->render();
+    // The phone until the figures reply names the shop.
+    EXPECT_TRUE(driver->waitFor([&] {
+        driver->pump();
+        return driver->exists(by::text("示例汽配店"));
+    })) << driver->render();
 }
 
 TEST_F(SignInFlowsTest, WrongPasswordShowsTheServersMessageAndStoresNothing) {
@@ -285,6 +299,7 @@ TEST_F(SignInFlowsTest, SignedInElsewhereThenOutThenBackInThroughTheModalLogIn) 
     EXPECT_TRUE(login->isPresent());
 
     fill(by::type<LoginText>().tag(1), kSeedPassword);
+    markOutcomes();
     ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
     waitForOutcome();
     EXPECT_EQ(outcomeText(), "登录成功");

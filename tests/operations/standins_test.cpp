@@ -13,7 +13,12 @@
 #include "operations/home_view_controller.h"
 #include "platform/base/environment.h"
 #include "platform/base/notifications.h"
+#include "platform/data/defaults.h"
+#include "platform/net/http_client.h"
 #include "platform/net/reachability.h"
+#include "platform/base/settings.h"
+#include "foundation/config/app_config.h"
+#include "support/fake_server.h"
 #include "platform/testing/driver.h"
 #include "platform/ui/diagnostics.h"
 #include "platform/ui/label.h"
@@ -32,6 +37,16 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         operations::registerScreens();
+        // The first figures load of a launch shows a touch-blocking status; these checks start after it.
+        platform::defaults().setFlag(foundation::kFirstLogin, true);
+        // Every request is answered with an empty success, so the screen shows the same at every run.
+        server.setFallback(testsupport::Answer::json(R"({"result":"000","desc":"成功"})"));
+        environment().settings().set(foundation::kServiceHostSetting, server.baseUrl());
+    }
+    // Replies in flight arrive and are shown.
+    void settleReplies() {
+        driver->waitFor([&] { return environment().get<platform::HttpClient>().transfersInFlight() == 0; });
+        driver->pump();
     }
     void releaseHeld() override { shell.reset(); }
     void setOnline(bool online) {
@@ -56,6 +71,7 @@ protected:
         UserTool::addUser(m);
     }
 
+    testsupport::FakeServer server;
     std::shared_ptr<ShopTabBarController> shell;
 };
 
@@ -119,15 +135,18 @@ TEST_F(StandInsTest, HomeReloadsOnAppearanceOrderChangeAndTabTapAndClearsOnLogOu
 // The home tab's looks signed out, signed in, and offline with the strip under the title bar.
 TEST_F(StandInsTest, HomeLooks) {
     showShell();
+    settleReplies();
     EXPECT_TRUE(screenMatchesGolden("signed_out"));
 
     signIn("tok", "13800000001");
     home()->loadData();
+    settleReplies();
     EXPECT_TRUE(screenMatchesGolden("signed_in"));
 
     setOnline(false);
     ASSERT_TRUE(driver->tap(by::text("统计")));
     ASSERT_TRUE(driver->tap(by::text("首页")));
+    settleReplies();
     EXPECT_TRUE(screenMatchesGolden("offline"));
 }
 
@@ -165,12 +184,18 @@ TEST_F(StandInsTest, SignedOutTitleBarTapOpensTheLogInOnceWithinTheGuard) {
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
 }
 
-TEST_F(StandInsTest, SignedInTitleBarShowsThePhoneAndATapOpensNothingYet) {
+TEST_F(StandInsTest, SignedInTitleBarShowsThePhoneAndATapAsksForTheAccountCentre) {
+    int asked = 0;
+    foundation::screenRegistry().add(operations::kMyCenterScreen, [&] {
+        ++asked;
+        return ui::make<ShopBaseViewController>();
+    });
     signIn("tok", "13800000001");
     showShell();
     ASSERT_TRUE(driver->tap(by::text("13800000001")));
     driver->advance(1);
-    EXPECT_EQ(home()->navigationController()->viewControllers().size(), 1u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(home()->navigationController()->viewControllers().size(), 2u);
 }
 
 TEST_F(StandInsTest, HomeShowsTheNewStateWhenTheLogInClosesOverIt) {

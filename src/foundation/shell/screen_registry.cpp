@@ -44,6 +44,12 @@ std::shared_ptr<ShopBaseViewController> ScreenRegistry::make(const std::string& 
     return screen;
 }
 
+std::shared_ptr<ShopBaseViewController> ScreenRegistry::tryMake(const std::string& name) const {
+    auto it = factories_.find(name);
+    if (it == factories_.end() || !it->second) return nullptr;
+    return it->second();
+}
+
 ScreenRegistry& screenRegistry() { return platform::env().get<ScreenRegistry>(); }
 
 }  // namespace foundation

@@ -63,6 +63,9 @@ public:
     std::vector<std::string> names() const;
     // A new screen; aborts, naming it, when the name was never registered or the factory made nothing.
     std::shared_ptr<ShopBaseViewController> make(const std::string& name) const;
+    // A new screen, or null for a name nobody registered (or a factory that made nothing): for screens
+    // that come with a later part of the app and may not be there yet.
+    std::shared_ptr<ShopBaseViewController> tryMake(const std::string& name) const;
 
 private:
     std::map<std::string, Factory> factories_;
