@@ -10,6 +10,7 @@
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
+#include "operations/screen_parts.h"
 #include "operations/mv_order_view_controller.h"
 #include "platform/base/font.h"
 #include "platform/base/log.h"
@@ -32,22 +33,12 @@ namespace ui = platform::ui;
 
 namespace {
 
-std::shared_ptr<ui::ImageView> imageViewAt(platform::Rect frame) {
-    auto view = ui::make<ui::ImageView>();
-    view->setFrame(frame);
-    return view;
-}
-
-ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
-double screenWidth() { return ui::Screen::main().bounds().width(); }
-double screenHeight() { return ui::Screen::main().bounds().height(); }
-platform::Color hex(const char* text) { return UIColorMy::colorFormHexRGB(text); }
-
-std::shared_ptr<ui::View> hairline(platform::Rect frame) {
-    auto line = ui::make<ui::View>(frame);
-    line->setBackgroundColor(hex("e1e1e1"));
-    return line;
-}
+using operations::parts::imageViewAt;
+using operations::parts::hud;
+using operations::parts::screenWidth;
+using operations::parts::screenHeight;
+using operations::parts::hex;
+using operations::parts::hairline;
 
 // The badge row: icon, title, and the list it opens.
 struct BadgeEntry {

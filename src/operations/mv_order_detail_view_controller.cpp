@@ -12,6 +12,7 @@
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
+#include "operations/screen_parts.h"
 #include "operations/endpoints.h"
 #include "operations/reply_values.h"
 #include "platform/base/font.h"
@@ -27,15 +28,10 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::shared_ptr<ui::ImageView> imageViewAt(platform::Rect frame) {
-    auto view = ui::make<ui::ImageView>();
-    view->setFrame(frame);
-    return view;
-}
-
-double screenWidth() { return ui::Screen::main().bounds().width(); }
-double screenHeight() { return ui::Screen::main().bounds().height(); }
-platform::Color hex(const char* text) { return UIColorMy::colorFormHexRGB(text); }
+using operations::parts::imageViewAt;
+using operations::parts::screenWidth;
+using operations::parts::screenHeight;
+using operations::parts::hex;
 
 std::shared_ptr<ui::Label> makeLabel(platform::Rect frame, double size, platform::Color color, const std::string& text = {}) {
     auto label = ui::make<ui::Label>(frame);
