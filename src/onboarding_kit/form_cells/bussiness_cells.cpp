@@ -153,6 +153,16 @@ void BussinessFieldCell::focusNext(int tag) {
     if (next && next->canBecomeFirstResponder()) next->becomeFirstResponder();
 }
 
+void BussinessFieldCell::bindTextRow(ui::Button& tapButton) {
+    textField_->setEnabled(model_->enable);
+    tapButton.setEnabled(model_->enable);
+    bindLines();
+    bindTitleAndMark();
+    bindField(true);
+    tapButton.setUserInteractionEnabled(model_->hasSelected);
+    textField_->setText(nullWithStr(model_->inputText));
+}
+
 // ---- MVBussinessCell ------------------------------------------------------------------------------
 
 void MVBussinessCell::init() {
@@ -190,13 +200,7 @@ void MVBussinessCell::layoutSubviews() {
 void MVBussinessCell::setModel(std::shared_ptr<BussinessBaseModel> model) {
     if (!model) return;
     keepModel(std::move(model));
-    textField_->setEnabled(model_->enable);
-    selectedBtn_->setEnabled(model_->enable);
-    bindLines();
-    bindTitleAndMark();
-    bindField(true);
-    selectedBtn_->setUserInteractionEnabled(model_->hasSelected);
-    textField_->setText(nullWithStr(model_->inputText));
+    bindTextRow(*selectedBtn_);
 }
 
 std::optional<bool> MVBussinessCell::textFieldShouldChangeCharacters(ui::TextField& /*field*/, ui::TextRange /*range*/,
@@ -243,13 +247,7 @@ void MVBussinessTopTitleCell::layoutSubviews() {
 void MVBussinessTopTitleCell::setModel(std::shared_ptr<BussinessBaseModel> model) {
     if (!model) return;
     keepModel(std::move(model));
-    textField_->setEnabled(model_->enable);
-    selectedBtn_->setEnabled(model_->enable);
-    bindLines();
-    bindTitleAndMark();
-    bindField(true);
-    selectedBtn_->setUserInteractionEnabled(model_->hasSelected);
-    textField_->setText(nullWithStr(model_->inputText));
+    bindTextRow(*selectedBtn_);
 }
 
 std::optional<bool> MVBussinessTopTitleCell::textFieldShouldChangeCharacters(ui::TextField& /*field*/,

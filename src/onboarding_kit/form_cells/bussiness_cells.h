@@ -83,6 +83,9 @@ protected:
     void focusNext(int tag);
     // Placeholder, tag (kept when the record's is empty), keyboard and Return kinds.
     void bindField(bool keyboard);
+    // A text row with a tap button at its end: enabled state, hairlines, title and mark, the field's
+    // kinds and text; the button takes touches only on rows that choose.
+    void bindTextRow(platform::ui::Button& tapButton);
 
     std::shared_ptr<platform::ui::TextField> textField_;
     platform::ObserverToken changeToken_;
