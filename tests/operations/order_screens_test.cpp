@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/config/app_config.h"
+#include "foundation/controls/gif_loading.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/user_store/user_tool.h"
 #include "operations/endpoints.h"
@@ -403,6 +404,83 @@ TEST_F(OrderScreensTest, TheStatusUpdateEndsItsBusyHudAndTellsTheHomeEvenAfterTh
     settle();
     EXPECT_EQ(hud().history().back().text, "发货成功");
     EXPECT_EQ(posted, 1);
+}
+
+// The list's looks: the first page of "待发货" with two orders, and the same list with none.
+TEST_F(OrderScreensTest, ListLooks) {
+    signIn();
+    ordered_json first = order("DD20160409001", "1",
+                               ordered_json::array({{{"qty", 2}, {"price", 12.5}, {"productName", "刹车片"}},
+                                                    {{"qty", "1"}, {"price", "3"}, {"productName", "机油滤芯"}}}));
+    ordered_json second = order("DD20160409002", "1",
+                                ordered_json::array({{{"qty", 4}, {"price", 19.99}, {"productName", "火花塞"}}}));
+    server.setDefault(operations::kOrderListPath, reply({{"totalCount", 1}, {"orderSellerList", {first, second}}}));
+    openList(1);
+    EXPECT_TRUE(screenMatchesGolden("waiting_first_page"));
+
+    server.setDefault(operations::kOrderListPath, reply(page(0, 1, 0)));
+    openList(1);
+    EXPECT_TRUE(screenMatchesGolden("empty"));
+}
+
+// The detail's looks with the whole reply: the addressee, two product lines, the amounts and the times.
+TEST_F(OrderScreensTest, DetailLooks) {
+    signIn();
+    ordered_json products = ordered_json::array(
+        {{{"qty", "2"}, {"price", "12.5"}, {"productName", "刹车片"}, {"productId", "P1"}, {"thumbImage", ""}},
+         {{"qty", "1"}, {"price", "3"}, {"productName", "机油滤芯"}, {"productId", "P2"}, {"thumbImage", ""}}});
+    server.enqueue(operations::kOrderInfoPath,
+                   reply({{"orderId", "DD20160409001"}, {"amount", "33"}, {"orderStatus", "2"}, {"postage", "5"},
+                          {"serialNum", "W123"}, {"createTime", "2016-04-09 15:10:00"},
+                          {"payTime", "2016-04-09 15:13:22"}, {"deliveryTime", "2016-04-10 09:00:00"},
+                          {"payMethod", "2"}, {"receiver", "张三"}, {"address", "示例省示例市示例路 1 号"},
+                          {"phone", "13800000002"}, {"products", products}}));
+    auto detail = ui::make<MVOrderDetailViewController>();
+    detail->setOrderId("DD20160409001");
+    show(detail);
+    EXPECT_TRUE(screenMatchesGolden("with_products"));
+}
+
+TEST_F(OrderScreensTest, TheFirstLoadOverlayShowsAgainAfterARetry) {
+    signIn();
+    auto overlayShown = [](MVOrderViewController& screen) {
+        auto overlay = UIViewGifLoading::overlayView(*screen.view());
+        return overlay && overlay->superview() == screen.view();
+    };
+    server.enqueue(operations::kOrderListPath, Answer::dropConnection().heldUntilRelease("first"));
+    auto screen = MVOrderViewController::initWithType(1, "待发货");
+    navigation = ui::make<ui::NavigationController>(screen);
+    window->setRootViewController(navigation);
+    driver->pump();
+    ASSERT_TRUE(server.waitForHeld(1));
+    EXPECT_TRUE(overlayShown(*screen)) << "the first load";
+    server.release("first");
+    settle();
+    EXPECT_FALSE(overlayShown(*screen));
+    EXPECT_EQ(hud().history().back().text, "网络请求失败，请检查您的网络设置");
+    ASSERT_TRUE(screen->errorView() && screen->errorView()->superview());
+
+    server.closeGate("first");
+    server.enqueue(operations::kOrderListPath, reply(page(2, 1, 1)).heldUntilRelease("retry"));
+    const auto asked = server.requestsTo(operations::kOrderListPath).size();
+    ASSERT_TRUE(driver->tap(platform::testing::by::text("重新加载")));
+    ASSERT_TRUE(server.waitForHeld(1));
+    driver->pump();
+    EXPECT_TRUE(overlayShown(*screen)) << "the retry shows it again";
+    server.release("retry");
+    settle();
+    EXPECT_FALSE(overlayShown(*screen));
+    EXPECT_FALSE(screen->errorView() && screen->errorView()->superview());
+    auto requests = server.requestsTo(operations::kOrderListPath);
+    ASSERT_EQ(requests.size(), asked + 1);
+    EXPECT_EQ(sent(requests.back())["page"], "1");
+    EXPECT_EQ(screen->orderArr().size(), 2u);
+
+    // A pull-down ends the overlay's part: it loads under the header only.
+    server.setDefault(operations::kOrderListPath, reply(page(2, 1, 1)));
+    ASSERT_TRUE(driver->pullDown(screen->tableView()));
+    EXPECT_FALSE(overlayShown(*screen));
+    settle();
 }
 
 TEST_F(OrderScreensTest, HeaderTimeLine) {

@@ -10,6 +10,7 @@
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
+#include "operations/endpoints.h"
 #include "operations/home_view_controller.h"
 #include "platform/base/environment.h"
 #include "platform/base/notifications.h"
@@ -130,6 +131,21 @@ TEST_F(StandInsTest, HomeReloadsOnAppearanceOrderChangeAndTabTapAndClearsOnLogOu
     environment().notifications().post(foundation::kLogoutNotification);
     EXPECT_EQ(h->shopNameLabel()->text(), "请登录");
     EXPECT_EQ(h->loadDataCount(), afterShow + 4);
+}
+
+TEST_F(StandInsTest, AnOrderStatusChangeReloadsTheFiguresWhileAnotherTabShows) {
+    signIn("tok", "13800000001");
+    showShell();
+    settleReplies();
+    ASSERT_TRUE(driver->tap(by::text("统计")));
+    settleReplies();
+    ASSERT_FALSE(home()->view()->window()) << "the home is off screen";
+    server.clearRequests();
+
+    environment().notifications().post(operations::kOrderStatusChange);
+    settleReplies();
+    EXPECT_EQ(server.requestsTo(operations::kOrderCountPath).size(), 1u);
+    EXPECT_EQ(server.requests().size(), 1u) << "the figures only";
 }
 
 // The home tab's looks signed out, signed in, and offline with the strip under the title bar.
