@@ -8,14 +8,6 @@ set(APP_PRECOMPILED_HEADERS
 set(TEST_PRECOMPILED_HEADERS ${APP_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 option(USE_PRECOMPILED_HEADERS "Precompile the common headers" ON)
 
-# use_test_optimization(<target>)
-# Test code itself is compiled without optimisation in the sanitizer build: most of the suite's compile
-# time goes to optimising GoogleTest and JSON templates in test units, while the code under test (the
-# layers) keeps -O1. A reused precompiled header must see the same level, so its owner uses it too.
-function(use_test_optimization target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Sanitize>:-O0>)
-endfunction()
-
 # use_precompiled_headers(<target> <APP|TEST>)
 function(use_precompiled_headers target kind)
   if(NOT USE_PRECOMPILED_HEADERS)
@@ -28,7 +20,6 @@ function(use_precompiled_headers target kind)
     target_link_libraries(${owner} PRIVATE nlohmann_json::nlohmann_json)
     if(kind STREQUAL "TEST")
       target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock)
-      use_test_optimization(${owner})
     endif()
     target_precompile_headers(${owner} PRIVATE ${${kind}_PRECOMPILED_HEADERS})
   endif()
@@ -64,7 +55,6 @@ function(add_layer_tests target)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${target} PRIVATE ${T_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  use_test_optimization(${target})
   use_precompiled_headers(${target} TEST)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
