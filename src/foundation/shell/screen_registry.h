@@ -17,6 +17,7 @@ class Environment;
 }
 
 class ShopBaseViewController;
+struct WholesalersBussinessListModel;
 
 namespace foundation {
 
@@ -25,6 +26,11 @@ inline constexpr const char* kStatisticsScreen = "StatisticsViewController";
 inline constexpr const char* kManageScreen = "ManageViewController";
 inline constexpr const char* kAgreementScreen = "EnterBussinessViewController";
 inline constexpr const char* kLoginScreen = "LoginViewController";
+// The onboarding screens the management grid opens.
+inline constexpr const char* kShopModuleChooserScreen = "ChooseViewController";
+inline constexpr const char* kWholesalerFormScreen = "WholesalersViewController";
+inline constexpr const char* kMarketChooserScreen = "ChooseShopViewController";
+inline constexpr const char* kWholesalerModuleChooserScreen = "WholesalersChooseViewController";
 
 // The home screen's reload, sent by the tab shell when its first tab is tapped.
 class HomeDataLoading {
@@ -48,6 +54,36 @@ class LoginScreenInputs {
 public:
     virtual ~LoginScreenInputs() = default;
     virtual void setIsPresent(bool isPresent) = 0;
+};
+
+// The shop module chooser's input: the kind of shop being applied for.
+class ShopModuleChooserInput {
+public:
+    virtual ~ShopModuleChooserInput() = default;
+    virtual void setShopType(const std::string& /*shopType*/) {}
+};
+
+// Hears which wholesale market the market chooser's user picked.
+class ChooseShopViewControllerDeleagate {
+public:
+    virtual ~ChooseShopViewControllerDeleagate() = default;
+    virtual void chooseShopViewController(ShopBaseViewController& /*chooser*/,
+                                          std::shared_ptr<WholesalersBussinessListModel> /*market*/) {}
+};
+
+// The market chooser's input: who hears the chosen market (held weakly).
+class MarketChooserInput {
+public:
+    virtual ~MarketChooserInput() = default;
+    virtual void setDelegate(std::weak_ptr<ChooseShopViewControllerDeleagate> /*delegate*/) {}
+};
+
+// The wholesaler module chooser's inputs: the chosen market and its id.
+class ModuleChooserInput {
+public:
+    virtual ~ModuleChooserInput() = default;
+    virtual void setPlazaId(const std::string& /*plazaId*/) {}
+    virtual void setBussinessModel(std::shared_ptr<WholesalersBussinessListModel> /*market*/) {}
 };
 
 // Environment component.
