@@ -1,6 +1,8 @@
 // The wholesaler form's build, its computed rows, the sections that come and go with the shop mode,
 // the cells and heights, and the row tap.
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "foundation/user_store/defaults_keys.h"
 #include "onboarding_kit/form_cells/bussiness_cells.h"
 #include "onboarding_kit/form_cells/choice_cells.h"
+#include "platform/base/run_loop.h"
 #include "platform/data/files.h"
 #include "form_fixture.h"
 
@@ -303,6 +306,24 @@ TEST_F(FormTest, ARetryReusesTheFormAndRecomputes) {
     form->getData();
     EXPECT_NE(form->bussinessArray(), sections);
     EXPECT_FALSE(form->rowAt(0, 1)->inputText);
+}
+
+TEST_F(FormTest, TheFormModelIsChangedOnTheMainThreadOnly) {
+    openForm({chosenModule("日用百货", "M-DAILY-0001")}, marketRecord("P1002", "日用百货批发城", "A02", ""));
+    std::vector<std::string> violations;
+    std::mutex mutex;
+    platform::setMainThreadViolationHandler([&](const std::string& message) {
+        std::lock_guard lock(mutex);
+        violations.push_back(message);
+    });
+    std::thread other([&] {
+        form->changeModuleIdStatus();
+        form->changeBussinessStatus();
+    });
+    other.join();
+    platform::setMainThreadViolationHandler(nullptr);
+    ASSERT_GE(violations.size(), 2u);
+    EXPECT_NE(violations[0].find("changeModuleIdStatus"), std::string::npos) << violations[0];
 }
 
 TEST_F(FormTest, TheShippedListHoldsWhatTheFormReliesOn) {
