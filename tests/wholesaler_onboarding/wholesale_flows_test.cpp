@@ -153,6 +153,7 @@ TEST_F(WholesaleFlowsTest, FromTheLocatedCityToAFilledForm) {
     EXPECT_EQ(markets->headerView()->chooseBtn()->address()->text(), "浙江省杭州市");
     EXPECT_EQ(marketSections(*markets),
               (std::vector<std::string>{"-: 综合批发商城", "专业批发商城: 华东酒水批发城 日用百货批发城 食品专业批发城 汽配专业批发城"}));
+    EXPECT_TRUE(screenMatches("markets"));
 
     auto modules = pickMarket("华东酒水批发城");
     EXPECT_EQ(stack(), (std::vector<std::string>{"RootScreen", "ChooseShopViewController", "WholesalersChooseViewController"}));
