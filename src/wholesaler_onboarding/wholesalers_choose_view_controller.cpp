@@ -244,6 +244,12 @@ void WholesalersChooseViewController::viewDidLoad() {
     setupData();
 }
 
+void WholesalersChooseViewController::viewWillDisappear(bool animated) {
+    ShopBaseViewController::viewWillDisappear(animated);
+    // The reply of a load still running finds no screen to take the HUD down.
+    if (viewModel_ && viewModel_->dataCommand().isExecuting()) PTSProgressHUD::hide();
+}
+
 void WholesalersChooseViewController::setupTableView() {
     auto root = view();
     const auto bounds = root->bounds();

@@ -131,6 +131,8 @@ public:
     const WholesalersChooseList& selectedArray() const { return selectedArray_; }
 
     void viewDidLoad() override;
+    // Leaving while the modules load takes the loading HUD down with the screen.
+    void viewWillDisappear(bool animated) override;
     void setupTableView();
     void setupNavBar();
     // The module request; also the retry after a transport failure.

@@ -387,3 +387,26 @@ TEST_F(ModuleChooserTest, AnEmptyMarketShowsTheServiceNumberAndLeaves) {
 
 }  // namespace
 }  // namespace wholesalertest
+
+namespace wholesalertest {
+namespace {
+
+TEST_F(ModuleChooserTest, LeavingWhileTheModulesLoadTakesTheHudDown) {
+    server.setDefault(kModulesPath, ok({{"data", wineMarketModules()}}).heldUntilRelease());
+    auto screen = ui::make<WholesalersChooseViewController>();
+    screen->setPlazaId("P1001");
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(server.waitForHeld(1));
+    EXPECT_TRUE(PTSProgressHUD::isVisible() || PTSProgressHUD::shareView()->toView() == screen->view());
+    navigation->popViewController(false);
+    driver->pump();
+    screen.reset();
+    server.release();
+    driver->advance(1);
+    waitFor([] { return false; }, 0.2);
+    driver->advance(1);
+    EXPECT_FALSE(PTSProgressHUD::isVisible());
+}
+
+}  // namespace
+}  // namespace wholesalertest
