@@ -21,7 +21,9 @@
 #include "onboarding_kit/form_model/bussiness_model.h"
 #include "onboarding_kit/onboarding_service/wholesalers_records.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
+#include "onboarding_kit/regions/address_tool.h"
 #include "platform/ui/button.h"
+#include "platform/ui/index_path.h"
 #include "platform/ui/table_view.h"
 #include "wholesaler_onboarding/photo_rules.h"
 #include "wholesaler_onboarding/wholesalers_choose_model.h"
@@ -138,6 +140,14 @@ public:
     std::shared_ptr<platform::ui::Button> statusLabel() const { return statusLabel_.lock(); }
     std::shared_ptr<MVBussinessCodeCell> codeCell() const { return codeCell_.lock(); }
 
+    // Kept for the input and photo steps: the option lists fetched once, the region tree, and the
+    // photo being taken.
+    const std::optional<std::vector<BussinessShopSort>>& sortArray() const { return sortArray_; }
+    const std::optional<std::vector<BussinessShopSort>>& accountArray() const { return accountArray_; }
+    const std::optional<std::vector<RegionMember>>& provinceArray() const { return provinceArray_; }
+    const std::optional<platform::ui::IndexPath>& saveImageIndexPath() const { return saveImageIndexPath_; }
+    long imageTag() const { return imageTag_; }
+
 protected:
     // Overlay down, or the earlier application's load when someone is signed in.
     void userStep();
@@ -170,4 +180,9 @@ protected:
     std::weak_ptr<platform::ui::Button> confirmBtn_;
     std::weak_ptr<platform::ui::Button> statusLabel_;
     std::weak_ptr<MVBussinessCodeCell> codeCell_;
+    std::optional<std::vector<BussinessShopSort>> sortArray_;
+    std::optional<std::vector<BussinessShopSort>> accountArray_;
+    std::optional<std::vector<RegionMember>> provinceArray_;
+    std::optional<platform::ui::IndexPath> saveImageIndexPath_;
+    long imageTag_ = 0;
 };
