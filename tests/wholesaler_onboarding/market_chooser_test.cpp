@@ -78,7 +78,7 @@ protected:
     // A fix, then the geocoder's answer for it.
     void locate(const std::string& province = "浙江省", const std::string& city = "杭州市",
                 services::MapError geocodeError = services::MapError::None) {
-        const std::size_t before = server.requestsTo(kPlazaPath).size();
+        const std::size_t before = repliesFrom(kPlazaPath);
         kit().fireLocationUpdate({30.2741, 120.1551});
         driver->pump();
         auto request = kit().lastRequest(services::MapRequestKind::ReverseGeocode);

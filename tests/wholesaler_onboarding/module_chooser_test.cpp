@@ -57,7 +57,7 @@ protected:
         chooser = std::dynamic_pointer_cast<WholesalersChooseViewController>(screen);
         chooser->setSelectedArray(std::move(earlier));
         chooser->setIsReelect(reelect);
-        const auto before = server.requestsTo(kModulesPath).size();
+        const auto before = repliesFrom(kModulesPath);
         navigation->pushViewController(chooser, false);
         waitForRequestsTo(kModulesPath, before + 1);
         return chooser;
@@ -337,7 +337,7 @@ TEST_F(ModuleChooserTest, Failures) {
         server.setDefault(kModulesPath, c.answer);
         auto screen = ui::make<WholesalersChooseViewController>();
         screen->setPlazaId("P1");
-        const auto before = server.requestsTo(kModulesPath).size();
+        const auto before = repliesFrom(kModulesPath);
         navigation->pushViewController(screen, false);
         waitForRequestsTo(kModulesPath, before + 1);
         if (!c.message.empty()) { EXPECT_EQ(lastError(), c.message); }

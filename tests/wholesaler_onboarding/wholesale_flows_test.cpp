@@ -194,6 +194,10 @@ TEST_F(WholesaleFlowsTest, AnotherRegionByHand) {
     ASSERT_TRUE(driver->pickWheel(wheel.get(), 0, "江苏省"));
     settle(0.3);
     ASSERT_TRUE(driver->tap(by::text("完成")));
+    ASSERT_TRUE(waitFor([&] {
+        driver->advance(0.1);
+        return !markets->bussinessArray()->empty() && markets->bussinessArray()->front().listArray.size() == 1;
+    }));
     settle();
     EXPECT_EQ(markets->headerView()->chooseBtn()->address()->text(), "江苏省南京市");
     EXPECT_EQ(marketSections(*markets), (std::vector<std::string>{"专业批发商城: 粮油批发城"}));
@@ -207,6 +211,10 @@ TEST_F(WholesaleFlowsTest, AnotherRegionByHand) {
     ASSERT_TRUE(driver->pickWheel(wheel.get(), 1, "宁波市"));
     settle(0.3);
     ASSERT_TRUE(driver->tap(by::text("完成")));
+    ASSERT_TRUE(waitFor([&] {
+        driver->advance(0.1);
+        return markets->bussinessArray()->empty();
+    }));
     settle();
     EXPECT_TRUE(markets->bussinessArray()->empty());
     EXPECT_EQ(environment().get<ui::ProgressHUD>().history().back().text, "没有数据");

@@ -78,10 +78,16 @@ protected:
         }
         return bodies;
     }
-    // Waits for n requests to the path, then lets the replies land.
+    // Waits until the app has handled n replies from the path (the service client logs each one
+    // just before it hands it on), then lets what they started run.
     void waitForRequestsTo(const std::string& path, std::size_t n) {
-        ASSERT_TRUE(waitFor([&] { return server.requestsTo(path).size() >= n; })) << path;
+        ASSERT_TRUE(waitFor([&] { return repliesFrom(path) >= n; })) << path;
         settle();
+    }
+    std::size_t repliesFrom(const std::string& path) {
+        std::size_t count = 0;
+        for (const auto& line : logLines()) count += line.find(path + " -> ") != std::string::npos;
+        return count;
     }
     void settle() {
         for (int i = 0; i < 3; ++i) {
