@@ -17,6 +17,7 @@
 #include "platform/ui/alert_presenter.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
+#include "platform/ui/remote_image.h"
 #include "platform/ui/wheel_picker.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
@@ -60,6 +61,8 @@ protected:
         settings.set(foundation::kWholesaleHostSetting, server->baseUrl(sandbox::Role::Wholesale));
         settings.set(foundation::kImageHostSetting, server->baseUrl(sandbox::Role::ImageHost));
         wholesaler_onboarding::registerScreens();
+        // Icons stay unanswered, so a dump does not depend on how soon they arrive.
+        environment().install<ui::RemoteImageSource>(std::make_shared<ui::RecordingImageSource>());
         platform::defaults().setText(foundation::kPhoneStr, "13800000001");
         grid = std::make_shared<GridStandIn>(navigation);
     }
