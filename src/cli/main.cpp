@@ -38,6 +38,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
+#include "wholesaler_onboarding/wholesaler_screens.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSandboxAccounts =
     "sandbox accounts (password 123456): 13800000001 signed, 13800000002 not yet signed,\n"
-    "  13800000022 wholesaler application rejected;\n"
+    "  13800000021 wholesaler application under review, 13800000022 wholesaler application rejected;\n"
     "SMS code for registration and password reset: 888888\n";
 
 }  // namespace
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     account::registerScreens();
     operations::registerScreens();
     shop_onboarding::registerScreens();
+    wholesaler_onboarding::registerScreens();
 
     // The launch order on the console, keys masked by the log.
     environment.get<platform::CallLog>().setListener([&environment](const platform::CallEntry& entry) {

@@ -15,6 +15,7 @@
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 #include "sandbox/version_routes.h"
+#include "sandbox/wholesale_routes.h"
 
 namespace sandbox {
 
@@ -61,6 +62,7 @@ void installMerchantRoutes(Server& server) {
     installAgreementRoutes(server);
     installOnboardingRoutes(server);
     installOrderRoutes(server);
+    installWholesaleRoutes(server);
 }
 
 }  // namespace sandbox

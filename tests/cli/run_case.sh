@@ -374,6 +374,53 @@ expect ShopTabBarController'
     grep -A30 '^--- swipe left$' "$work/out" | grep -q '^  *Button image=newGuder_Normal' ||
         fail "the last page does not show its button"
     ;;
+wholesale_entry)
+    # The wholesaler road from the management grid: sign-in, the located markets, the modules, the form.
+    run 0 "$guide_script
+tab 4
+tap 厂商批发城入驻
+expect 登录
+type 请输入手机号码 13800000001
+type 请输入大于6位的密码 123456
+tap 登录
+wait 2
+tap 厂商批发城入驻
+wait 2
+expect 选择商城
+expect 浙江省杭州市
+expect 综合批发商城
+expect 专业批发商城
+expect 汽配专业批发城
+tap 华东酒水批发城
+wait 2
+expect 选择入驻模块
+expect 粮油
+tap 酒水
+tap 白酒
+tap 啤酒
+tap 日用百货
+expect (已选)
+tap 确定
+wait 2
+expect 厂商批发城入驻
+expect 酒水,日用百货
+expect 华东酒水批发城
+expect 李明(A01)
+scroll 负责人手机：
+expect 13800000001"
+    rm -rf "$data"
+    run 0 "$guide_script
+tab 4
+tap 厂商批发城入驻
+type 请输入手机号码 13800000021
+type 请输入大于6位的密码 123456
+tap 登录
+wait 2
+tap 厂商批发城入驻
+wait 2
+expect 厂商批发城入驻"
+    grep -qF '选择商城' "$work/out" && fail "an account with an application saw the market chooser"
+    ;;
 *)
     fail "unknown case"
     ;;

@@ -30,6 +30,7 @@
 #include "sandbox/order_routes.h"
 #include "sandbox/server.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
+#include "wholesaler_onboarding/wholesaler_screens.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -51,6 +52,7 @@ protected:
         account::registerScreens();
         operations::registerScreens();
         shop_onboarding::registerScreens();
+        wholesaler_onboarding::registerScreens();
         shell = ShopTabBarController::create();
         window->setRootViewController(shell);
         settle();

@@ -32,6 +32,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
+#include "wholesaler_onboarding/wholesaler_screens.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -57,6 +58,7 @@ protected:
         account::registerScreens();
         operations::registerScreens();
         shop_onboarding::registerScreens();
+        wholesaler_onboarding::registerScreens();
 
         shell = ShopTabBarController::create();
         window->setRootViewController(shell);

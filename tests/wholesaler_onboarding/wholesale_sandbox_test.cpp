@@ -1,0 +1,153 @@
+// The wholesale seeds and the module-list route of the sandbox, as the wholesaler screens use them.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "account/login_view_model.h"
+#include "foundation/user_store/user_tool.h"
+#include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
+#include "sandbox/onboarding_routes.h"
+#include "sandbox/sandbox_fixture.h"
+#include "wholesaler_onboarding/endpoints.h"
+#include "wholesaler_onboarding/wholesalers_choose_view_model.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+using VM = WholesalersViewModel;
+
+class WholesaleSandboxTest : public testsupport::SandboxTest {
+protected:
+    // "result desc", or "code message" of a failure; "data" of a success in `data`.
+    std::string modules(const ordered_json& params) {
+        std::optional<std::string> got;
+        MVManageTool::mv_postWithURL(
+            foundation::config().wholesaleHost() + wholesaler_onboarding::kModuleListByPlazaPath, false,
+            MVManageTool::tranformParameter(params),
+            [&](const ordered_json& r) {
+                data = r.value("data", ordered_json());
+                got = r["result"].get<std::string>();
+            },
+            [&](const std::string& message, const std::string& code) { got = code + " " + message; });
+        EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
+        return got.value_or("no answer");
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (const auto& m : data) out.push_back(m["moduleName"].get<std::string>());
+        return out;
+    }
+    void signIn(const std::string& phone) {
+        bool done = false;
+        LoginViewModel::loginWithUserName(phone, "123456", [&](const platform::Signal<LoginSuccessModel>&) { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        ASSERT_TRUE(UserTool::user() && UserTool::user()->token) << phone;
+    }
+
+    ordered_json data;
+};
+
+TEST_F(WholesaleSandboxTest, EachMarketAnswersItsModulesInOrder) {
+    struct Case {
+        const char* plaza;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"P1000", {"食品", "化妆品", "保健品", "日用百货", "服装鞋帽"}},
+        {"P1001", {"酒水", "日用百货", "粮油"}},
+        {"P1002", {"日用百货", "家居用品"}},
+        {"P1003", {"食品", "粮油"}},
+        {"P1004", {}},
+        {"P2001", {"粮油", "食品"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(modules({{"plazaId", c.plaza}}), "000") << c.plaza;
+        ASSERT_TRUE(data.is_array()) << c.plaza;
+        EXPECT_EQ(names(), c.names) << c.plaza;
+    }
+    modules({{"plazaId", "P1001"}});
+    EXPECT_EQ(data[0]["selectData"].size(), 4u);
+    EXPECT_EQ(data[0]["selectData"][0]["value"], "白酒");
+    EXPECT_EQ(data[1]["moduleImage"], "");
+    EXPECT_EQ(data[1]["selectData"].size(), 0u);
+}
+
+TEST_F(WholesaleSandboxTest, UnknownAndMissingMarkets) {
+    EXPECT_EQ(modules({{"plazaId", "P9999"}}), "000");
+    EXPECT_TRUE(data.is_null());
+    EXPECT_EQ(modules(ordered_json::object()), "2101 缺少商城编号");
+}
+
+TEST_F(WholesaleSandboxTest, TheModuleRecordsMapWithAllInFront) {
+    modules({{"plazaId", "P1000"}});
+    auto list = WholesalersChooseViewModel::modulesFromData(data, {});
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0]->selectData.size(), 4u);
+    EXPECT_EQ(list[0]->selectData[0]->value, "全部");
+    EXPECT_TRUE(list[2]->selectData.empty()) << "保健品 has no options and no 全部";
+}
+
+TEST_F(WholesaleSandboxTest, SeedsAgree) {
+    const auto regions = server->collection(sandbox::kRegionsCollection);
+    auto inRegions = [&](const std::string& p, const std::string& c, const std::string& a) {
+        for (const auto& province : regions) {
+            if (province.value("name", "") != p) continue;
+            for (const auto& city : province["CityList"]) {
+                if (city.value("name", "") != c) continue;
+                for (const auto& area : city["AreaList"]) {
+                    if (area.value("DisName", "") == a) return true;
+                }
+            }
+        }
+        return false;
+    };
+    std::set<std::string> moduleIds;
+    for (const auto& m : server->collection(sandbox::kWholesaleModulesCollection)) moduleIds.insert(m["moduleId"].get<std::string>());
+    EXPECT_EQ(moduleIds.size(), 8u);
+    for (const auto& market : server->collection(sandbox::kMarketsCollection)) {
+        const std::string id = market["id"].get<std::string>();
+        EXPECT_TRUE(inRegions(market["province"], market["city"], market["area"])) << id;
+        ASSERT_TRUE(market.contains("modules")) << id;
+        for (const auto& moduleId : market["modules"]) EXPECT_TRUE(moduleIds.count(moduleId.get<std::string>())) << id;
+    }
+    // The application under review is in a market of the seed, with modules of the seed.
+    auto review = sandbox::storedCertification(*server, "10021");
+    ASSERT_TRUE(review.is_object());
+    EXPECT_EQ(review["verifyStatus"], "1");
+    EXPECT_EQ(review["plazaId"], "P1001");
+    for (const auto& m : review["certModuleList"]) EXPECT_TRUE(moduleIds.count(m["moduleId"].get<std::string>()));
+    for (const char* key : {"businessLicenseImage", "frontdoorPath", "shopDisplayPath", "productionLicenseImage",
+                            "wineProductionPath"}) {
+        EXPECT_TRUE(server->hasSeedImage(review[key].get<std::string>())) << key;
+    }
+}
+
+TEST_F(WholesaleSandboxTest, TheStatusCheckTellsTheAccountsApart) {
+    struct Case {
+        const char* phone;
+        std::optional<std::string> status;
+    } cases[] = {{"13800000021", "1"}, {"13800000022", "3"}, {"13800000001", std::nullopt}};
+    for (const auto& c : cases) {
+        signIn(c.phone);
+        std::shared_ptr<WholesalersModel> model;
+        std::optional<platform::Error> error;
+        bool done = false;
+        VM::getApplyStatusWithSignalBlock([&](VM::ModelSignal signal) {
+            signal.subscribe([&](const std::shared_ptr<WholesalersModel>& m) { model = m; },
+                             [&](const platform::Error& e) { error = e; });
+            done = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        if (c.status) {
+            ASSERT_TRUE(model) << c.phone;
+            EXPECT_EQ(model->status, c.status) << c.phone;
+        } else {
+            ASSERT_TRUE(error) << c.phone;
+            EXPECT_EQ(error->code(), 11000) << c.phone;
+        }
+    }
+}
+
+}  // namespace
