@@ -151,16 +151,17 @@ void AboutUsViewController::loadView() {
     ShopBaseViewController::loadView();
     auto& root = *view();
     root.setBackgroundColor(platform::Color::white());
-    auto name = account::stand_in::label(root, "Morven商家", platform::Rect(0, 90, 320, 24));
+    const double width = root.bounds().width();
+    auto name = account::stand_in::label(root, "Morven商家", platform::Rect(0, 90, width, 24));
     name->setTextAlignment(ui::TextAlignment::Center);
-    auto version = account::stand_in::label(root, "", platform::Rect(0, 120, 320, 20));
+    auto version = account::stand_in::label(root, "", platform::Rect(0, 120, width, 20));
     version->setTextAlignment(ui::TextAlignment::Center);
     vertionNum_ = version;
     auto code = ui::make<ui::ImageView>();
-    code->setFrame(platform::Rect(60, 160, 200, 200));
+    code->setFrame(platform::Rect((width - 200) / 2, 160, 200, 200));
     root.addSubview(code);
     qCodeImage_ = code;
-    auto hint = account::stand_in::label(root, "扫描二维码下载", platform::Rect(0, 370, 320, 20));
+    auto hint = account::stand_in::label(root, "扫描二维码下载", platform::Rect(0, 370, width, 20));
     hint->setTextAlignment(ui::TextAlignment::Center);
 }
 

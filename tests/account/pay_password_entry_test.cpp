@@ -94,6 +94,7 @@ TEST_F(PayPasswordEntryTest, TheBoxTheDotsAndTheForgetButtonSitWhereTheyShould) 
     }
     EXPECT_EQ(dots, 6);
     EXPECT_GT(entry->passWordField()->frame().x(), 375) << "the field lies outside the visible area";
+    EXPECT_TRUE(screenMatchesGolden("check"));
 }
 
 TEST_F(PayPasswordEntryTest, TheFieldHasTheNumberPadAfterEveryPushAndReturn) {
@@ -121,6 +122,7 @@ TEST_F(PayPasswordEntryTest, DotsFollowTheLengthAndASeventhDigitDoesNothing) {
     auto entry = pushEntry(Entry::newEntry());
     type("13");
     EXPECT_EQ(visibleDots(entry), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(screenMatchesGolden("two_digits"));
     EXPECT_EQ(driver->render().find("13"), std::string::npos);
     type("5790");
     settle();

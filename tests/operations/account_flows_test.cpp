@@ -339,6 +339,23 @@ TEST_F(AccountFlowsTest, SetThePayPasswordThroughTheLoginPasswordAndAnSmsCode) {
     EXPECT_EQ(again->setPayPassword, "1");
 }
 
+TEST_F(AccountFlowsTest, TheHomeEntryOpensMyCentreOnlyWhenSignedIn) {
+    auto home = std::dynamic_pointer_cast<HomeViewController>(top());
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(driver->tap(home->titleView()->myMessageButton()));
+    settle();
+    EXPECT_EQ(topName(), "LoginViewController");
+    ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left, 0));
+    settle(1);
+    EXPECT_EQ(topName(), "HomeViewController");
+
+    signIn(kPhone1);
+    ASSERT_TRUE(driver->tap(home->titleView()->myMessageButton()));
+    home->titleView()->myMessageDidClick();  // a second press within the guard
+    settle();
+    EXPECT_EQ(stackNames(), (std::vector<std::string>{"HomeViewController", "MyCenterViewController"}));
+}
+
 TEST_F(AccountFlowsTest, ChangeThePayPasswordAfterCheckingTheOldOne) {
     signIn(kPhone1);
     openSecurity();
