@@ -154,13 +154,6 @@ void MVChangePayPasswordViewController::viewWillAppear(bool animated) {
     passWordField_->becomeFirstResponder();
 }
 
-void MVChangePayPasswordViewController::viewDidAppear(bool animated) {
-    ShopBaseViewController::viewDidAppear(animated);
-    // A pushed screen's view joins the window only after will-appear; the focus asked for there is
-    // taken now.
-    if (!passWordField_->isEditing()) passWordField_->becomeFirstResponder();
-}
-
 void MVChangePayPasswordViewController::viewWillDisappear(bool animated) {
     ShopBaseViewController::viewWillDisappear(animated);
     passWordField_->resignFirstResponder();

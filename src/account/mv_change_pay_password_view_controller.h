@@ -46,7 +46,6 @@ public:
     std::string className() const override { return "MVChangePayPasswordViewController"; }
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
-    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void touchesBegan(const platform::ui::Touches& touches) override;
 
