@@ -289,6 +289,7 @@ TEST_F(AccountSecurityTest, AnEmptyCodeIsSentOnlyFromRecovery) {
     EXPECT_EQ(navigation->topViewController()->className(), "MVChangePayPasswordViewController");
     for (const auto& line : logLines()) {
         EXPECT_EQ(line.find("888888"), std::string::npos) << line;
+        EXPECT_EQ(line.find(kPhone), std::string::npos) << line;
     }
 
     navigation->popToRootViewController(false);
