@@ -302,6 +302,46 @@ TEST_F(AccountSecurityTest, AnEmptyCodeIsSentOnlyFromRecovery) {
     EXPECT_EQ(sentTo(account::kEqualsSmsPath, 1), (ordered_json{{"phone", kPhone}, {"code", ""}}));
 }
 
+TEST_F(AccountSecurityTest, RepliesForAScreenThatWasLeftPushNothing) {
+    storeUser();
+    server.setDefault(account::kSendSmsPath, ok());
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ShopBaseViewController>()> make;
+        std::string heldPath;
+        std::function<void(ShopBaseViewController&)> act;
+    };
+    const Case cases[] = {
+        {"login-password check", [] { return ui::make<SetupPayPasswordViewController>(); }, account::kIsLoginPasswordPath,
+         [this](ShopBaseViewController& screen) {
+             fill(dynamic_cast<SetupPayPasswordViewController&>(screen).password(), "123456");
+             ASSERT_TRUE(driver->tap(button("下一步")));
+         }},
+        {"SMS code check", [] { return ui::make<ImportVerificatonController>(); }, account::kEqualsSmsPath,
+         [this](ShopBaseViewController& screen) {
+             fill(dynamic_cast<ImportVerificatonController&>(screen).codeNum(), "888888");
+             ASSERT_TRUE(driver->tap(button("下一步")));
+         }},
+        {"recovery code check", [] { return ui::make<ForgetPayPasswordViewController>(); }, account::kEqualsSmsPath,
+         [this](ShopBaseViewController&) { ASSERT_TRUE(driver->tap(button("下一步"))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueue(c.heldPath, ok().heldUntilRelease("late"));
+        auto screen = push(c.make());
+        c.act(*screen);
+        ASSERT_TRUE(server.waitForHeld(1));
+        navigation->popToRootViewController(false);
+        settle();
+        server.release("late");
+        ASSERT_TRUE(waitUntil([&] { return server.heldCount() == 0; }));
+        settle();
+        EXPECT_EQ(stack(), (std::vector<std::string>{"RootScreen"}));
+        hud().dismiss();
+        server.closeGate("late");
+    }
+}
+
 TEST_F(AccountSecurityTest, EveryNoSmsTapOffersTheCallOnce) {
     storeUser();
     auto recovery = push(ui::make<ForgetPayPasswordViewController>());
