@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 
 #include "cli/finger.h"
 #include "cli/runner.h"
+#include "platform/media/codecs.h"
+#include "platform/media/image.h"
 #include "platform/testing/driver.h"
 #include "platform/testing/query.h"
 #include "platform/ui/text_field.h"
@@ -136,6 +140,42 @@ Failure goBack(Runner& runner) {
     return "back: nothing to go back to (" + backOutcome.reason() + ")";
 }
 
+// Types into whatever holds the keyboard, wherever it lies, through the field's change checks.
+Failure typeKeys(Runner& runner, const std::string& text) {
+    auto& driver = runner.driver();
+    if (!driver.firstResponder()) return "keys: no field has the keyboard";
+    auto typed = driver.typeText(text);
+    if (!typed) return "keys: " + typed.reason();
+    return std::nullopt;
+}
+
+// A JPEG or PNG that decodes; the picker itself would take an undecodable file as picked.
+bool decodableImageFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto format = platform::sniffImageFormat(bytes.data(), bytes.size());
+    if (format != platform::Image::Format::Jpeg && format != platform::Image::Format::Png) return false;
+    return platform::Image::decodeNow(std::move(bytes)) != nullptr;
+}
+
+Failure pickPhoto(Runner& runner, const std::vector<std::string>& args) {
+    auto& driver = runner.driver();
+    if (!driver.visiblePicker()) return "pick: no image picker on the screen";
+    if (args.empty()) {
+        auto picked = driver.pickSamplePhoto();
+        if (!picked) return "pick: " + picked.reason();
+        return std::nullopt;
+    }
+    const std::string& file = args[0];
+    const bool usable = decodableImageFile(file);
+    // An unusable file still reaches the picker, which cancels as it does for a user.
+    auto picked = driver.pickImage(std::filesystem::path(file));
+    if (!usable) return "pick " + quoted(file) + ": not a JPEG or PNG file that can be read and decoded";
+    if (!picked) return "pick " + quoted(file) + ": " + picked.reason();
+    return std::nullopt;
+}
+
 const char* const kTabTitles[] = {"首页", "统计", "经营概况", "管理"};
 
 Failure selectTab(Runner& runner, int index) {
@@ -194,6 +234,13 @@ std::vector<CommandSpec> makeTable() {
     add(table, {"type"}, "type FIELD \"TEXT\"",
         "replace the text of a field: FIELD is its placeholder or its number from the top", 2,
         [](Runner& r, const Command& c) { return typeInto(r, c.args[0], c.args[1]); });
+    add(table, {"keys"}, "keys \"TEXT\"",
+        "type TEXT into the field that has the keyboard, wherever it lies, one character at a time", 1,
+        [](Runner& r, const Command& c) { return typeKeys(r, c.args[0]); });
+    add(table, {"pick"}, "pick [FILE]",
+        "pick a photo in the image picker on screen: FILE (JPEG or PNG) or the sandbox's sample photo", 1,
+        [](Runner& r, const Command& c) { return pickPhoto(r, c.args); })
+        .minArgs = 0;
     add(table, {"back"}, "back", "the navigation bar's left button, or its back button", 0,
         [](Runner& r, const Command&) { return goBack(r); });
     add(table, {"tab"}, "tab 1-4", "a tab of the tab bar: 1 首页, 2 统计, 3 经营概况, 4 管理", 1,

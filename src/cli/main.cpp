@@ -46,8 +46,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSandboxAccounts =
     "sandbox accounts (password 123456): 13800000001 signed, 13800000002 not yet signed,\n"
-    "  13800000021 wholesaler application under review, 13800000022 wholesaler application rejected;\n"
-    "SMS code for registration and password reset: 888888\n";
+    "  13800000021 wholesaler application under review, 13800000022 wholesaler application rejected,\n"
+    "  13800000003 signed with pay password 246810 and an avatar;\n"
+    "SMS code for registration, password reset, pay-password set-up and recovery and phone change: 888888;\n"
+    "pay passwords are typed with keys (the entry keeps its digits off screen), photos picked with pick\n";
 
 }  // namespace
 

@@ -112,6 +112,14 @@ std::string Runner::echo(const Command& command) const {
         }
         return "type " + command.args[0] + " " + dots;
     }
+    // What keys types is mostly a pay password: the transcript shows one dot a character.
+    if (command.spec->name.front() == "keys" && !command.args.empty()) {
+        std::string dots;
+        for (unsigned char c : command.args[0]) {
+            if ((c & 0xC0) != 0x80) dots += "•";
+        }
+        return "keys " + dots;
+    }
     return command.written;
 }
 

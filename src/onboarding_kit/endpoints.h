@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/service_client/endpoints.h"
 // The paths on the servers that the onboarding kit calls. The SMS code request is the account
 // layer's (account::kSendSmsPath).
 
@@ -17,6 +18,6 @@ inline constexpr const char* kCertificationQueryPath = "/apis/v2/certification/q
 inline constexpr const char* kCertificationSubmitPath = "/apis/v2/certification/submit";
 
 // Image host.
-inline constexpr const char* kUploadImagePath = "/upload/uploadImg";
+inline constexpr const char* kUploadImagePath = foundation::kUploadImagePath;
 
 }  // namespace onboarding_kit

@@ -89,9 +89,9 @@ Reply login(Server& server, const Request& request) {
                 {"userId", userId},
                 {"shopType", textOf(m, "shopType")},
                 {"isOnlineSign", textOf(m, "isOnlineSign")},
-                {"setPayPassword", textOf(m, "setPayPassword")},
+                {"setPayPassword", textOf(m, "payPassword").empty() ? "0" : "1"},
                 {"nickName", textOf(m, "nickName")},
-                {"userImage", ""},
+                {"userImage", textOf(m, "userImage")},
                 {"isDriver", false},
                 {"sessionId", server.tokens().issue(userId)},
             };
@@ -157,6 +157,7 @@ Reply registerMerchant(Server& server, AccountState& state, const Request& reque
             {"isOnlineSign", "0"},
             {"setPayPassword", "0"},
             {"nickName", ""},
+            {"userImage", ""},
         });
     });
     useUpCode(server, account.phone);

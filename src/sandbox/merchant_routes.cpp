@@ -9,6 +9,7 @@
 #include "foundation/config/app_config.h"
 #include "onboarding_kit/endpoints.h"
 #include "sandbox/account_routes.h"
+#include "sandbox/account_settings_routes.h"
 #include "sandbox/agreement_routes.h"
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/order_routes.h"
@@ -55,6 +56,7 @@ void installMerchantRoutes(Server& server) {
     server.setSigning(policy);
 
     installAccountRoutes(server);
+    installAccountSettingsRoutes(server);
     auto counter = std::make_shared<std::atomic<int>>(0);
     server.route(Role::ImageHost, "POST", onboarding_kit::kUploadImagePath,
                  [&server, counter](const Request& request) { return upload(server, *counter, request); });

@@ -421,6 +421,76 @@ wait 2
 expect 厂商批发城入驻"
     grep -qF '选择商城' "$work/out" && fail "an account with an application saw the market chooser"
     ;;
+account_area)
+    # The account area as a new merchant walks it: the pay password set, the nickname changed, the
+    # sample photo uploaded as the avatar, then log-out.
+    run 0 "$guide_script
+tap 请登录
+type 请输入手机号码 13800000001
+type 请输入大于6位的密码 123456
+tap 登录
+tap 个人中心
+tap 账号安全
+tap 设置支付密码
+type 请输入登录密码 123456
+tap 下一步
+expect 1380****001
+type 请输入验证码 888888
+tap 下一步
+keys 135790
+keys 135790
+expect 支付密码修改成功
+alert 确定
+expect 修改支付密码
+back
+tap 商家信息
+tap 昵称
+type 请输入昵称 新的店名
+tap 保存
+expect 新的店名
+tap 头像
+alert 从相册中选取
+pick
+expect 上传成功!
+back
+tap 退出登录
+alert 确定
+expect 请登录"
+    grep -q '^--- keys ••••••$' "$work/out" || fail "keys is not echoed as dots"
+    no_secrets 135790 "$(printf %s 135790 | md5sum | cut -c1-32)"
+    ;;
+pay_password_recovery)
+    # The seeded pay password changed, then recovered with the SMS code.
+    run 0 "$guide_script
+tap 请登录
+type 请输入手机号码 13800000003
+type 请输入大于6位的密码 123456
+tap 登录
+tap 个人中心
+tap 账号安全
+tap 修改支付密码
+keys 246810
+keys 135790
+keys 135790
+expect 支付密码修改成功
+alert 确定
+tap 忘记支付密码
+expect 138****0003
+tap 获取验证码
+expect 验证码已发送
+type 填写验证码 888888
+tap 下一步
+keys 112358
+keys 112358
+expect 支付密码修改成功
+alert 确定
+tap 修改支付密码
+keys 112358
+expect 请输入新支付密码"
+    run 1 'pick'
+    grep -q 'pick: no image picker on the screen' "$work/err" || fail "pick without a picker does not say why"
+    no_secrets 246810 135790 112358
+    ;;
 *)
     fail "unknown case"
     ;;

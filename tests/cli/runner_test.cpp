@@ -2,6 +2,8 @@
 // now run), the script's clock keeps a person's pace and moves without real waiting, and taps and
 // swipes go where a finger would.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -17,7 +19,9 @@
 #include "platform/base/environment.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
+#include "platform/services/image_picker.h"
 #include "platform/ui/button.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
@@ -265,3 +269,63 @@ TEST_F(RunnerTest, ASwipeWithNothingSidewaysIsRefused) {
 }
 
 }  // namespace
+
+// ---- Keys and picks ----------------------------------------------------------------------------------
+
+namespace {
+
+class PickHost : public platform::services::ImagePickerDelegate {
+public:
+    void imagePickerDidFinish(platform::services::ImagePicker&, const platform::services::PickedMedia& media) override {
+        finished = media.editedImage ? media.editedImage : media.originalImage;
+    }
+    void imagePickerDidCancel(platform::services::ImagePicker&) override { cancelled = true; }
+    platform::ImagePtr finished;
+    bool cancelled = false;
+};
+
+}  // namespace
+
+TEST_F(RunnerTest, KeysTypeIntoTheFocusedFieldEvenOffScreenAndAreEchoedAsDots) {
+    EXPECT_THAT(run("keys 12"), HasSubstr("keys: no field has the keyboard"));
+    auto field = add<ui::TextField>({600, 50, 200, 50});  // outside the visible area
+    std::vector<std::string> changes;
+    field->addAction(ui::ControlEvent::EditingChanged, [&](ui::Control&) { changes.push_back(field->text()); });
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto parsed = cli::parseLine("keys 135790");
+    ASSERT_TRUE(parsed.command);
+    EXPECT_EQ(runner->echo(*parsed.command), "keys ••••••");
+    EXPECT_EQ(run("keys 135790"), "");
+    EXPECT_EQ(field->text(), "135790");
+    EXPECT_EQ(changes.size(), 6u) << "one character at a time";
+    EXPECT_EQ(output.str().find("135790"), std::string::npos);
+}
+
+TEST_F(RunnerTest, PickNeedsAPickerAndAFileThatDecodes) {
+    EXPECT_THAT(run("pick"), HasSubstr("pick: no image picker on the screen"));
+    auto host = std::make_shared<PickHost>();
+    auto openPicker = [&] {
+        auto picker = ui::make<platform::services::ImagePicker>();
+        picker->setSource(platform::services::ImagePickerSource::PhotoLibrary);
+        picker->setAllowsEditing(true);
+        picker->setDelegate(host);
+        screen->present(picker, false);
+        runner->settle();
+    };
+    openPicker();
+    const auto bad = std::filesystem::temp_directory_path() / "runner-test-not-a-photo.jpg";
+    std::ofstream(bad) << "not a photo";
+    EXPECT_THAT(run("pick " + bad.string()), HasSubstr("not a JPEG or PNG file"));
+    std::filesystem::remove(bad);
+    EXPECT_TRUE(host->cancelled);
+    EXPECT_FALSE(host->finished);
+
+    screen->dismiss(false);
+    runner->settle();
+    openPicker();
+    EXPECT_EQ(run("pick"), "");
+    ASSERT_TRUE(host->finished);
+    EXPECT_EQ(host->finished->pixelWidth(), host->finished->pixelHeight()) << "the edited square";
+    screen->dismiss(false);
+    runner->settle();
+}

@@ -8,6 +8,9 @@ namespace foundation {
 inline constexpr const char* kLoginPath = "/app/mvlf_seller_userLogin";
 inline constexpr const char* kVersionQueryPath = "/app/mvlf_002_version_queryBySeller";
 
+// Image host: the photo upload of the application forms and the avatar.
+inline constexpr const char* kUploadImagePath = "/upload/uploadImg";
+
 // H5 pages.
 inline constexpr const char* kBusinessOverviewPath = "/morvenlife/html/business.html";
 

@@ -211,7 +211,12 @@ bool TextField::canBecomeFirstResponder() const { return isEnabled() && window()
 bool TextField::becomeFirstResponder() {
     mainThreadOnly("TextField::becomeFirstResponder");
     auto w = window();
-    if (!w || !isEnabled()) return false;
+    if (!w) {
+        focusInWindow_ = isEnabled();
+        return false;
+    }
+    focusInWindow_ = false;
+    if (!isEnabled()) return false;
     if (w->firstResponder().get() == this) return true;
     auto keep = sharedAs<TextField>();
     if (auto d = delegate()) {
@@ -232,6 +237,7 @@ bool TextField::becomeFirstResponder() {
 
 bool TextField::resignFirstResponder() {
     mainThreadOnly("TextField::resignFirstResponder");
+    focusInWindow_ = false;
     if (!editing_) return true;
     if (auto d = delegate()) {
         if (!d->textFieldShouldEndEditing(*this).value_or(true)) return false;
@@ -337,7 +343,10 @@ void TextField::touchesEnded(const Touches& touches) {
     becomeFirstResponder();
 }
 
-void TextField::didMoveToWindow() { Control::didMoveToWindow(); }
+void TextField::didMoveToWindow() {
+    Control::didMoveToWindow();
+    if (focusInWindow_ && window()) becomeFirstResponder();
+}
 
 void TextField::stateChanged() { Control::stateChanged(); }
 

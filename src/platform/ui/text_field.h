@@ -121,7 +121,11 @@ public:
 
     // ---- First responder ------------------------------------------------------------------------
     bool canBecomeFirstResponder() const override;
+    // Without a window the field refuses, but remembers the request: it takes first responder as
+    // soon as it joins a window (a screen's view joins only after its will-appear). A resign
+    // before then drops the request.
     bool becomeFirstResponder() override;
+    bool wantsFocusInWindow() const { return focusInWindow_; }
     bool resignFirstResponder() override;
     // Ends editing without asking should-end (endEditing(true), leaving the window).
     void forceResign();
@@ -169,6 +173,7 @@ private:
     std::shared_ptr<View> inputAccessoryView_;
     std::weak_ptr<TextFieldDelegate> delegate_;
     bool editing_ = false;
+    bool focusInWindow_ = false;
 };
 
 }  // namespace platform::ui

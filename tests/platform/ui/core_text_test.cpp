@@ -154,6 +154,24 @@ TEST_F(TextFields, BeginningAndEndingEditing) {
     EXPECT_FALSE(loose->becomeFirstResponder());
 }
 
+TEST_F(TextFields, AFieldAskedForFocusBeforeItHasAWindowTakesItOnJoining) {
+    // As during a pushed screen's will-appear: asked first, in the window afterwards.
+    auto later = ui::make<ui::TextField>(Rect(600, 50, 200, 50));
+    EXPECT_FALSE(later->becomeFirstResponder());
+    EXPECT_TRUE(later->wantsFocusInWindow());
+    window->addSubview(later);
+    EXPECT_TRUE(later->isEditing());
+    EXPECT_EQ(window->firstResponder(), later);
+
+    // A resign before joining drops the request.
+    auto dropped = ui::make<ui::TextField>(Rect(20, 300, 200, 50));
+    EXPECT_FALSE(dropped->becomeFirstResponder());
+    dropped->resignFirstResponder();
+    window->addSubview(dropped);
+    EXPECT_FALSE(dropped->isEditing());
+    EXPECT_EQ(window->firstResponder(), later);
+}
+
 TEST_F(TextFields, ReturnClearAndLeavingTheWindow) {
     field->becomeFirstResponder();
     field->insertText("123");

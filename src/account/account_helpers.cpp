@@ -1,0 +1,67 @@
+#include "account/account_helpers.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/config/app_config.h"
+#include "foundation/helpers/color_helpers.h"
+#include "foundation/helpers/string_helpers.h"
+#include "foundation/user_store/user_tool.h"
+#include "platform/base/environment.h"
+#include "platform/base/text.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
+
+namespace ui = platform::ui;
+
+namespace account {
+
+ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
+
+void paintBar(ui::ViewController& screen) {
+    if (auto navigation = screen.navigationController()) {
+        navigation->navigationBar()->setBarBackgroundColor(UIColorMy::colorFormHexRGB("f75b47"));
+    }
+}
+
+bool isInStack(const ui::ViewController& screen) {
+    auto navigation = screen.navigationController();
+    if (!navigation) return false;
+    const auto& stack = navigation->viewControllers();
+    return std::any_of(stack.begin(), stack.end(), [&](const auto& s) { return s.get() == &screen; });
+}
+
+bool pushFrom(const std::shared_ptr<ui::ViewController>& from, std::shared_ptr<ui::ViewController> next) {
+    if (!from || !isInStack(*from)) return false;
+    from->navigationController()->pushViewController(std::move(next), true);
+    return true;
+}
+
+void popIfTop(const std::shared_ptr<ui::ViewController>& screen) {
+    if (!screen) return;
+    auto navigation = screen->navigationController();
+    if (navigation && navigation->topViewController() == screen) navigation->popViewController(true);
+}
+
+std::optional<std::string> storedUserId() {
+    auto user = UserTool::user();
+    if (!user) return std::nullopt;
+    return user->userId;
+}
+
+std::string serviceUrl(const char* path) { return foundation::config().serviceHost() + path; }
+
+std::string successText(const nlohmann::ordered_json& reply, const char* fallback) {
+    std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
+    return desc.empty() ? std::string(fallback) : desc;
+}
+
+std::string maskPhone(const std::string& phone, std::size_t from) {
+    std::u16string units = platform::text::toUtf16(phone);
+    for (std::size_t i = from; i < from + 4 && i < units.size(); ++i) units[i] = u'*';
+    return platform::text::toUtf8(units);
+}
+
+}  // namespace account
