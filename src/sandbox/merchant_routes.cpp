@@ -14,6 +14,7 @@
 #include "sandbox/order_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
+#include "sandbox/shop_onboarding_routes.h"
 #include "sandbox/version_routes.h"
 
 namespace sandbox {
@@ -61,6 +62,7 @@ void installMerchantRoutes(Server& server) {
     installAgreementRoutes(server);
     installOnboardingRoutes(server);
     installOrderRoutes(server);
+    installShopOnboardingRoutes(server);
 }
 
 }  // namespace sandbox
