@@ -70,6 +70,7 @@ class ShopFormViewController : public ShopBaseViewController,
 public:
     using IndexPath = platform::ui::IndexPath;
 
+    // The descriptor is kept by reference and must outlive the form (the two shipped ones are static).
     explicit ShopFormViewController(const shop_onboarding::ShopFormDescriptor& descriptor);
     ~ShopFormViewController() override;
     std::string className() const override { return descriptor_.className; }

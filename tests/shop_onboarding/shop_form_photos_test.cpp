@@ -255,10 +255,14 @@ TEST_F(ShopFormPhotoTest, AFailedOrPathlessUploadStoresNothingAndKeepsTheEarlier
 
 TEST_F(ShopFormPhotoTest, APictureThatCannotBeScaledSendsNothing) {
     openForm(Form::General);
-    form->didPickPhoto(9, std::nullopt, nullptr);
+    // 1 × 100 drawn 520 wide would be 52 000 high, past the largest picture there may be.
+    tapPhoto(IndexPath{3, 0});
+    pick(shop_onboarding::kPhotoSheetAlbum, picture(1, 100));
+    driver->pump();
     EXPECT_EQ(hudText(), kFailureText);
     driver->advance(1);
     EXPECT_EQ(image.requestCount(), 0u);
+    EXPECT_EQ(param("businessLicensePath"), "(absent)");
     EXPECT_FALSE(shop_onboarding::preparePhoto(nullptr, false));
 }
 

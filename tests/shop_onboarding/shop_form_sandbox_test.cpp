@@ -165,6 +165,12 @@ protected:
         tapButtonOf({0, 2});
         ASSERT_TRUE(driver->waitFor([&] { return !driver->findAll(by::type<SendPopView>()).empty(); })) << hudHistory();
         settle();
+        // The pop-up lists the sandbox's categories in their order.
+        auto pop = std::dynamic_pointer_cast<SendPopView>(driver->findAll(by::type<SendPopView>()).back());
+        std::vector<std::string> shown, seeded;
+        for (const auto& element : pop->titleArray()) shown.push_back(sendPopRowText(element));
+        for (const auto& option : server->collection("autoparts_types")) seeded.push_back(option.value("value", ""));
+        EXPECT_EQ(shown, seeded);
         ASSERT_TRUE(driver->tap(by::text(value)));
         settle();
     }

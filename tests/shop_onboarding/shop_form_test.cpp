@@ -15,6 +15,7 @@
 #include "onboarding_kit/pickers/city_change_picker.h"
 #include "onboarding_kit/pickers/send_pop_view.h"
 #include "onboarding_kit/regions/address_tool.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/label.h"
@@ -165,6 +166,40 @@ TEST_F(ShopFormTest, AStoredPhoneIsShownLockedAndSentAnEmptyOneLeavesTheRowOpen)
             driver->pump();
         }
     }
+}
+
+TEST_F(ShopFormTest, TheTableMovesForTheReviewBarRelativeToWhereItIs) {
+    openForm(Form::AutoParts);
+    EXPECT_EQ(table()->frame().origin.y, 0);
+    auto& animations = environment().get<ui::Animations>();
+    form->setupStatusHidden(false);
+    driver->advance(0.1);
+    // A 0.3-s move on the clock.
+    EXPECT_FALSE(animations.runningFor(table().get()).empty());
+    driver->advance(0.3);
+    EXPECT_TRUE(animations.runningFor(table().get()).empty());
+    EXPECT_EQ(table()->frame().origin.y, 40);
+    form->setupStatusHidden(false);
+    driver->advance(0.5);
+    EXPECT_EQ(table()->frame().origin.y, 80);
+    form->setupStatusHidden(true);
+    driver->advance(0.5);
+    EXPECT_EQ(table()->frame().origin.y, 0);
+}
+
+TEST_F(ShopFormTest, DraggingTheFormEndsEditingAndAReportFromOutsideTheTableIsDropped) {
+    service.setDefault("/app/v1/mvlf_002_seller_searchSalesmen", fail("3001", "未找到"));
+    openForm(Form::General);
+    typeInto({0, 0}, "店");
+    ASSERT_TRUE(driver->firstResponder());
+    ASSERT_TRUE(driver->scrollBy(table(), 0, 100).ok());
+    EXPECT_FALSE(driver->firstResponder());
+    // A row view the table does not show has no position, so its report changes nothing.
+    const ordered_json before = params();
+    auto stray = ui::make<MVBussinessCell>();
+    form->mvBussinessCellDidEditText(*stray, "别处");
+    form->mvBussinessCellDidEndText(*stray, "别处", *stray->textField());
+    EXPECT_EQ(params(), before);
 }
 
 // ---- Cells and heights -------------------------------------------------------------------------------
