@@ -14,6 +14,7 @@
 #include "account/account_screens.h"
 #include "account/login_text.h"
 #include "foundation/config/app_config.h"
+#include "foundation/service_client/manage_tool.h"
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/user_tool.h"
 #include "onboarding_kit/pickers/send_pop_view.h"
@@ -32,6 +33,8 @@
 #include "sandbox/server.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "shop_onboarding/shop_form_view_controller.h"
+#include "shop_onboarding/endpoints.h"
+#include "support/environment_fixture.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -310,6 +313,46 @@ TEST_F(ShopFormSandboxTest, TheGeneralFormForTheStoreTypeModuleTakesItsStoreType
     attach(IndexPath{4, 3});
     EXPECT_NE(param("hygieneLicensePath").find("HygieneLicenseImage"), std::string::npos);
     expectServed("hygieneLicensePath");
+}
+
+}  // namespace
+
+namespace {
+
+// The sandbox's category route on its own: signed requests only, the seed's options in order.
+class AutopartsTypesRouteTest : public testsupport::EnvironmentTest {
+protected:
+    void SetUp() override {
+        EnvironmentTest::SetUp();
+        server = std::make_unique<sandbox::Server>(environment());
+        sandbox::installMerchantRoutes(*server);
+        server->start();
+    }
+    void TearDown() override {
+        server.reset();
+        EnvironmentTest::TearDown();
+    }
+    std::unique_ptr<sandbox::Server> server;
+};
+
+TEST_F(AutopartsTypesRouteTest, AnUnsignedRequestIsRefusedASignedOneGetsTheSeededOptions) {
+    httplib::Client client(server->baseUrl(sandbox::Role::Service));
+    auto bare = client.Post(shop_onboarding::kAutopartsTypePath, "", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(bare);
+    const auto refused = ordered_json::parse(bare->body, nullptr, false);
+    EXPECT_NE(refused.value("result", ""), "000") << bare->body;
+    EXPECT_FALSE(refused.contains("data"));
+
+    std::optional<ordered_json> answer;
+    MVManageTool::mv_postWithURL(
+        server->baseUrl(sandbox::Role::Service) + shop_onboarding::kAutopartsTypePath, false, std::nullopt,
+        [&](const ordered_json& reply) { answer = reply; }, [&](const std::string& message, const std::string&) {
+            answer = ordered_json{{"failure", message}};
+        });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->value("result", ""), "000");
+    EXPECT_EQ((*answer)["data"], (ordered_json::parse(R"([{"key":"1","value":"汽车维修厂"},{"key":"2","value":"轮胎店（维修或销售）"},
+                                                       {"key":"3","value":"汽配销售店"},{"key":"4","value":"汽车美容店"}])")));
 }
 
 }  // namespace
