@@ -56,8 +56,9 @@ TEST_F(ShopFormScrollTest, ARowBelowTheFoldIsBroughtIntoViewByItsPlaceholderOrTi
     // Back up, by a title this time: the search wraps from the end to the top.
     EXPECT_EQ(runLines("scroll 店铺名称：\n"), cli::kExitOk) << errors.str();
     EXPECT_TRUE(inSight({0, 0}));
-    EXPECT_EQ(runLines("scroll 代理商编号：\n"), cli::kExitOk) << errors.str();
+    EXPECT_EQ(runLines("scroll 代理商编号：\ntype 请输入代理商编号 A000009\n"), cli::kExitOk) << errors.str();
     EXPECT_TRUE(inSight(form->roles().agentCode));
+    EXPECT_EQ(param("seller"), "A000009");
 }
 
 TEST_F(ShopFormScrollTest, ATextNoRowShowsFailsAfterTheWholeForm) {

@@ -555,6 +555,8 @@ TEST_F(ShopFormCategoryTest, TheTyreShopHidesThePermitRowAndAnotherCategoryBring
     EXPECT_EQ(table()->numberOfRows(4), 3);
     ASSERT_TRUE(form->delModel());
     EXPECT_EQ(form->delModel()->title, "道路运输许可证：");
+    cell({4, 2});
+    EXPECT_TRUE(screenMatchesGolden("tyreShopPhotos"));
     EXPECT_EQ(row({0, 2})->inputText, "轮胎店（维修或销售）");
     // Twice changes nothing more.
     choose("轮胎店（维修或销售）");
