@@ -256,6 +256,10 @@ std::vector<CommandSpec> makeTable() {
         [](Runner& r, const Command&) { return pull(r.driver(), PullDirection::Down); });
     add(table, {"pull", "up"}, "pull up", "drag the front-most list with a load-more footer past its end and let go", 0,
         [](Runner& r, const Command&) { return pull(r.driver(), PullDirection::Up); });
+    add(table, {"scroll"}, "scroll \"TEXT\"",
+        "drag the front-most list a screen at a time until what shows TEXT (a title, text, placeholder or image "
+        "name) is wholly in sight",
+        1, [](Runner& r, const Command& c) { return scrollToText(r.driver(), c.args[0]); });
     add(table, {"alert"}, "alert \"BUTTON\"", "press a button of the alert or action sheet on top", 1,
         [](Runner& r, const Command& c) -> Failure {
             auto outcome = r.driver().pressAlertButton(c.args[0]);

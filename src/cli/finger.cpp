@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -187,6 +188,39 @@ void collectPullable(const ViewPtr& view, bool down, std::vector<std::shared_ptr
     }
 }
 
+void collectScrolling(const ViewPtr& view, std::vector<std::shared_ptr<ui::ScrollView>>& out) {
+    if (!shows(*view)) return;
+    if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(view)) out.push_back(scroll);
+    for (const auto& child : view->subviews()) {
+        if (!platform::testing::isPartOf(*view, *child)) collectScrolling(child, out);
+    }
+}
+
+// Whether a view inside the scroll view that shows the text lies wholly in its visible area. One cut
+// by an edge of it (a drag of a whole visible height can leave a row straddling the edge at every
+// step) is brought in with one short drag more, as a person would.
+bool whollyInSight(platform::testing::Driver& driver, const std::shared_ptr<ui::ScrollView>& scroll,
+                   const std::string& text, bool nudge = true) {
+    auto views = driver.findAll(by::text(text));
+    for (auto& view : driver.findAll(by::image(text))) views.push_back(view);
+    const Rect visible = scroll->bounds();
+    std::optional<Rect> cut;
+    for (const auto& view : views) {
+        if (!view->isDescendantOf(scroll.get())) continue;
+        const Rect r = view->convertRectTo(view->bounds(), scroll.get());
+        if (r.minY() >= visible.minY() - 0.5 && r.maxY() <= visible.maxY() + 0.5 && r.minX() >= visible.minX() - 0.5 &&
+            r.maxX() <= visible.maxX() + 0.5) {
+            return true;
+        }
+        const bool crossing = r.maxY() > visible.minY() && r.minY() < visible.maxY();
+        if (crossing && r.height() <= visible.height() && (!cut || r.minY() < cut->minY())) cut = r;
+    }
+    if (!cut || !nudge) return false;
+    const double dy = cut->minY() < visible.minY() ? cut->minY() - visible.minY() : cut->maxY() - visible.maxY();
+    if (!driver.scrollBy(scroll, 0, dy)) return false;
+    return whollyInSight(driver, scroll, text, false);
+}
+
 }  // namespace
 
 Failure tapText(platform::testing::Driver& driver, const std::string& text) {
@@ -272,6 +306,44 @@ Failure pull(platform::testing::Driver& driver, PullDirection direction) {
     auto outcome = down ? driver.pullDown(target) : driver.pullUp(target);
     if (!outcome) return what + ": " + outcome.reason();
     return std::nullopt;
+}
+
+Failure scrollToText(platform::testing::Driver& driver, const std::string& text) {
+    const std::string what = "scroll " + quoted(text);
+    auto window = driver.window();
+    if (!window) return what + ": no window shows";
+    std::vector<std::shared_ptr<ui::ScrollView>> scrolling;
+    collectScrolling(window, scrolling);
+    // Later in the tree lies over earlier; one a finger cannot reach (covered, off screen) is passed.
+    std::shared_ptr<ui::ScrollView> target;
+    for (auto it = scrolling.rbegin(); it != scrolling.rend() && !target; ++it) {
+        if (driver.canTap(*it)) target = *it;
+    }
+    if (!target) return what + ": nothing on the screen scrolls";
+    if (whollyInSight(driver, target, text)) return std::nullopt;
+    const double start = target->contentOffset().y;
+    // On towards the end, one visible height a drag, as a finger would.
+    for (;;) {
+        const double before = target->contentOffset().y;
+        auto outcome = driver.scrollBy(target, 0, target->bounds().height());
+        if (!outcome) return what + ": " + outcome.reason();
+        if (whollyInSight(driver, target, text)) return std::nullopt;
+        if (target->contentOffset().y <= before) break;
+    }
+    // Then from the top down to where it started.
+    if (start > 0) {
+        auto outcome = driver.scrollToTop(target);
+        if (!outcome) return what + ": " + outcome.reason();
+        if (whollyInSight(driver, target, text)) return std::nullopt;
+        while (target->contentOffset().y < start) {
+            const double before = target->contentOffset().y;
+            outcome = driver.scrollBy(target, 0, target->bounds().height());
+            if (!outcome) return what + ": " + outcome.reason();
+            if (whollyInSight(driver, target, text)) return std::nullopt;
+            if (target->contentOffset().y <= before) break;
+        }
+    }
+    return what + ": nothing in " + shortName(*target) + " shows it, from top to end";
 }
 
 }  // namespace cli

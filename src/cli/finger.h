@@ -30,4 +30,10 @@ Failure swipe(platform::testing::Driver& driver, SwipeDirection direction);
 enum class PullDirection { Down, Up };
 Failure pull(platform::testing::Driver& driver, PullDirection direction);
 
+// Drags the front-most visible scroll view one visible height at a time, on from where it is to its
+// end, then from its top down to where it started, until a view inside it that shows the text (a
+// title, text, placeholder or image name) lies wholly in sight. A table builds its rows as they come
+// into view, so rows below the fold can be reached this way.
+Failure scrollToText(platform::testing::Driver& driver, const std::string& text);
+
 }  // namespace cli

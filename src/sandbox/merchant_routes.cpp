@@ -15,6 +15,7 @@
 #include "sandbox/order_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
+#include "sandbox/shop_onboarding_routes.h"
 #include "sandbox/version_routes.h"
 #include "sandbox/wholesale_routes.h"
 
@@ -65,6 +66,7 @@ void installMerchantRoutes(Server& server) {
     installOnboardingRoutes(server);
     installOrderRoutes(server);
     installWholesaleRoutes(server);
+    installShopOnboardingRoutes(server);
 }
 
 }  // namespace sandbox

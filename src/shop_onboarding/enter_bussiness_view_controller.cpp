@@ -17,6 +17,7 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
 #include "shop_onboarding/endpoints.h"
+#include "shop_onboarding/shop_form_view_controller.h"
 
 namespace ui = platform::ui;
 
@@ -24,6 +25,7 @@ namespace shop_onboarding {
 
 void registerScreens() {
     foundation::screenRegistry().add(foundation::kAgreementScreen, [] { return ui::make<EnterBussinessViewController>(); });
+    registerFormScreens();
 }
 
 }  // namespace shop_onboarding

@@ -1,0 +1,111 @@
+#include "shop_onboarding/shop_form_descriptor.h"
+
+#include <algorithm>
+
+namespace shop_onboarding {
+
+namespace {
+
+using platform::ui::IndexPath;
+using Mask = platform::ui::ProgressHUD::Mask;
+
+IndexPath at(int section, int row) { return {section, row}; }
+
+ShopFormDescriptor makeAutoParts() {
+    ShopFormDescriptor d;
+    d.kind = ShopFormDescriptor::Kind::AutoParts;
+    d.className = "ShopBussinessViewController";
+    d.fixedTitle = "修理厂及轮胎店";
+    d.listName = "ShopBussiness.plist";
+    ShopFormRoles roles;
+    roles.category = at(0, 2);
+    roles.region = at(3, 0);
+    roles.located = at(3, 1);
+    roles.houseNumber = at(3, 2);
+    roles.agentCode = at(3, 3);
+    roles.phone = at(5, 0);
+    roles.code = at(5, 1);
+    roles.photoSection = 4;
+    PositionKeys text = {{at(0, 0), "shopName"},      {at(0, 1), "principalName"}, {at(0, 3), "corporateName"},
+                         {roles.agentCode, "seller"}, {roles.phone, "corporatePhone"}};
+    PositionKeys top = {{at(1, 0), "businessLicenseNumber"}, {at(2, 0), "businessLicenseCompanyName"}};
+    PositionKeys code = {{roles.code, "code"}};
+    for (int s = 0; s < 2; ++s) {
+        d.roles[s] = roles;
+        d.textKeys[s] = text;
+        d.topTitleKeys[s] = top;
+        d.codeKeys[s] = code;
+    }
+    d.photoSlots[4] = {{"PjBusinessLicense", "businessLicensePath"},
+                       {"PjTransportPermitPath", kTransportPermitKey},
+                       {"PjDoor", "doorPath"},
+                       {"PjWorkshopPath", "storePath"}};
+    d.photoSlots[3] = {{"PjBusinessLicense", "businessLicensePath"}, {"PjDoor", "doorPath"}, {"PjWorkshopPath", "storePath"}};
+    d.smsMask = Mask::Clear;
+    d.agreementName = "《汽配申请入驻协议》";
+    d.rowTypes = {"0", "1", "2", "4", "5", "6"};
+    return d;
+}
+
+ShopFormDescriptor makeGeneral() {
+    ShopFormDescriptor d;
+    d.kind = ShopFormDescriptor::Kind::General;
+    d.className = "MVNewBussinessInsideViewController";
+    d.listName = "NewBussiness.plist";
+    d.storeTypeModuleId = kStoreTypeModuleId;
+    for (int s = 0; s < 2; ++s) {
+        ShopFormRoles roles;
+        if (s == 1) roles.storeType = at(1, 0);
+        roles.region = at(2 + s, 0);
+        roles.located = at(2 + s, 1);
+        roles.houseNumber = at(2 + s, 2);
+        roles.agentCode = at(2 + s, 3);
+        roles.phone = at(4 + s, 0);
+        roles.code = at(4 + s, 1);
+        roles.photoSection = 3 + s;
+        d.roles[s] = roles;
+        d.textKeys[s] = {{at(0, 0), "shopName"},
+                         {at(0, 1), "principalName"},
+                         {at(0, 2), "corporateName"},
+                         {at(1 + s, 0), "businessLicenseNumber"},
+                         {at(1 + s, 1), "businessLicenseCompanyName"},
+                         {roles.agentCode, "seller"},
+                         {roles.phone, "corporatePhone"}};
+        d.codeKeys[s] = {{roles.code, "code"}};
+    }
+    d.photoSlots[4] = {{"PjBusinessLicense", "businessLicensePath"},
+                       {"PjDoor", "doorPath"},
+                       {"PjWorkshopPath", "storePath"},
+                       {"HygieneLicenseImage", "hygieneLicensePath"}};
+    d.smsMask = Mask::None;
+    d.agreementName = "《专供店申请入驻协议》";
+    d.rowTypes = {"0", "1", "2", "4", "5", "6", "7"};
+    return d;
+}
+
+}  // namespace
+
+bool ShopFormDescriptor::showsRowType(const std::optional<std::string>& type) const {
+    return type && std::find(rowTypes.begin(), rowTypes.end(), *type) != rowTypes.end();
+}
+
+std::optional<PhotoSlot> ShopFormDescriptor::photoSlot(int s, const IndexPath& position, int sectionRowCount) const {
+    if (s < 0 || s > 1 || position.section != roles[s].photoSection) return std::nullopt;
+    auto table = photoSlots.find(sectionRowCount);
+    if (table == photoSlots.end() || position.row < 0 || position.row >= static_cast<int>(table->second.size())) {
+        return std::nullopt;
+    }
+    return table->second[static_cast<std::size_t>(position.row)];
+}
+
+const ShopFormDescriptor& autoPartsFormDescriptor() {
+    static const ShopFormDescriptor descriptor = makeAutoParts();
+    return descriptor;
+}
+
+const ShopFormDescriptor& generalFormDescriptor() {
+    static const ShopFormDescriptor descriptor = makeGeneral();
+    return descriptor;
+}
+
+}  // namespace shop_onboarding

@@ -1,0 +1,82 @@
+#pragma once
+// What tells the two shop application forms apart. Everything else, every operation included, is
+// one implementation (ShopFormViewController); each form is that implementation with its descriptor.
+//
+// Positions are (section, row) of the form as shown. s is 1 in the general form for the store-type
+// module (its list keeps the store-type section at index 1) and 0 otherwise; every position table has
+// one entry per value of s.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/index_path.h"
+#include "platform/ui/progress_hud.h"
+
+namespace shop_onboarding {
+
+inline constexpr const char* kAutoPartsModuleId = "6d2b4e71ba074b1abb0e2e91641a3874";
+inline constexpr const char* kStoreTypeModuleId = "6d2b4e71ba074b1abb0e2e91641a3875";
+inline constexpr const char* kTyreShopCategory = "轮胎店（维修或销售）";
+inline constexpr const char* kLocatePrompt = "点击定位发货地址";
+inline constexpr const char* kAvatarUploadType = "PjTrademark";
+inline constexpr const char* kAvatarKey = "trademarkPath";
+inline constexpr const char* kTransportPermitKey = "transportPermitPath";
+
+// Where each role sits, for one value of s. A role the form lacks is absent.
+struct ShopFormRoles {
+    std::optional<platform::ui::IndexPath> category;
+    std::optional<platform::ui::IndexPath> storeType;
+    platform::ui::IndexPath region;
+    platform::ui::IndexPath located;
+    platform::ui::IndexPath houseNumber;
+    platform::ui::IndexPath agentCode;
+    platform::ui::IndexPath phone;
+    platform::ui::IndexPath code;
+    int photoSection = 0;
+};
+
+// One photo row: what it is uploaded as and where its path is stored.
+struct PhotoSlot {
+    std::string uploadType;
+    std::string key;
+};
+
+using PositionKeys = std::map<platform::ui::IndexPath, std::string>;
+
+struct ShopFormDescriptor {
+    enum class Kind { AutoParts, General };
+
+    Kind kind = Kind::General;
+    std::string className;
+    // The auto-parts form's fixed title; none: the module's name.
+    std::optional<std::string> fixedTitle;
+    std::string listName;
+    // The list's section 1 stays only for this module id (compared exactly); none: always kept.
+    std::optional<std::string> storeTypeModuleId;
+    // Index 0 for s = 0, 1 for s = 1.
+    ShopFormRoles roles[2];
+    // Request keys by position, per reporting row kind.
+    PositionKeys textKeys[2];      // type "0"
+    PositionKeys topTitleKeys[2];  // type "6"
+    PositionKeys codeKeys[2];      // the SMS-code row
+    // The photo rows in order, by the photo section's current row count (the tyre-shop variant
+    // shortens the auto-parts section).
+    std::map<int, std::vector<PhotoSlot>> photoSlots;
+    // The HUD's default mask the SMS request sets.
+    platform::ui::ProgressHUD::Mask smsMask = platform::ui::ProgressHUD::Mask::None;
+    std::string agreementName;
+    // Row types shown with their own row view; "7" only in the general form.
+    std::vector<std::string> rowTypes;
+
+    bool showsRowType(const std::optional<std::string>& type) const;
+    // The slot of a photo row position, when the section has a table for its current row count.
+    std::optional<PhotoSlot> photoSlot(int s, const platform::ui::IndexPath& position, int sectionRowCount) const;
+};
+
+// The auto-parts / tyre-shop form.
+const ShopFormDescriptor& autoPartsFormDescriptor();
+// The general shop form.
+const ShopFormDescriptor& generalFormDescriptor();
+
+}  // namespace shop_onboarding

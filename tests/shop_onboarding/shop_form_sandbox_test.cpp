@@ -1,0 +1,358 @@
+// Both shop forms filled in completely, end to end: signed in through the log-in screen, the form
+// pushed on the "管理" tab's stack as the module chooser will push it, every row filled like a user
+// would, against the sandbox on 127.0.0.1 with the virtual clock.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "account/account_screens.h"
+#include "account/login_text.h"
+#include "foundation/config/app_config.h"
+#include "foundation/service_client/manage_tool.h"
+#include "foundation/shell/tab_bar_controller.h"
+#include "foundation/user_store/user_tool.h"
+#include "onboarding_kit/pickers/send_pop_view.h"
+#include "onboarding_kit/regions/address_tool.h"
+#include "operations/home_view_controller.h"
+#include "platform/base/settings.h"
+#include "platform/media/codecs.h"
+#include "platform/testing/driver.h"
+#include "platform/ui/button.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
+#include "platform/ui/text_field.h"
+#include "sandbox/account_routes.h"
+#include "sandbox/merchant_routes.h"
+#include "sandbox/onboarding_routes.h"
+#include "sandbox/server.h"
+#include "shop_onboarding/enter_bussiness_view_controller.h"
+#include "shop_onboarding/shop_form_view_controller.h"
+#include "shop_onboarding/endpoints.h"
+#include "support/environment_fixture.h"
+#include "support/screen_fixture.h"
+
+namespace {
+
+namespace ui = platform::ui;
+namespace by = platform::testing::by;
+using nlohmann::ordered_json;
+using platform::ui::IndexPath;
+
+constexpr const char* kSignedPhone = "13800000001";
+constexpr const char* kSeedPassword = "123456";
+
+class ShopFormSandboxTest : public testsupport::ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        server = std::make_unique<sandbox::Server>(environment());
+        sandbox::installMerchantRoutes(*server);
+        server->start();
+        auto& settings = environment().settings();
+        settings.set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
+        settings.set(foundation::kImageHostSetting, server->baseUrl(sandbox::Role::ImageHost));
+        settings.set(foundation::kH5HostSetting, server->baseUrl(sandbox::Role::H5));
+        settings.set("device.camera", "false");
+        account::registerScreens();
+        operations::registerScreens();
+        shop_onboarding::registerScreens();
+        shell = ShopTabBarController::create();
+        window->setRootViewController(shell);
+        settle();
+        signIn();
+    }
+    void TearDown() override {
+        // Neither the issued token nor the SMS code reaches the log.
+        std::vector<std::string> secrets = {sandbox::kSmsCode};
+        if (token) secrets.push_back(*token);
+        for (const auto& line : logLines()) {
+            for (const auto& secret : secrets) {
+                EXPECT_EQ(line.find(secret), std::string::npos) << "log line carries a secret: " << line;
+            }
+        }
+        ScreenTest::TearDown();
+    }
+    void releaseHeld() override {
+        form.reset();
+        shell.reset();
+        server.reset();
+    }
+
+    void settle(double seconds = 0.6) {
+        driver->pump();
+        driver->advance(seconds);
+        driver->pump();
+    }
+    ui::ProgressHUD& hud() { return environment().get<ui::ProgressHUD>(); }
+    std::string hudText() {
+        auto current = hud().current();
+        return current ? current->text : std::string("(none)");
+    }
+    std::string hudHistory() {
+        std::string out;
+        for (const auto& record : hud().history()) out += record.text + " | ";
+        for (const auto& line : logLines()) out += "\n" + line.substr(0, 300);
+        return out;
+    }
+    std::shared_ptr<ui::NavigationController> stack(int tab) {
+        return std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(static_cast<std::size_t>(tab)));
+    }
+
+    void signIn() {
+        ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
+        settle();
+        auto login = stack(0)->topViewController();
+        ASSERT_EQ(login->className(), "LoginViewController");
+        auto fill = [&](int tag, const std::string& text) {
+            auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
+            ASSERT_TRUE(field);
+            ASSERT_TRUE(driver->typeText(field.get(), text));
+        };
+        fill(0, kSignedPhone);
+        fill(1, kSeedPassword);
+        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
+        ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
+        settle();
+        token = UserTool::user()->token;
+    }
+    // Pushed on the "管理" tab's stack with the module set, as the module chooser will.
+    void openForm(const std::string& className, const std::string& moduleId, const std::string& moduleName) {
+        // The shell's own tab buttons, as a finger finds them.
+        std::shared_ptr<ui::View> manage;
+        for (auto& button : driver->findAll(by::className("PTSTabBarButton"))) {
+            if (by::text("管理").matches(*button)) manage = button;
+        }
+        ASSERT_TRUE(manage) << driver->render();
+        ASSERT_TRUE(driver->tap(manage));
+        settle();
+        auto screen = std::dynamic_pointer_cast<ShopFormViewController>(foundation::makeScreen(className));
+        ASSERT_TRUE(screen);
+        form = screen;
+        form->setModuleId(moduleId);
+        form->setModuleName(moduleName);
+        stack(3)->pushViewController(form, true);
+        settle(1);
+    }
+    std::string param(const std::string& key) const {
+        auto found = form->paramDict().find(key);
+        return found != form->paramDict().end() && found->is_string() ? found->get<std::string>() : "(absent)";
+    }
+    std::shared_ptr<ui::TableViewCell> cell(IndexPath path) {
+        auto table = form->tableView();
+        auto r = table->rectForRow(path);
+        const double maxOffset = std::max(0.0, table->contentSize().height - table->bounds().height());
+        if (r.minY() < table->contentOffset().y || r.maxY() > table->contentOffset().y + table->bounds().height()) {
+            EXPECT_TRUE(driver->scrollTo(table, {0, std::min(std::max(0.0, r.minY() - 20), maxOffset)}));
+        }
+        return table->cellForRow(path);
+    }
+    void type(IndexPath path, const std::string& text) {
+        auto field = std::dynamic_pointer_cast<BussinessFieldCell>(cell(path));
+        ASSERT_TRUE(field) << path.description();
+        ASSERT_TRUE(driver->typeText(field->textField(), text)) << path.description();
+        driver->endEditing();
+        settle();
+    }
+    void tapButtonOf(IndexPath path) {
+        auto picker = std::dynamic_pointer_cast<MVBussinessSelectedCell>(cell(path));
+        ASSERT_TRUE(picker) << path.description();
+        ASSERT_TRUE(driver->tap(picker->selectedBtn()));
+    }
+    void chooseCategory(const std::string& value) {
+        tapButtonOf({0, 2});
+        ASSERT_TRUE(driver->waitFor([&] { return !driver->findAll(by::type<SendPopView>()).empty(); })) << hudHistory();
+        settle();
+        // The pop-up lists the sandbox's categories in their order.
+        auto pop = std::dynamic_pointer_cast<SendPopView>(driver->findAll(by::type<SendPopView>()).back());
+        std::vector<std::string> shown, seeded;
+        for (const auto& element : pop->titleArray()) shown.push_back(sendPopRowText(element));
+        for (const auto& option : server->collection("autoparts_types")) seeded.push_back(option.value("value", ""));
+        EXPECT_EQ(shown, seeded);
+        ASSERT_TRUE(driver->tap(by::text(value)));
+        settle();
+    }
+    void pickRegion(IndexPath regionRow) {
+        tapButtonOf(regionRow);
+        ASSERT_TRUE(driver->waitFor([&] { return driver->exists(by::type<CityChangePicker>()); }));
+        settle();
+        auto done = driver->tap(by::text("完成"));
+        ASSERT_TRUE(done) << done.reason();
+        settle(1);
+    }
+    void locate(IndexPath located) {
+        ASSERT_TRUE(driver->tap(cell(located)));
+        for (int i = 0; i < 10; ++i) driver->advance(0.5);
+        ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Right));
+        for (int i = 0; i < 10; ++i) driver->advance(0.5);
+        ASSERT_FALSE(driver->presentedScreen());
+    }
+    void requestCode(IndexPath code) {
+        auto row = std::dynamic_pointer_cast<MVBussinessCodeCell>(cell(code));
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(driver->tap(row->codeBtn()));
+        ASSERT_TRUE(driver->waitFor([&] { return hudText() == "验证码已发送!"; }));
+        // The message blocks touches until it goes.
+        settle(3);
+        type(code, sandbox::kSmsCode);
+        EXPECT_FALSE(row->codeBtn()->isEnabled());
+        EXPECT_EQ(row->codeBtn()->currentTitle().value_or("").rfind("重新获取(", 0), 0u);
+        driver->advance(120);
+        EXPECT_EQ(row->codeBtn()->currentTitle(), std::optional<std::string>("获取验证码"));
+        EXPECT_TRUE(row->codeBtn()->isEnabled());
+    }
+    // The photo of a row (none: the avatar) from the album, the sandbox's sample.
+    void attach(std::optional<IndexPath> path) {
+        if (path) {
+            auto photo = std::dynamic_pointer_cast<MVBussinessImageCell>(cell(*path));
+            ASSERT_TRUE(photo);
+            ASSERT_TRUE(driver->tap(photo->image1Btn()));
+        } else {
+            form->tableView()->setContentOffset({0, 0});
+            ASSERT_TRUE(driver->tap(form->photoView()->logoImage()));
+        }
+        ASSERT_TRUE(driver->pressAlertButton("从相册中选取"));
+        settle(1);
+        ASSERT_TRUE(driver->pickSamplePhoto());
+        ASSERT_TRUE(driver->waitFor([&] { return hudText() == "上传成功!" || hudText().find("失败") != std::string::npos; }));
+        EXPECT_EQ(hudText(), "上传成功!");
+        settle(3);
+    }
+    // The stored path serves back the uploaded JPEG, 520 px wide.
+    void expectServed(const std::string& key) {
+        SCOPED_TRACE(key);
+        const std::string path = param(key);
+        ASSERT_EQ(path.rfind("/upload/images/", 0), 0u) << path;
+        httplib::Client client(server->baseUrl(sandbox::Role::ImageHost));
+        auto reply = client.Get(path);
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->status, 200);
+        auto pixels = platform::decodeJpeg(reinterpret_cast<const std::uint8_t*>(reply->body.data()), reply->body.size());
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(pixels->width, 520);
+    }
+    std::string seededSalesman(std::string* name) {
+        auto salesmen = server->collection(sandbox::kSalesmenCollection);
+        for (const auto& s : salesmen) {
+            if (!s.value("salesmanName", "").empty()) {
+                *name = s.value("salesmanName", "");
+                return s.value("salesmanCode", "");
+            }
+        }
+        return {};
+    }
+
+    std::unique_ptr<sandbox::Server> server;
+    std::shared_ptr<ShopTabBarController> shell;
+    std::shared_ptr<ShopFormViewController> form;
+    std::optional<std::string> token;
+};
+
+TEST_F(ShopFormSandboxTest, TheAutoPartsFormIsFilledCompletely) {
+    openForm("ShopBussinessViewController", shop_onboarding::kAutoPartsModuleId, "汽配");
+    ASSERT_EQ(form->title(), "修理厂及轮胎店");
+    type({0, 0}, "示例汽配店");
+    type({0, 1}, "张三");
+    type({0, 3}, "李四");
+    type({1, 0}, "91330100MA2B");
+    type({2, 0}, "杭州示例汽配有限公司");
+    chooseCategory("轮胎店（维修或销售）");
+    EXPECT_EQ(form->tableView()->numberOfRows(4), 3);
+    chooseCategory("汽车维修厂");
+    EXPECT_EQ(form->tableView()->numberOfRows(4), 4);
+    pickRegion({3, 0});
+    locate({3, 1});
+    type({3, 2}, "3号");
+    std::string name;
+    const std::string code = seededSalesman(&name);
+    ASSERT_FALSE(code.empty());
+    type({3, 3}, code);
+    ASSERT_TRUE(driver->waitFor([&] { return form->rowAt({3, 3})->inputText == name + "(" + code + ")"; }));
+    requestCode({5, 1});
+    for (IndexPath photo : {IndexPath{4, 0}, IndexPath{4, 1}, IndexPath{4, 2}, IndexPath{4, 3}}) attach(photo);
+    attach(std::nullopt);
+
+    const std::vector<std::string> keys = {
+        "moduleId", "trademarkPath", "shopName", "principalName", "repairPlantType", "corporateName",
+        "businessLicenseNumber", "businessLicenseCompanyName", "province", "city", "area", "detailAddress",
+        "longitude", "latitude", "seller", "businessLicensePath", "transportPermitPath", "doorPath", "storePath",
+        "corporatePhone", "code"};
+    std::set<std::string> have;
+    for (const auto& [key, value] : form->paramDict().items()) have.insert(key);
+    EXPECT_EQ(have, std::set<std::string>(keys.begin(), keys.end()));
+    EXPECT_EQ(param("repairPlantType"), "汽车维修厂");
+    EXPECT_EQ(param("seller"), code);
+    EXPECT_EQ(param("code"), sandbox::kSmsCode);
+    EXPECT_EQ(param("corporatePhone"), kSignedPhone);
+    EXPECT_EQ(param("detailAddress"), form->rowAt({3, 1})->inputText.value_or("") + " 3号");
+    // The region picked is one of the seeded tree.
+    auto regions = server->collection(sandbox::kRegionsCollection);
+    EXPECT_EQ(param("province"), regions.at(0).value("name", ""));
+    for (const char* key : {"trademarkPath", "businessLicensePath", "transportPermitPath", "doorPath", "storePath"}) {
+        expectServed(key);
+    }
+    EXPECT_NE(param("transportPermitPath").find("PjTransportPermitPath"), std::string::npos);
+    EXPECT_NE(param("trademarkPath").find("PjTrademark"), std::string::npos);
+}
+
+TEST_F(ShopFormSandboxTest, TheGeneralFormForTheStoreTypeModuleTakesItsStoreTypeAndHygieneLicence) {
+    openForm("MVNewBussinessInsideViewController", shop_onboarding::kStoreTypeModuleId, "便利店");
+    ASSERT_EQ(form->title(), "便利店");
+    ASSERT_EQ(form->bussinessArray().size(), 6u);
+    auto choice = std::dynamic_pointer_cast<MVBussinessSortMoreCell>(cell({1, 0}));
+    ASSERT_TRUE(choice);
+    ASSERT_TRUE(driver->tap(choice->btns().at(1)));
+    EXPECT_EQ(param("storeType"), choice->btns().at(1)->currentTitle().value_or("?"));
+    // The photo rows are one section lower.
+    EXPECT_EQ(form->rowAt({4, 3})->type, "4");
+    attach(IndexPath{4, 3});
+    EXPECT_NE(param("hygieneLicensePath").find("HygieneLicenseImage"), std::string::npos);
+    expectServed("hygieneLicensePath");
+}
+
+}  // namespace
+
+namespace {
+
+// The sandbox's category route on its own: signed requests only, the seed's options in order.
+class AutopartsTypesRouteTest : public testsupport::EnvironmentTest {
+protected:
+    void SetUp() override {
+        EnvironmentTest::SetUp();
+        server = std::make_unique<sandbox::Server>(environment());
+        sandbox::installMerchantRoutes(*server);
+        server->start();
+    }
+    void TearDown() override {
+        server.reset();
+        EnvironmentTest::TearDown();
+    }
+    std::unique_ptr<sandbox::Server> server;
+};
+
+TEST_F(AutopartsTypesRouteTest, AnUnsignedRequestIsRefusedASignedOneGetsTheSeededOptions) {
+    httplib::Client client(server->baseUrl(sandbox::Role::Service));
+    auto bare = client.Post(shop_onboarding::kAutopartsTypePath, "", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(bare);
+    const auto refused = ordered_json::parse(bare->body, nullptr, false);
+    EXPECT_NE(refused.value("result", ""), "000") << bare->body;
+    EXPECT_FALSE(refused.contains("data"));
+
+    std::optional<ordered_json> answer;
+    MVManageTool::mv_postWithURL(
+        server->baseUrl(sandbox::Role::Service) + shop_onboarding::kAutopartsTypePath, false, std::nullopt,
+        [&](const ordered_json& reply) { answer = reply; }, [&](const std::string& message, const std::string&) {
+            answer = ordered_json{{"failure", message}};
+        });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->value("result", ""), "000");
+    EXPECT_EQ((*answer)["data"], (ordered_json::parse(R"([{"key":"1","value":"汽车维修厂"},{"key":"2","value":"轮胎店（维修或销售）"},
+                                                       {"key":"3","value":"汽配销售店"},{"key":"4","value":"汽车美容店"}])")));
+}
+
+}  // namespace
