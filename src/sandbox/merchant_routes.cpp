@@ -10,6 +10,7 @@
 #include "onboarding_kit/endpoints.h"
 #include "sandbox/account_routes.h"
 #include "sandbox/agreement_routes.h"
+#include "sandbox/management_routes.h"
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/order_routes.h"
 #include "sandbox/replies.h"
@@ -61,6 +62,7 @@ void installMerchantRoutes(Server& server) {
     installAgreementRoutes(server);
     installOnboardingRoutes(server);
     installOrderRoutes(server);
+    installManagementRoutes(server);
 }
 
 }  // namespace sandbox
