@@ -322,7 +322,9 @@ pull up
 pull up
 pull up
 tap 满意
+expect 不满意
 tap star_gray 3
+expect star_red
 tap 提交
 alert 确定
 expect 感谢您参与调研，谢谢支持!
@@ -373,6 +375,8 @@ tap 商品分析
 wait 1
 expect 热销商品分析"
     grep -qF 'screen not registered: ChooseViewController' "$work/all_err" || fail "the shop entry did not log its missing screen"
+    grep -qF 'mvlf_002_commodity_submitComment -> 000' "$work/all_err" || fail "the survey was not accepted"
+    grep -qF 'mvlf_002_commodity_submitSingleComment -> 000' "$work/all_err" || fail "the product's comment was not accepted"
     run 2 'tap 满意 0'
     run 2 'tap 满意 2 3'
     no_secrets
