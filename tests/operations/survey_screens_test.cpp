@@ -26,6 +26,7 @@
 #include "platform/ui/banner_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
@@ -511,6 +512,11 @@ TEST_F(DetailScreenTest, TheCarouselShowsTheImagesAndTurnsEveryThreeSeconds) {
     driver->advance(3.1);
     EXPECT_EQ(banner->currentIndex(), 1);
     EXPECT_TRUE(driver->exists(by::image("adverbackground")));
+    EXPECT_EQ(banner->frame(), platform::Rect(0, 0, 375, 375 * 0.888));
+    EXPECT_EQ(banner->imageContentMode(), ui::ContentMode::ScaleAspectFill);
+    EXPECT_FALSE(banner->placeholderImage());
+    EXPECT_TRUE(environment().get<ui::KeyboardAvoidance>().isRegistered(screen->tableView().get()));
+    EXPECT_EQ(screen->tableView()->rectForRow({0, 0}).height(), 172);
     EXPECT_TRUE(screenMatchesGolden());
 }
 
