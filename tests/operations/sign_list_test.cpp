@@ -49,6 +49,13 @@ protected:
         navigation.reset();
         server.release("held");
     }
+    // Lets the held replies go and waits until they have arrived (a held request counts as in flight
+    // until its reply is read, so settle() alone could look too early).
+    void letGo(const std::string& gate) {
+        server.release(gate);
+        driver->waitFor([&] { return environment().get<platform::HttpClient>().transfersInFlight() == 0; });
+        settle();
+    }
     void settle() {
         driver->pump();
         for (int i = 0; i < 3; ++i) {
@@ -190,7 +197,7 @@ TEST_F(SignListTest, ANetworkFailureOffersARetryThatShowsTheLoadingHudAgain) {
     ASSERT_TRUE(server.waitForHeld(1));
     driver->pump();
     EXPECT_TRUE(PTSProgressHUD::isVisible()) << "the GIF HUD shows again on the retry";
-    server.release("held");
+    letGo("held");
     settle();
     EXPECT_EQ(screen->signArray().size(), 10u);
     EXPECT_FALSE(PTSProgressHUD::isVisible());
@@ -207,7 +214,7 @@ TEST_F(SignListTest, APullDownWhileAPageRunsResetsNothing) {
     driver->pump();
     EXPECT_EQ(screen->tableView()->refreshHeader()->state(), ui::RefreshState::Idle);
     EXPECT_EQ(sentPages().size(), 2u) << "the pull-down sends nothing";
-    server.release("held");
+    letGo("held");
     settle();
     ASSERT_EQ(screen->signArray().size(), 20u);
     EXPECT_EQ(screen->signArray()[0].shopName, "门店1");

@@ -74,6 +74,13 @@ protected:
         member.phone = "13800000001";
         UserTool::addUser(member);
     }
+    // Lets the held replies go and waits until they have arrived (a held request counts as in flight
+    // until its reply is read, so settle() alone could look too early).
+    void letGo(const std::string& gate) {
+        server.release(gate);
+        driver->waitFor([&] { return environment().get<platform::HttpClient>().transfersInFlight() == 0; });
+        settle();
+    }
     void settle() {
         driver->pump();
         for (int i = 0; i < 3; ++i) {
@@ -313,7 +320,7 @@ TEST_F(SurveyScreensTest, ALateReplyOfTheEarlierModuleIsDropped) {
     server.enqueue(operations::kSurveyProductListPath, products("B", 2));
     chooseInPopUp(survey, "食品");
     ASSERT_EQ(survey->dataArray().size(), 2u);
-    server.release("held");
+    letGo("held");
     settle();
     ASSERT_EQ(survey->dataArray().size(), 2u);
     EXPECT_EQ(survey->dataArray()[0]->survey, "B1");
