@@ -379,6 +379,9 @@ expect 热销商品分析"
     grep -qF 'mvlf_002_commodity_submitSingleComment -> 000' "$work/all_err" || fail "the product's comment was not accepted"
     run 2 'tap 满意 0'
     run 2 'tap 满意 2 3'
+    # Fewer matches than N: the tap cannot act.
+    run 1 'tap 管理 2'
+    grep -qF 'tap "管理" 2: only 1 shown' "$work/err" || fail "no reason given for the missing second match"
     no_secrets
     ;;
 agreement_submit)
