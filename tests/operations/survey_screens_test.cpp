@@ -645,6 +645,23 @@ TEST_F(DetailScreenTest, TheRatingReachesOnlyTheRowThatStillShowsItsProduct) {
     EXPECT_TRUE(misuse.empty()) << "no reload of a row that is gone";
 }
 
+TEST_F(DetailScreenTest, ANetworkFailureOffersARetryAndOtherFailuresLeaveNoCard) {
+    auto screen = openDetail(Answer::dropConnection());
+    EXPECT_EQ(screen->tableView()->numberOfRows(0), 0);
+    ASSERT_TRUE(driver->exists(by::text("重新加载")));
+    server.enqueue(operations::kProductDetailsPath, detail());
+    ASSERT_TRUE(driver->tap(by::text("重新加载")));
+    settle();
+    EXPECT_EQ(screen->tableView()->numberOfRows(0), 1);
+    EXPECT_TRUE(screen->model());
+
+    screen = openDetail(fail("3001", "商品不存在"));
+    EXPECT_EQ(hud().history().back().text, "商品不存在");
+    EXPECT_FALSE(driver->exists(by::text("重新加载")));
+    EXPECT_EQ(screen->tableView()->numberOfRows(0), 0);
+    EXPECT_EQ(screen->adverScrollView()->numberOfItems(), 0);
+}
+
 TEST_F(DetailScreenTest, SignedOutTheCommentOpensTheLogIn) {
     auto screen = openDetail();
     UserTool::removeUser();
