@@ -192,6 +192,15 @@ Failure selectTab(Runner& runner, int index) {
     return std::nullopt;
 }
 
+std::string checkTapNumber(const std::vector<std::string>& args) {
+    if (args.size() < 2) return {};
+    const std::string& n = args[1];
+    const bool whole = !n.empty() && n.size() <= 6 && n[0] != '0' &&
+                       std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!whole) return "tap's N is a positive whole number: tap \"TEXT\" N";
+    return {};
+}
+
 std::string checkTab(const std::vector<std::string>& args) {
     const std::string& n = args[0];
     if (n.size() != 1 || n[0] < '1' || n[0] > '4') return "tab takes a number from 1 to 4";
@@ -228,9 +237,17 @@ std::vector<CommandSpec> makeTable() {
     table.reserve(16);
     reads(add(table, {"show"}, "show", "print the screen", 0, [](Runner&, const Command&) -> Failure { return std::nullopt; }),
           true);
-    add(table, {"tap"}, "tap \"TEXT\"",
-        "a finger on the centre of what shows TEXT (a text or an image name), or an alert's button", 1,
-        [](Runner& r, const Command& c) { return tapText(r.driver(), c.args[0]); });
+    {
+        auto& tap = add(table, {"tap"}, "tap \"TEXT\" [N]",
+                        "a finger on the centre of what shows TEXT (a text or an image name), or an alert's button; "
+                        "with N, the N-th of them, top to bottom, then left to right",
+                        1, [](Runner& r, const Command& c) {
+                            if (c.args.size() == 2) return tapNthText(r.driver(), c.args[0], std::stoul(c.args[1]));
+                            return tapText(r.driver(), c.args[0]);
+                        });
+        tap.maxArgs = 2;
+        tap.check = checkTapNumber;
+    }
     add(table, {"type"}, "type FIELD \"TEXT\"",
         "replace the text of a field: FIELD is its placeholder or its number from the top", 2,
         [](Runner& r, const Command& c) { return typeInto(r, c.args[0], c.args[1]); });

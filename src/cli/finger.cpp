@@ -223,6 +223,21 @@ bool whollyInSight(platform::testing::Driver& driver, const std::shared_ptr<ui::
 
 }  // namespace
 
+namespace {
+
+// What shows the text or the image of that name, each view once.
+std::vector<ViewPtr> matchesOf(platform::testing::Driver& driver, const std::string& text) {
+    auto views = driver.findAll(by::text(text));
+    for (auto& view : driver.findAll(by::image(text))) {
+        if (std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
+    }
+    return views;
+}
+
+Failure tapCandidate(platform::testing::Driver& driver, const std::string& what, const ViewPtr& view, Landing landing);
+
+}  // namespace
+
 Failure tapText(platform::testing::Driver& driver, const std::string& text) {
     const std::string what = "tap " + quoted(text);
     // A button of the alert or sheet on top is what a person sees over everything.
@@ -231,10 +246,7 @@ Failure tapText(platform::testing::Driver& driver, const std::string& text) {
         if (!pressed) return what + ": " + pressed.reason();
         return std::nullopt;
     }
-    auto views = driver.findAll(by::text(text));
-    for (auto& view : driver.findAll(by::image(text))) {
-        if (std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
-    }
+    auto views = matchesOf(driver, text);
     if (views.empty()) return what + ": " + driver.find(by::text(text)).reason();
 
     struct Candidate {
@@ -251,7 +263,42 @@ Failure tapText(platform::testing::Driver& driver, const std::string& text) {
         candidates.push_back({view, landing, {reach, kind, origin.y, origin.x}});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](auto& a, auto& b) { return a.rank < b.rank; });
-    Candidate chosen = candidates.front();
+    return tapCandidate(driver, what, candidates.front().view, candidates.front().landing);
+}
+
+Failure tapNthText(platform::testing::Driver& driver, const std::string& text, std::size_t nth) {
+    const std::string what = "tap " + quoted(text) + " " + std::to_string(nth);
+    auto views = matchesOf(driver, text);
+    if (views.empty()) return what + ": " + driver.find(by::text(text)).reason();
+    struct Candidate {
+        ViewPtr view;
+        Landing landing;
+        std::pair<double, double> place;
+    };
+    std::vector<Candidate> all, takers;
+    for (auto& view : views) {
+        Landing landing = land(driver, view);
+        Point origin = windowOrigin(view);
+        Candidate candidate{view, landing, {origin.y, origin.x}};
+        if (landing.takes) takers.push_back(candidate);
+        all.push_back(candidate);
+    }
+    auto& considered = takers.empty() ? all : takers;
+    std::stable_sort(considered.begin(), considered.end(), [](auto& a, auto& b) { return a.place < b.place; });
+    if (nth == 0 || nth > considered.size()) {
+        return what + ": only " + std::to_string(considered.size()) + " shown";
+    }
+    const auto& chosen = considered[nth - 1];
+    return tapCandidate(driver, what, chosen.view, chosen.landing);
+}
+
+namespace {
+
+Failure tapCandidate(platform::testing::Driver& driver, const std::string& what, const ViewPtr& view, Landing landing) {
+    struct {
+        ViewPtr view;
+        Landing landing;
+    } chosen{view, landing};
     if (!chosen.landing.takes) return what + ": " + chosen.landing.why;
     if (!chosen.landing.inSight) {
         bringIntoView(driver, chosen.view);
@@ -263,6 +310,8 @@ Failure tapText(platform::testing::Driver& driver, const std::string& text) {
     if (!outcome) return what + ": " + outcome.reason();
     return std::nullopt;
 }
+
+}  // namespace
 
 Failure swipe(platform::testing::Driver& driver, SwipeDirection direction) {
     const std::string what = direction == SwipeDirection::Left ? "swipe left" : "swipe right";

@@ -10,6 +10,7 @@
 //
 // A swipe is a drag of one page width on the front-most view that scrolls sideways; a pull drags past
 // the top or the end of the front-most view with a refresh control there.
+#include <cstddef>
 #include <string>
 
 #include "cli/commands.h"
@@ -21,6 +22,9 @@ class Driver;
 namespace cli {
 
 Failure tapText(platform::testing::Driver& driver, const std::string& text);
+// The nth (from 1) of the views tapText would consider: those a tap would reach (all of them when
+// none would), top to bottom, then left to right. Fewer than nth: it cannot act.
+Failure tapNthText(platform::testing::Driver& driver, const std::string& text, std::size_t nth);
 
 enum class SwipeDirection { Left, Right };
 Failure swipe(platform::testing::Driver& driver, SwipeDirection direction);

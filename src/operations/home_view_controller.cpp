@@ -472,13 +472,3 @@ void HomeViewController::BadgeButtonViewClickDelegateButtonDidClick(ui::Button& 
     auto list = MVOrderViewController::initWithType(entry.listType, entry.title);
     if (auto navigation = navigationController()) navigation->pushViewController(list, true);
 }
-
-void StatisticsViewController::init() {
-    ShopBaseViewController::init();
-    setTitle("统计");
-}
-
-void ManageViewController::init() {
-    ShopBaseViewController::init();
-    setTitle("管理");
-}

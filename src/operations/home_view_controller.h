@@ -2,7 +2,7 @@
 // The home tab: the shop name under a greeting with the "个人中心" button, the money panel, four
 // order-state badges that open the order lists, and six business figures, all from one request.
 // It reloads on every appearance, on a tap on its tab, on a pull, after an order status change, and
-// empties itself on log-out. The statistics and management screens only title themselves.
+// empties itself on log-out. The statistics and management screens have headers of their own.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,8 +10,10 @@
 
 #include "foundation/shell/screen_registry.h"
 #include "foundation/shell/shop_base_view_controller.h"
+#include "operations/manage_view_controller.h"
 #include "operations/mv_business_data_view_model.h"
 #include "operations/order_status_change.h"
+#include "operations/statistics_view_controller.h"
 #include "platform/base/color.h"
 #include "platform/ui/view.h"
 
@@ -171,16 +173,4 @@ private:
     std::shared_ptr<HomePageDetailView> detailView_;
     std::shared_ptr<BadgeButtonView> orderView_;
     std::shared_ptr<HomeSecView> secView_;
-};
-
-class StatisticsViewController : public ShopBaseViewController {
-public:
-    void init() override;
-    std::string className() const override { return "StatisticsViewController"; }
-};
-
-class ManageViewController : public ShopBaseViewController {
-public:
-    void init() override;
-    std::string className() const override { return "ManageViewController"; }
 };

@@ -1,11 +1,16 @@
 #include "operations/reply_values.h"
 
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/helpers/string_helpers.h"
 #include "platform/data/json.h"
 
 namespace operations {
@@ -57,6 +62,39 @@ std::optional<std::int64_t> integerValue(const nlohmann::ordered_json& value) {
     auto number = numberValue(value);
     if (!number || std::fabs(*number) >= 9.2e18) return std::nullopt;
     return static_cast<std::int64_t>(*number);
+}
+
+}  // namespace operations
+
+namespace operations {
+
+std::string guardedText(const std::string& text) { return NSStringHelpers::nullWithStr(std::optional<std::string>(text)); }
+
+double leadingNumber(const std::string& text) {
+    std::size_t end = 0;
+    if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
+    const std::size_t digitsStart = end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    std::size_t intDigits = end - digitsStart;
+    std::size_t fractionDigits = 0;
+    if (end < text.size() && text[end] == '.') {
+        std::size_t after = end + 1;
+        while (after < text.size() && text[after] >= '0' && text[after] <= '9') ++after;
+        fractionDigits = after - end - 1;
+        if (intDigits + fractionDigits > 0) end = after;
+    }
+    if (intDigits + fractionDigits == 0) return 0;
+    std::string number = text.substr(0, end);
+    if (number[0] == '+') number.erase(0, 1);
+    double value = 0;
+    auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    return result.ec == std::errc() ? value : 0;
+}
+
+std::string priceText(const std::string& prefix, const std::string& text) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", leadingNumber(text));
+    return prefix + buffer;
 }
 
 }  // namespace operations

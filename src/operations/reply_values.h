@@ -19,4 +19,12 @@ std::optional<double> numberValue(const nlohmann::ordered_json& object, const ch
 // A whole number, or a text that is wholly one; nothing otherwise (a fraction is cut towards zero).
 std::optional<std::int64_t> integerValue(const nlohmann::ordered_json& value);
 
+// A reply text through the null guard: "(null)" reads as "".
+std::string guardedText(const std::string& text);
+// The leading decimal number of a text ("128.00元" → 128), 0 when it starts with none. Read as a
+// double, so "1234567.89" keeps its cents; no exponent, hex, "inf" or "nan" is taken.
+double leadingNumber(const std::string& text);
+// The leading number after the prefix, to two places: priceText("￥", "99.5") is "￥99.50".
+std::string priceText(const std::string& prefix, const std::string& text);
+
 }  // namespace operations

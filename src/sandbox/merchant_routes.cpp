@@ -11,6 +11,7 @@
 #include "sandbox/account_routes.h"
 #include "sandbox/account_settings_routes.h"
 #include "sandbox/agreement_routes.h"
+#include "sandbox/management_routes.h"
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/order_routes.h"
 #include "sandbox/replies.h"
@@ -67,6 +68,7 @@ void installMerchantRoutes(Server& server) {
     installOrderRoutes(server);
     installWholesaleRoutes(server);
     installShopOnboardingRoutes(server);
+    installManagementRoutes(server);
 }
 
 }  // namespace sandbox

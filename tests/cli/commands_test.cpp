@@ -23,6 +23,7 @@ TEST(CommandLine, LinesMeanTheirTableEntryWithTheirArguments) {
     };
     const std::vector<Case> cases = {
         {"tap 登录", "tap", {"登录"}},
+        {"tap star_gray 3", "tap", {"star_gray", "3"}},
         {R"(tap "《Morven生活用户注册协议》")", "tap", {"《Morven生活用户注册协议》"}},
         {R"(  type 请输入手机号码 "138 0000 0001"  # a comment)", "type", {"请输入手机号码", "138 0000 0001"}},
         {R"(type 2 "say \"hi\" \\ bye")", "type", {"2", R"(say "hi" \ bye)"}},
@@ -60,8 +61,13 @@ TEST(CommandLine, MistakesAreRefusedWithWhatWasMeant) {
         {"frobnicate", "unknown command \"frobnicate\""},
         {"swipe up", "unknown command \"swipe up\"; did you mean swipe left or swipe right"},
         {"\"tap\" 登录", "unknown command \"tap\""},
-        {"tap", "tap takes 1 argument: tap \"TEXT\""},
-        {"tap a b", "tap takes 1 argument"},
+        {"tap", "tap takes 1 to 2 arguments: tap \"TEXT\" [N]"},
+        {"tap a b", "tap's N is a positive whole number"},
+        {"tap a 0", "tap's N is a positive whole number"},
+        {"tap a -1", "tap's N is a positive whole number"},
+        {"tap a 1.5", "tap's N is a positive whole number"},
+        {"tap a 01", "tap's N is a positive whole number"},
+        {"tap a 2 3", "tap takes 1 to 2 arguments"},
         {"swipe left 2", "swipe left takes 0 arguments"},
         {"tab 5", "tab takes a number from 1 to 4"},
         {"keys", "keys takes 1 argument: keys \"TEXT\""},

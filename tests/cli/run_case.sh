@@ -303,6 +303,87 @@ expect 发货时间：20"
     run 2 'pull sideways'
     no_secrets
     ;;
+management)
+    # The statistics and management tabs as a new user finds them: the survey to its end, answers and
+    # the submit, a product's own rating, the signed shops, each H5 entry and the analysis pages. The
+    # onboarding entries pass their check and open nothing until their screens are registered.
+    run 0 "$guide_script
+tap 请登录
+type 请输入手机号码 13800000001
+type 请输入大于6位的密码 123456
+tap 登录
+wait 3
+tab 4
+expect 热销产品调研
+tap 热销产品调研
+wait 1
+expect 汽配（点击更换类别）
+pull up
+pull up
+pull up
+tap 满意
+expect 不满意
+tap star_gray 3
+expect star_red
+tap 提交
+alert 确定
+expect 感谢您参与调研，谢谢支持!
+wait 2
+tap 热销产品调研
+wait 1
+tap \"米其林轮胎 205/55R16\"
+wait 1
+expect 商品详情
+tap star_gray 4
+type 请输入评价内容 质量很好
+tap 提交
+wait 1
+expect 汽配（点击更换类别）
+back
+tap 已签约实体店
+wait 1
+expect 已签约23个商家
+pull up
+back
+tap 商品库存管理
+wait 1
+expect shopId=10001
+back
+tap 缺货管理
+wait 1
+back
+tap 客户管理
+wait 1
+back
+tap 帮助中心
+wait 1
+back
+tap 线下实体店入驻
+wait 1
+tap 厂商批发城入驻
+wait 1
+expect 管理
+tab 2
+tap 订单分析
+wait 1
+expect \"店铺: 10001\"
+back
+tap 营业额分析
+wait 1
+back
+tap 商品分析
+wait 1
+expect 热销商品分析"
+    grep -qF 'screen not registered: ChooseViewController' "$work/all_err" || fail "the shop entry did not log its missing screen"
+    grep -qF 'mvlf_002_commodity_submitComment -> 000' "$work/all_err" || fail "the survey was not accepted"
+    grep -qF 'mvlf_002_commodity_submitSingleComment -> 000' "$work/all_err" || fail "the product's comment was not accepted"
+    run 2 'tap 满意 0'
+    run 2 'tap 满意 2 3'
+    # Fewer matches than N: the tap cannot act.
+    run 1 'tap 管理 2'
+    grep -qF 'tap "管理" 2: only 1 shown' "$work/err" || fail "no reason given for the missing second match"
+    no_secrets
+    ;;
 agreement_submit)
     pipe 0 "$guide_script
 tap 请登录
