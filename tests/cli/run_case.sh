@@ -362,6 +362,8 @@ tap 线下实体店入驻
 wait 1
 tap 厂商批发城入驻
 wait 1
+expect 选择商城
+tap white_nav_back_btn
 expect 管理
 tab 2
 tap 订单分析
