@@ -43,51 +43,23 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
-#include "support/screen_fixture.h"
+#include "support/sandbox_app_fixture.h"
 
 namespace {
 
 namespace ui = platform::ui;
 namespace by = platform::testing::by;
-using Kind = ui::ProgressHUD::Kind;
 using nlohmann::ordered_json;
 
 constexpr const char* kPhone1 = "13800000001";
 constexpr const char* kPhone3 = "13800000003";
 constexpr const char* kSeedPassword = "123456";
 
-// Whole words only: the seeded money (1234567.89) holds the seed password's digits.
-bool containsWord(const std::string& text, const std::string& word) {
-    auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
-    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        bool before = at > 0 && isWordChar(text[at - 1]);
-        bool after = at + word.size() < text.size() && isWordChar(text[at + word.size()]);
-        if (!before && !after) return true;
-    }
-    return false;
-}
-
-class AccountFlowsTest : public testsupport::ScreenTest {
+class AccountFlowsTest : public testsupport::SandboxAppTest {
 protected:
     void configure(platform::Environment::Options& options) override {
         // The feedback page is fetched from the sandbox's H5 role.
         options.settings["web.engine"] = "http";
-    }
-    void SetUp() override {
-        ScreenTest::SetUp();
-        server = std::make_unique<sandbox::Server>(environment());
-        sandbox::installMerchantRoutes(*server);
-        server->start();
-        auto& settings = environment().settings();
-        settings.set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
-        settings.set(foundation::kH5HostSetting, server->baseUrl(sandbox::Role::H5));
-        settings.set(foundation::kImageHostSetting, server->baseUrl(sandbox::Role::ImageHost));
-        account::registerScreens();
-        operations::registerScreens();
-        shop_onboarding::registerScreens();
-        shell = ShopTabBarController::create();
-        window->setRootViewController(shell);
-        settle();
     }
     void TearDown() override {
         // Nothing secret reaches the log: passwords, their digests and encodings, tokens, SMS codes.
@@ -97,85 +69,20 @@ protected:
             secrets.push_back(UserTool::md5(password));
             secrets.push_back(UserTool::useBase64WithPayPassword(password));
         }
-        secrets.insert(secrets.end(), tokens.begin(), tokens.end());
-        for (const auto& line : logLines()) {
-            // The driver's own screen dumps on a failed wait show what a field holds; they are the
-            // test's, not the app's.
-            if (line.rfind("waitFor:", 0) == 0) continue;
-            for (const auto& secret : secrets) {
-                EXPECT_FALSE(containsWord(line, secret)) << "log line carries a secret: " << line;
-            }
-        }
-        ScreenTest::TearDown();
-    }
-    void releaseHeld() override {
-        shell.reset();
-        server.reset();
+        expectNoSecretsInLog(secrets);
+        SandboxAppTest::TearDown();
     }
 
-    void settle(double seconds = 0.6) {
-        driver->pump();
-        driver->advance(seconds);
-        driver->pump();
-    }
     bool waitUntil(const std::function<bool()>& condition) {
         return driver->waitFor([&] {
             driver->pump();
             return condition();
         });
     }
-    ui::ProgressHUD& hud() { return environment().get<ui::ProgressHUD>(); }
-    std::shared_ptr<ui::NavigationController> homeStack() {
-        return std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(0));
-    }
-    std::shared_ptr<ui::ViewController> top() { return homeStack()->topViewController(); }
-    std::string topName() { return top() ? top()->className() : std::string("none"); }
     std::vector<std::string> stackNames() {
         std::vector<std::string> names;
         for (auto& screen : homeStack()->viewControllers()) names.push_back(screen->className());
         return names;
-    }
-
-    void markOutcomes() { outcomeFrom = hud().history().size(); }
-    // The first success or error shown since the last mark.
-    std::string waitForOutcome() {
-        std::string text;
-        bool answered = waitUntil([&] {
-            const auto& history = hud().history();
-            for (std::size_t i = outcomeFrom; i < history.size(); ++i) {
-                if (history[i].kind == Kind::Success || history[i].kind == Kind::Error) {
-                    text = history[i].text;
-                    return true;
-                }
-            }
-            return false;
-        });
-        EXPECT_TRUE(answered) << "no reply\n" << driver->render();
-        settle();
-        return text;
-    }
-    void rememberToken() {
-        if (auto user = UserTool::user(); user && user->token) tokens.insert(*user->token);
-    }
-
-    void fill(const platform::testing::Query& field, const std::string& text) {
-        auto scoped = field;
-        scoped.in(top()->view());
-        auto found = driver->findAll(scoped);
-        ASSERT_EQ(found.size(), 1u) << field.describe() << "\n" << driver->render();
-        auto textField = std::dynamic_pointer_cast<ui::TextField>(found.front());
-        ASSERT_TRUE(textField);
-        if (!textField->text().empty()) {
-            ASSERT_TRUE(driver->clearText(textField)) << field.describe();
-        }
-        if (!text.empty()) {
-            ASSERT_TRUE(driver->typeText(textField, text)) << field.describe();
-        }
-    }
-    void tapButton(const std::string& title) {
-        markOutcomes();
-        auto tapped = driver->tap(by::text(title).type<ui::Button>().in(top()->view()));
-        ASSERT_TRUE(tapped) << title << ": " << tapped.reason() << "\n" << driver->render();
     }
     void tapText(const std::string& text) {
         markOutcomes();
@@ -191,7 +98,7 @@ protected:
         fill(by::type<LoginText>().tag(0), phone);
         fill(by::type<LoginText>().tag(1), password);
         tapButton("登录");
-        lastOutcome = waitForOutcome();
+        waitForOutcome();
         rememberToken();
         // Past the success message, which holds touches while it shows.
         settle(3);
@@ -285,12 +192,6 @@ protected:
         typePayPassword(digits);
         waitForEntryReply(repeat);
     }
-
-    std::unique_ptr<sandbox::Server> server;
-    std::shared_ptr<ShopTabBarController> shell;
-    std::set<std::string> tokens;
-    std::size_t outcomeFrom = 0;
-    std::string lastOutcome;
 };
 
 TEST_F(AccountFlowsTest, SetThePayPasswordThroughTheLoginPasswordAndAnSmsCode) {

@@ -36,7 +36,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
-#include "support/screen_fixture.h"
+#include "support/sandbox_app_fixture.h"
 
 namespace {
 
@@ -44,70 +44,33 @@ namespace ui = platform::ui;
 namespace by = platform::testing::by;
 using nlohmann::ordered_json;
 
-class ManagementFlowsTest : public testsupport::ScreenTest {
+class ManagementFlowsTest : public testsupport::SandboxAppTest {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        server = std::make_unique<sandbox::Server>(environment());
-        sandbox::installMerchantRoutes(*server);
-        server->start();
-        auto& settings = environment().settings();
-        settings.set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
-        settings.set(foundation::kWholesaleHostSetting, server->baseUrl(sandbox::Role::Wholesale));
-        settings.set(foundation::kImageHostSetting, server->baseUrl(sandbox::Role::ImageHost));
-        settings.set(foundation::kH5HostSetting, server->baseUrl(sandbox::Role::H5));
-        account::registerScreens();
-        operations::registerScreens();
-        shop_onboarding::registerScreens();
-        shell = ShopTabBarController::create();
-        window->setRootViewController(shell);
-        settle();
-    }
-    void releaseHeld() override {
-        shell.reset();
-        server.reset();
-    }
-    void settle() {
-        driver->pump();
-        for (int i = 0; i < 3; ++i) {
-            driver->waitFor([&] { return environment().get<platform::HttpClient>().transfersInFlight() == 0; });
-            driver->pump();
-            driver->advance(0.6);
-            driver->pump();
-        }
-    }
-    std::shared_ptr<ui::NavigationController> stack(int tab) {
-        return std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(tab));
-    }
-    std::shared_ptr<ui::ViewController> top(int tab = 3) { return stack(tab)->topViewController(); }
+    std::shared_ptr<ui::ViewController> top(int tab = 3) { return tabStack(tab)->topViewController(); }
     void signIn(const std::string& phone) {
         ASSERT_TRUE(driver->tap(by::text("首页")));
-        settle();
+        settleReplies();
         ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
-        settle();
+        settleReplies();
         auto phoneField = driver->find(by::text("请输入手机号码")).get();
         ASSERT_TRUE(driver->focus(phoneField));
         ASSERT_TRUE(driver->deleteBackward(20));
         ASSERT_TRUE(driver->typeText(phoneField, phone));
         ASSERT_TRUE(driver->typeText(driver->find(by::text("请输入大于6位的密码")).get(), "123456"));
         ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>()));
-        settle();
-        settle();
+        settleReplies();
+        settleReplies();
     }
     void openEntry(const std::string& title) {
         ASSERT_TRUE(driver->tap(by::text("管理"))) << driver->render();
-        settle();
+        settleReplies();
         ASSERT_TRUE(driver->tap(by::text(title))) << driver->render();
-        settle();
+        settleReplies();
     }
     void back(int tab = 3) {
-        stack(tab)->popViewController(false);
-        settle();
+        tabStack(tab)->popViewController(false);
+        settleReplies();
     }
-    bool shows(const std::string& text) { return driver->render().find(text) != std::string::npos; }
-
-    std::unique_ptr<sandbox::Server> server;
-    std::shared_ptr<ShopTabBarController> shell;
 };
 
 TEST_F(ManagementFlowsTest, SurveyPagesAnswersAndSubmitAgainstTheSandbox) {
@@ -121,7 +84,7 @@ TEST_F(ManagementFlowsTest, SurveyPagesAnswersAndSubmitAgainstTheSandbox) {
     // The next page comes as the end of the list comes into view.
     for (std::size_t expected : {20u, 23u, 23u}) {
         ASSERT_TRUE(driver->scrollToEnd(survey->tableView()));
-        settle();
+        settleReplies();
         EXPECT_EQ(survey->dataArray().size(), expected);
     }
     EXPECT_EQ(footer->state(), ui::RefreshState::NoMoreData);
@@ -135,7 +98,7 @@ TEST_F(ManagementFlowsTest, SurveyPagesAnswersAndSubmitAgainstTheSandbox) {
     ASSERT_TRUE(driver->tap(first->returnSwitch()));
     ASSERT_TRUE(driver->tap(by::text("提交").type<ui::Button>()));
     ASSERT_TRUE(driver->pressAlertButton("确定"));
-    settle();
+    settleReplies();
     auto submissions = sandbox::surveySubmissions(*server);
     ASSERT_EQ(submissions.size(), 1u);
     EXPECT_EQ(submissions[0]["userId"], "10001");
@@ -150,13 +113,13 @@ TEST_F(ManagementFlowsTest, SurveyPagesAnswersAndSubmitAgainstTheSandbox) {
 
     // Another visit, another module.
     ASSERT_TRUE(driver->tap(by::text("热销产品调研")));
-    settle();
+    settleReplies();
     survey = std::dynamic_pointer_cast<ProductSurveyViewController>(top());
     ASSERT_TRUE(survey);
     ASSERT_TRUE(driver->tap(survey->kindBtn()));
-    settle();
+    settleReplies();
     ASSERT_TRUE(driver->tap(by::text("食品")));
-    settle();
+    settleReplies();
     EXPECT_EQ(survey->dataArray().size(), 4u);
 }
 
@@ -166,7 +129,7 @@ TEST_F(ManagementFlowsTest, ProductDetailRatesOneProductWithARemark) {
     auto survey = std::dynamic_pointer_cast<ProductSurveyViewController>(top());
     ASSERT_TRUE(survey);
     ASSERT_TRUE(driver->selectRow(survey->tableView(), ui::IndexPath{0, 0}));
-    settle();
+    settleReplies();
     auto detail = std::dynamic_pointer_cast<ProductDetailInfoViewController>(top());
     ASSERT_TRUE(detail);
     const std::string images = server->baseUrl(sandbox::Role::ImageHost);
@@ -178,7 +141,7 @@ TEST_F(ManagementFlowsTest, ProductDetailRatesOneProductWithARemark) {
     ASSERT_TRUE(driver->tap(card->stars()[3]));
     ASSERT_TRUE(driver->typeText(by::text("请输入评价内容"), "质量很好"));
     ASSERT_TRUE(driver->tap(detail->sendButton()));
-    settle();
+    settleReplies();
     auto comments = sandbox::singleComments(*server);
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_EQ(comments[0], (ordered_json{{"userId", "10001"}, {"survey", "SV1001"}, {"commentContent", "质量很好"}, {"commentLevel", 4}}));
@@ -197,7 +160,7 @@ TEST_F(ManagementFlowsTest, SignedShopsCountAndPageAgainstTheSandbox) {
     EXPECT_EQ(list->signArray().size(), 10u);
     for (std::size_t expected : {20u, 23u, 23u}) {
         ASSERT_TRUE(driver->pullUp(list->tableView()));
-        settle();
+        settleReplies();
         EXPECT_EQ(list->signArray().size(), expected);
     }
     EXPECT_EQ(list->viewModel()->page(), 4) << "the fourth page was sent and not taken";
@@ -206,17 +169,17 @@ TEST_F(ManagementFlowsTest, SignedShopsCountAndPageAgainstTheSandbox) {
 
 TEST_F(ManagementFlowsTest, AnalysisAndManagementPagesCarryTheShopOnlyWhenSignedIn) {
     ASSERT_TRUE(driver->tap(by::text("统计")));
-    settle();
+    settleReplies();
     ASSERT_TRUE(driver->tap(by::text("订单分析")));
-    settle();
+    settleReplies();
     EXPECT_TRUE(shows("店铺: 无")) << driver->render();
     back(1);
 
     signIn("13800000001");
     ASSERT_TRUE(driver->tap(by::text("统计")));
-    settle();
+    settleReplies();
     ASSERT_TRUE(driver->tap(by::text("营业额分析")));
-    settle();
+    settleReplies();
     EXPECT_TRUE(shows("店铺: 10001")) << driver->render();
     back(1);
 
@@ -226,7 +189,7 @@ TEST_F(ManagementFlowsTest, AnalysisAndManagementPagesCarryTheShopOnlyWhenSigned
     EXPECT_NE(stock->webView()->request().url.find("admin2-item1.html?shopId=10001"), std::string::npos);
     back();
     ASSERT_TRUE(driver->tap(by::text("客户管理")));
-    settle();
+    settleReplies();
     auto customers = std::dynamic_pointer_cast<ShareShowViewController>(top());
     ASSERT_TRUE(customers);
     EXPECT_EQ(customers->webView()->request().url, server->baseUrl(sandbox::Role::H5) + "/morvenlife/html/admin4.html");
@@ -248,13 +211,13 @@ TEST_F(ManagementFlowsTest, WholesalerEntryFollowsTheSandboxApplicationStatus) {
     signIn("13800000001");
     openEntry("厂商批发城入驻");
     EXPECT_EQ(asked, (std::vector<std::string>{foundation::kMarketChooserScreen}));
-    EXPECT_EQ(stack(3)->viewControllers().size(), 2u);
+    EXPECT_EQ(tabStack(3)->viewControllers().size(), 2u);
     back();
 
     UserTool::removeUser();
     asked.clear();
     ASSERT_TRUE(driver->tap(by::text("首页")));
-    settle();
+    settleReplies();
     signIn("13800000022");
     openEntry("厂商批发城入驻");
     EXPECT_EQ(asked, (std::vector<std::string>{foundation::kWholesalerFormScreen}));

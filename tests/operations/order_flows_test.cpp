@@ -31,70 +31,26 @@
 #include "sandbox/server.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "wholesaler_onboarding/wholesaler_screens.h"
-#include "support/screen_fixture.h"
+#include "support/sandbox_app_fixture.h"
 
 namespace {
 
 namespace ui = platform::ui;
 namespace by = platform::testing::by;
-using Kind = ui::ProgressHUD::Kind;
 
-class OrderFlowsTest : public testsupport::ScreenTest {
+class OrderFlowsTest : public testsupport::SandboxAppTest {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        server = std::make_unique<sandbox::Server>(environment());
-        sandbox::installMerchantRoutes(*server);
-        server->start();
-        auto& settings = environment().settings();
-        settings.set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
-        settings.set(foundation::kImageHostSetting, server->baseUrl(sandbox::Role::ImageHost));
-        account::registerScreens();
-        operations::registerScreens();
-        shop_onboarding::registerScreens();
-        wholesaler_onboarding::registerScreens();
-        shell = ShopTabBarController::create();
-        window->setRootViewController(shell);
-        settle();
-    }
-    void releaseHeld() override {
-        shell.reset();
-        server.reset();
-    }
-    // Lets the replies in flight arrive, then what they set off.
-    void settle() {
-        driver->pump();
-        for (int i = 0; i < 3; ++i) {
-            driver->waitFor([&] { return http().transfersInFlight() == 0; });
-            driver->pump();
-            driver->advance(0.6);
-            driver->pump();
-        }
-    }
-    platform::HttpClient& http() { return environment().get<platform::HttpClient>(); }
-    ui::ProgressHUD& hud() { return environment().get<ui::ProgressHUD>(); }
-    std::shared_ptr<ui::NavigationController> homeStack() {
-        return std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(0));
-    }
-    std::shared_ptr<ui::ViewController> top() { return homeStack()->topViewController(); }
     std::shared_ptr<HomeViewController> home() {
         return std::dynamic_pointer_cast<HomeViewController>(homeStack()->viewControllers().front());
     }
-    std::string lastMessage() {
-        auto& history = hud().history();
-        for (auto it = history.rbegin(); it != history.rend(); ++it) {
-            if (it->kind == Kind::Success || it->kind == Kind::Error) return it->text;
-        }
-        return "";
-    }
     void signIn() {
         ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
-        settle();
+        settleReplies();
         ASSERT_TRUE(driver->typeText(driver->find(by::text("请输入手机号码")).get(), "13800000001"));
         ASSERT_TRUE(driver->typeText(driver->find(by::text("请输入大于6位的密码")).get(), "123456"));
         ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>()));
-        settle();
-        settle();
+        settleReplies();
+        settleReplies();
         ASSERT_EQ(top()->className(), "HomeViewController") << driver->render();
     }
     std::vector<std::string> badges() {
@@ -108,23 +64,20 @@ protected:
     std::shared_ptr<MVOrderViewController> list() { return std::dynamic_pointer_cast<MVOrderViewController>(top()); }
     void openList(const std::string& icon) {
         ASSERT_TRUE(driver->tap(by::image(icon))) << driver->render();
-        settle();
+        settleReplies();
         ASSERT_TRUE(list()) << top()->className();
     }
     void back() {
         homeStack()->popViewController(false);
-        settle();
+        settleReplies();
     }
     std::string detailTextOf(const std::string& orderId) {
         list()->gotoOrderDetailViewByOrderId(orderId);
-        settle();
+        settleReplies();
         auto detail = std::dynamic_pointer_cast<MVOrderDetailViewController>(top());
         EXPECT_TRUE(detail);
         return driver->render();
     }
-
-    std::unique_ptr<sandbox::Server> server;
-    std::shared_ptr<ShopTabBarController> shell;
 };
 
 TEST_F(OrderFlowsTest, FiguresListsShippingRefundsAndDetailAgainstTheSandbox) {
@@ -141,11 +94,11 @@ TEST_F(OrderFlowsTest, FiguresListsShippingRefundsAndDetailAgainstTheSandbox) {
     EXPECT_EQ(list()->orderArr().size(), 12u);
     auto table = list()->tableView();
     ASSERT_TRUE(driver->pullUp(table));
-    settle();
+    settleReplies();
     EXPECT_EQ(list()->orderArr().size(), 15u);
     ASSERT_TRUE(driver->pullUp(table));
     EXPECT_EQ(http().transfersInFlight(), 0u);
-    settle();
+    settleReplies();
     EXPECT_EQ(table->refreshFooter()->state(), ui::RefreshState::NoMoreData);
     EXPECT_EQ(list()->orderArr().size(), 15u);
 
@@ -158,8 +111,8 @@ TEST_F(OrderFlowsTest, FiguresListsShippingRefundsAndDetailAgainstTheSandbox) {
     ASSERT_TRUE(driver->currentAlert());
     EXPECT_EQ(driver->currentAlert()->message(), "确认发货");
     ASSERT_TRUE(driver->pressAlertButton("确定"));
-    settle();
-    EXPECT_EQ(lastMessage(), "发货成功");
+    settleReplies();
+    EXPECT_EQ(lastOutcome(), "发货成功");
     EXPECT_EQ(sandbox::orderStatusOf(*server, shipped), "2");
     EXPECT_TRUE(sandbox::orderTimeOf(*server, shipped, "deliveryTime"));
     EXPECT_EQ(list()->orderArr().size(), 12u);
@@ -183,8 +136,8 @@ TEST_F(OrderFlowsTest, FiguresListsShippingRefundsAndDetailAgainstTheSandbox) {
     footer = std::dynamic_pointer_cast<MVOrderFooterView>(list()->tableView()->footerViewForSection(0));
     ASSERT_TRUE(driver->tap(footer->actionSecondBtn()));
     ASSERT_TRUE(driver->pressAlertButton("确定"));
-    settle();
-    EXPECT_EQ(lastMessage(), "同意退款成功");
+    settleReplies();
+    EXPECT_EQ(lastOutcome(), "同意退款成功");
     EXPECT_EQ(list()->orderArr().size(), 2u);
     back();
     EXPECT_EQ(badges(), (std::vector<std::string>{"14", "5", "2", "5"}));
@@ -203,7 +156,7 @@ TEST_F(OrderFlowsTest, FiguresListsShippingRefundsAndDetailAgainstTheSandbox) {
 
     // Log-out empties the home screen.
     UserTool::logOut([](bool) {});
-    settle();
+    settleReplies();
     EXPECT_EQ(home()->shopNameLabel()->text(), "请登录");
     EXPECT_EQ(badges(), (std::vector<std::string>{"-", "-", "-", "-"}));
 }
@@ -212,12 +165,12 @@ TEST_F(OrderFlowsTest, ADroppedFirstListLoadOffersARetryThatLoadsOnceTheFaultIsC
     signIn();
     server->setFault(operations::kOrderListPath, sandbox::Fault{.delaySeconds = 0, .status = std::nullopt, .drop = true});
     openList("waitSend");
-    EXPECT_EQ(lastMessage(), "网络请求失败，请检查您的网络设置");
+    EXPECT_EQ(lastOutcome(), "网络请求失败，请检查您的网络设置");
     ASSERT_TRUE(list()->errorView());
     EXPECT_TRUE(list()->orderArr().empty());
     server->setFault(operations::kOrderListPath, sandbox::Fault{});
     ASSERT_TRUE(driver->tap(by::text("重新加载"))) << driver->render();
-    settle();
+    settleReplies();
     EXPECT_EQ(list()->orderArr().size(), 12u);
 }
 

@@ -33,7 +33,7 @@
 #include "sandbox/server.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "wholesaler_onboarding/wholesaler_screens.h"
-#include "support/screen_fixture.h"
+#include "support/sandbox_app_fixture.h"
 
 namespace {
 
@@ -45,105 +45,13 @@ constexpr const char* kSignedPhone = "13800000001";
 constexpr const char* kUnsignedPhone = "13800000002";
 constexpr const char* kSeedPassword = "123456";
 
-class SignInFlowsTest : public testsupport::ScreenTest {
+class SignInFlowsTest : public testsupport::SandboxAppTest {
 protected:
-    void SetUp() override {
-        ScreenTest::SetUp();
-        server = std::make_unique<sandbox::Server>(environment());
-        sandbox::installMerchantRoutes(*server);
-        server->start();
-        auto& settings = environment().settings();
-        settings.set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
-        settings.set(foundation::kH5HostSetting, server->baseUrl(sandbox::Role::H5));
-        account::registerScreens();
-        operations::registerScreens();
-        shop_onboarding::registerScreens();
-        wholesaler_onboarding::registerScreens();
-
-        shell = ShopTabBarController::create();
-        window->setRootViewController(shell);
-        settle();
-    }
     void TearDown() override {
         // Nothing secret reaches the log: passwords, their digests, issued tokens, SMS codes.
-        std::vector<std::string> secrets = {kSeedPassword, UserTool::md5(kSeedPassword), "654321",
-                                            UserTool::md5("654321"), "abc12345", UserTool::md5("abc12345"),
-                                            sandbox::kSmsCode};
-        secrets.insert(secrets.end(), tokens.begin(), tokens.end());
-        for (const auto& line : logLines()) {
-            for (const auto& secret : secrets) {
-                EXPECT_EQ(line.find(secret), std::string::npos) << "log line carries a secret: " << line;
-            }
-        }
-        ScreenTest::TearDown();
-    }
-    void releaseHeld() override {
-        shell.reset();
-        server.reset();
-    }
-
-    void settle(double seconds = 0.6) {
-        driver->pump();
-        driver->advance(seconds);
-        driver->pump();
-    }
-    ui::ProgressHUD& hud() { return environment().get<ui::ProgressHUD>(); }
-    std::shared_ptr<ui::NavigationController> homeStack() {
-        return std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(0));
-    }
-    // The screen on top: of a presented stack when one is up, else of the home tab's stack.
-    std::shared_ptr<ui::ViewController> top() {
-        if (auto presented = std::dynamic_pointer_cast<ui::NavigationController>(shell->presentedViewController())) {
-            return presented->topViewController();
-        }
-        return homeStack()->topViewController();
-    }
-    std::string topName() { return top() ? top()->className() : std::string("none"); }
-
-    // Waits for the reply that replaces the status text with a success or an error. The home screen's
-    // own figures load may follow at once, so the message is looked for among those shown since the
-    // last action.
-    void waitForOutcome() {
-        ASSERT_TRUE(driver->waitFor([&] {
-            const auto& history = hud().history();
-            for (std::size_t i = outcomeFrom; i < history.size(); ++i) {
-                if (history[i].kind == Kind::Success || history[i].kind == Kind::Error) return true;
-            }
-            return false;
-        })) << "no reply";
-        settle();
-    }
-    // The messages shown from now on answer the next action.
-    void markOutcomes() { outcomeFrom = hud().history().size(); }
-    std::string outcomeText() {
-        auto& history = hud().history();
-        for (auto it = history.rbegin(); it != history.rend(); ++it) {
-            if (it->kind == Kind::Success || it->kind == Kind::Error) return it->text;
-        }
-        return "";
-    }
-    void rememberToken() {
-        if (auto user = UserTool::user(); user && user->token) tokens.insert(*user->token);
-    }
-
-    // Fills a field of the screen on top: the text it had goes first.
-    void fill(const platform::testing::Query& field, const std::string& text) {
-        auto scoped = field;
-        scoped.in(top()->view());
-        auto found = driver->findAll(scoped);
-        ASSERT_EQ(found.size(), 1u) << field.describe() << "\n" << driver->render();
-        auto textField = std::dynamic_pointer_cast<ui::TextField>(found.front());
-        ASSERT_TRUE(textField);
-        if (!textField->text().empty()) {
-            ASSERT_TRUE(driver->clearText(textField)) << field.describe();
-        }
-        if (!text.empty()) {
-            ASSERT_TRUE(driver->typeText(textField, text)) << field.describe();
-        }
-    }
-    void tapButton(const std::string& title) {
-        markOutcomes();
-        ASSERT_TRUE(driver->tap(by::text(title).type<ui::Button>().in(top()->view()))) << title;
+        expectNoSecretsInLog({kSeedPassword, UserTool::md5(kSeedPassword), "654321", UserTool::md5("654321"),
+                              "abc12345", UserTool::md5("abc12345"), sandbox::kSmsCode});
+        SandboxAppTest::TearDown();
     }
 
     void openLogIn() {
@@ -164,23 +72,18 @@ protected:
         markOutcomes();
         ASSERT_TRUE(driver->tap(by::text("获取验证码").type<ui::Button>().in(top()->view())));
         waitForOutcome();
-        EXPECT_EQ(outcomeText(), "验证码已发送!");
+        EXPECT_EQ(lastOutcome(), "验证码已发送!");
         fill(by::text("请输入验证码"), sandbox::kSmsCode);
         fill(by::text("请输入密码"), password);
         fill(by::text("请再次输入密码"), password);
     }
-
-    std::unique_ptr<sandbox::Server> server;
-    std::shared_ptr<ShopTabBarController> shell;
-    std::set<std::string> tokens;
-    std::size_t outcomeFrom = 0;
 };
 
 TEST_F(SignInFlowsTest, SignInFromTheHomeTitleBarStoresTheIssuedTokenAndShowsTheShopName) {
     openLogIn();
     logIn(kSignedPhone, kSeedPassword);
 
-    EXPECT_EQ(outcomeText(), "登录成功");
+    EXPECT_EQ(lastOutcome(), "登录成功");
     EXPECT_EQ(topName(), "HomeViewController");
     auto user = UserTool::user();
     ASSERT_TRUE(user);
@@ -199,7 +102,7 @@ TEST_F(SignInFlowsTest, WrongPasswordShowsTheServersMessageAndStoresNothing) {
     openLogIn();
     logIn(kSignedPhone, "654321");
 
-    EXPECT_EQ(outcomeText(), "账号或密码错误");
+    EXPECT_EQ(lastOutcome(), "账号或密码错误");
     EXPECT_EQ(hud().current()->kind, Kind::Error);
     EXPECT_EQ(topName(), "LoginViewController");
     EXPECT_FALSE(UserTool::user());
@@ -239,7 +142,7 @@ TEST_F(SignInFlowsTest, RegisterWithTheSmsCodeThenSignInAsTheNewMerchant) {
     tapButton("注册");
     settle(0.2);
     waitForOutcome();
-    EXPECT_EQ(outcomeText(), "注册成功!");
+    EXPECT_EQ(lastOutcome(), "注册成功!");
     EXPECT_EQ(topName(), "LoginViewController");
     EXPECT_EQ(platform::defaults().text(foundation::kPhoneStr), phone);
     EXPECT_FALSE(UserTool::user());
@@ -264,15 +167,15 @@ TEST_F(SignInFlowsTest, ResetPasswordThenTheNewOneSignsInAndTheOldOneIsRefused) 
     fillForm(kSignedPhone, "654321");
     tapButton("密码找回");
     waitForOutcome();
-    EXPECT_EQ(outcomeText(), "密码修改成功!");
+    EXPECT_EQ(lastOutcome(), "密码修改成功!");
     ASSERT_EQ(topName(), "LoginViewController");
 
     logIn(kSignedPhone, kSeedPassword);
-    EXPECT_EQ(outcomeText(), "账号或密码错误");
+    EXPECT_EQ(lastOutcome(), "账号或密码错误");
     EXPECT_FALSE(UserTool::user());
 
     logIn(kSignedPhone, "654321");
-    EXPECT_EQ(outcomeText(), "登录成功");
+    EXPECT_EQ(lastOutcome(), "登录成功");
     EXPECT_EQ(topName(), "HomeViewController");
     ASSERT_TRUE(UserTool::user());
 }
@@ -304,7 +207,7 @@ TEST_F(SignInFlowsTest, SignedInElsewhereThenOutThenBackInThroughTheModalLogIn) 
     markOutcomes();
     ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
     waitForOutcome();
-    EXPECT_EQ(outcomeText(), "登录成功");
+    EXPECT_EQ(lastOutcome(), "登录成功");
     EXPECT_FALSE(shell->presentedViewController());
     ASSERT_TRUE(UserTool::user());
     rememberToken();

@@ -1,0 +1,176 @@
+#pragma once
+// The whole app against the sandbox on 127.0.0.1, driven like a merchant would: every host pointed at
+// the sandbox, every layer's screens registered, the tab shell in the window. Helpers for the screen on
+// top, typing into fields, the outcome a tap ends in, and a check that nothing secret reached the log.
+// Header only: the binaries that use it link the app layers and the sandbox.
+#include <cctype>
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "account/account_screens.h"
+#include "foundation/config/app_config.h"
+#include "foundation/shell/tab_bar_controller.h"
+#include "foundation/user_store/user_tool.h"
+#include "operations/home_view_controller.h"
+#include "platform/net/http_client.h"
+#include "platform/ui/button.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
+#include "platform/ui/text_field.h"
+#include "sandbox/merchant_routes.h"
+#include "sandbox/server.h"
+#include "shop_onboarding/enter_bussiness_view_controller.h"
+#include "support/screen_fixture.h"
+#include "wholesaler_onboarding/wholesaler_screens.h"
+
+namespace testsupport {
+
+// Whole words only: the seeded money (1234567.89) holds the seed password's digits.
+inline bool containsWord(const std::string& text, const std::string& word) {
+    auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        bool before = at > 0 && isWordChar(text[at - 1]);
+        bool after = at + word.size() < text.size() && isWordChar(text[at + word.size()]);
+        if (!before && !after) return true;
+    }
+    return false;
+}
+
+class SandboxAppTest : public ScreenTest {
+protected:
+    using Kind = platform::ui::ProgressHUD::Kind;
+
+    void SetUp() override {
+        ScreenTest::SetUp();
+        server = std::make_unique<sandbox::Server>(environment());
+        sandbox::installMerchantRoutes(*server);
+        server->start();
+        auto& settings = environment().settings();
+        settings.set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
+        settings.set(foundation::kWholesaleHostSetting, server->baseUrl(sandbox::Role::Wholesale));
+        settings.set(foundation::kImageHostSetting, server->baseUrl(sandbox::Role::ImageHost));
+        settings.set(foundation::kH5HostSetting, server->baseUrl(sandbox::Role::H5));
+        account::registerScreens();
+        operations::registerScreens();
+        shop_onboarding::registerScreens();
+        wholesaler_onboarding::registerScreens();
+        shell = ShopTabBarController::create();
+        window->setRootViewController(shell);
+        settleReplies();
+    }
+    void releaseHeld() override {
+        shell.reset();
+        server.reset();
+    }
+
+    // Runs what is due after `seconds` of the app's clock.
+    void settle(double seconds = 0.6) {
+        driver->pump();
+        driver->advance(seconds);
+        driver->pump();
+    }
+    // Lets the replies in flight arrive, then what they set off, three rounds deep.
+    void settleReplies() {
+        driver->pump();
+        for (int i = 0; i < 3; ++i) {
+            driver->waitFor([&] { return http().transfersInFlight() == 0; });
+            driver->pump();
+            driver->advance(0.6);
+            driver->pump();
+        }
+    }
+    platform::HttpClient& http() { return environment().get<platform::HttpClient>(); }
+    platform::ui::ProgressHUD& hud() { return environment().get<platform::ui::ProgressHUD>(); }
+
+    std::shared_ptr<platform::ui::NavigationController> tabStack(int tab) {
+        return std::dynamic_pointer_cast<platform::ui::NavigationController>(shell->viewControllers().at(tab));
+    }
+    std::shared_ptr<platform::ui::NavigationController> homeStack() { return tabStack(0); }
+    // The screen on top: of a presented stack when one is up, else of the home tab's stack.
+    std::shared_ptr<platform::ui::ViewController> top() {
+        if (auto presented =
+                std::dynamic_pointer_cast<platform::ui::NavigationController>(shell->presentedViewController())) {
+            return presented->topViewController();
+        }
+        return homeStack()->topViewController();
+    }
+    std::string topName() { return top() ? top()->className() : std::string("none"); }
+    bool shows(const std::string& text) { return driver->render().find(text) != std::string::npos; }
+
+    // The messages shown from now on answer the next action.
+    void markOutcomes() { outcomeFrom = hud().history().size(); }
+    // The first success or error shown since the last mark, once it shows; "" when none came.
+    std::string waitForOutcome() {
+        std::string text;
+        bool answered = driver->waitFor([&] {
+            driver->pump();
+            const auto& history = hud().history();
+            for (std::size_t i = outcomeFrom; i < history.size(); ++i) {
+                if (history[i].kind == Kind::Success || history[i].kind == Kind::Error) {
+                    text = history[i].text;
+                    return true;
+                }
+            }
+            return false;
+        });
+        EXPECT_TRUE(answered) << "no reply\n" << driver->render();
+        settle();
+        return text;
+    }
+    // The last success or error shown.
+    std::string lastOutcome() {
+        const auto& history = hud().history();
+        for (auto it = history.rbegin(); it != history.rend(); ++it) {
+            if (it->kind == Kind::Success || it->kind == Kind::Error) return it->text;
+        }
+        return "";
+    }
+
+    // Fills the one field of the screen on top that `field` finds: the text it had goes first.
+    void fill(const platform::testing::Query& field, const std::string& text) {
+        auto scoped = field;
+        scoped.in(top()->view());
+        auto found = driver->findAll(scoped);
+        ASSERT_EQ(found.size(), 1u) << field.describe() << "\n" << driver->render();
+        auto textField = std::dynamic_pointer_cast<platform::ui::TextField>(found.front());
+        ASSERT_TRUE(textField);
+        if (!textField->text().empty()) {
+            ASSERT_TRUE(driver->clearText(textField)) << field.describe();
+        }
+        if (!text.empty()) {
+            ASSERT_TRUE(driver->typeText(textField, text)) << field.describe();
+        }
+    }
+    // Taps the button titled `title` on the screen on top; what it shows next is its outcome.
+    void tapButton(const std::string& title) {
+        markOutcomes();
+        auto tapped = driver->tap(platform::testing::by::text(title).type<platform::ui::Button>().in(top()->view()));
+        ASSERT_TRUE(tapped) << title << ": " << tapped.reason() << "\n" << driver->render();
+    }
+
+    // The signed-in merchant's token joins the secrets the log must not hold.
+    void rememberToken() {
+        if (auto user = UserTool::user(); user && user->token) tokens.insert(*user->token);
+    }
+    // No log line holds a secret or a remembered token as a whole word. The driver's own screen dumps on
+    // a failed wait show what a field holds; they are the test's, not the app's.
+    void expectNoSecretsInLog(std::vector<std::string> secrets) {
+        secrets.insert(secrets.end(), tokens.begin(), tokens.end());
+        for (const auto& line : logLines()) {
+            if (line.rfind("waitFor:", 0) == 0) continue;
+            for (const auto& secret : secrets) {
+                EXPECT_FALSE(containsWord(line, secret)) << "log line carries a secret: " << line;
+            }
+        }
+    }
+
+    std::unique_ptr<sandbox::Server> server;
+    std::shared_ptr<ShopTabBarController> shell;
+    std::set<std::string> tokens;
+    std::size_t outcomeFrom = 0;
+};
+
+}  // namespace testsupport
