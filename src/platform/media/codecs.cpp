@@ -152,12 +152,50 @@ std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size)
     return pixels;
 }
 
+int countGifFrames(const std::uint8_t* data, std::size_t size) {
+    if (!data || size < 13) return 0;
+    std::size_t at = 13;  // header and logical screen descriptor
+    if (data[10] & 0x80) at += 3u * (2u << (data[10] & 0x07));  // global colour table
+    // Sub-blocks: a length byte and that many bytes, until a zero length.
+    auto skipSubBlocks = [&](std::size_t& p) {
+        while (p < size && data[p] != 0) p += 1u + data[p];
+        if (p >= size) return false;
+        ++p;
+        return true;
+    };
+    int frames = 0;
+    while (at < size) {
+        const std::uint8_t block = data[at];
+        if (block == 0x3B) break;  // trailer
+        if (block == 0x21) {       // extension: label, then sub-blocks
+            at += 2;
+            if (!skipSubBlocks(at)) break;
+        } else if (block == 0x2C) {  // image: descriptor, local colour table, LZW size, sub-blocks
+            if (at + 10 > size) break;
+            const std::uint8_t flags = data[at + 9];
+            at += 10;
+            if (flags & 0x80) at += 3u * (2u << (flags & 0x07));
+            at += 1;
+            if (at > size || !skipSubBlocks(at)) break;
+            ++frames;
+        } else {
+            break;
+        }
+    }
+    return frames;
+}
+
 std::optional<GifAnimation> decodeGif(const std::uint8_t* data, std::size_t size) {
     if (!data || !fitsInt(size)) return std::nullopt;
     const int length = static_cast<int>(size);
     int width = 0, height = 0, components = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &components)) return std::nullopt;
     if (!withinImageLimits(width, height)) return std::nullopt;
+    // A frame that ends early still costs the decoder a whole screen: counted as one.
+    const int counted = std::max(1, countGifFrames(data, size));
+    if (counted > kMaxGifFrames || static_cast<std::int64_t>(width) * height * counted > kMaxGifPixels) {
+        return std::nullopt;
+    }
     int* delays = nullptr;
     int frameCount = 0;
     stbi_uc* decoded =
