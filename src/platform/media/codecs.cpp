@@ -153,7 +153,9 @@ std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size)
 }
 
 int countGifFrames(const std::uint8_t* data, std::size_t size) {
-    if (!data || size < 13) return 0;
+    if (!data || size < 13) return -1;
+    const int screenWidth = data[6] | (data[7] << 8);
+    const int screenHeight = data[8] | (data[9] << 8);
     std::size_t at = 13;  // header and logical screen descriptor
     if (data[10] & 0x80) at += 3u * (2u << (data[10] & 0x07));  // global colour table
     // Sub-blocks: a length byte and that many bytes, until a zero length.
@@ -166,23 +168,32 @@ int countGifFrames(const std::uint8_t* data, std::size_t size) {
     int frames = 0;
     while (at < size) {
         const std::uint8_t block = data[at];
-        if (block == 0x3B) break;  // trailer
-        if (block == 0x21) {       // extension: label, then sub-blocks
+        if (block == 0x3B) return frames;  // trailer
+        if (block == 0x21) {               // extension: label, then sub-blocks
+            if (at + 2 >= size) return -1;
+            // The decoder reads a graphic control block as exactly four bytes, whatever it says.
+            if (data[at + 1] == 0xF9 && data[at + 2] != 4) return -1;
             at += 2;
-            if (!skipSubBlocks(at)) break;
+            if (!skipSubBlocks(at)) return -1;
         } else if (block == 0x2C) {  // image: descriptor, local colour table, LZW size, sub-blocks
-            if (at + 10 > size) break;
+            if (at + 11 > size) return -1;
+            const int x = data[at + 1] | (data[at + 2] << 8);
+            const int y = data[at + 3] | (data[at + 4] << 8);
+            const int w = data[at + 5] | (data[at + 6] << 8);
+            const int h = data[at + 7] | (data[at + 8] << 8);
+            if (w == 0 || h == 0 || x + w > screenWidth || y + h > screenHeight) return -1;
             const std::uint8_t flags = data[at + 9];
             at += 10;
             if (flags & 0x80) at += 3u * (2u << (flags & 0x07));
+            if (at >= size || data[at] < 2 || data[at] > 8) return -1;  // LZW minimum code size
             at += 1;
-            if (at > size || !skipSubBlocks(at)) break;
+            if (!skipSubBlocks(at)) return -1;
             ++frames;
         } else {
-            break;
+            return -1;
         }
     }
-    return frames;
+    return frames;  // no trailer: the decoder stops at the end as well
 }
 
 std::optional<GifAnimation> decodeGif(const std::uint8_t* data, std::size_t size) {
@@ -191,9 +202,11 @@ std::optional<GifAnimation> decodeGif(const std::uint8_t* data, std::size_t size
     int width = 0, height = 0, components = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &components)) return std::nullopt;
     if (!withinImageLimits(width, height)) return std::nullopt;
-    // A frame that ends early still costs the decoder a whole screen: counted as one.
-    const int counted = std::max(1, countGifFrames(data, size));
-    if (counted > kMaxGifFrames || static_cast<std::int64_t>(width) * height * counted > kMaxGifPixels) {
+    // The decoder is trusted only with a sound structure, and only as far as its whole-animation
+    // buffer stays small.
+    const int counted = countGifFrames(data, size);
+    if (counted < 1 || counted > kMaxGifFrames ||
+        static_cast<std::int64_t>(width) * height * counted > kMaxGifPixels) {
         return std::nullopt;
     }
     int* delays = nullptr;

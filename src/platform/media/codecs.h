@@ -41,8 +41,10 @@ struct GifAnimation {
 // frames each time), so an animation is refused before decoding when its frames together pass these.
 inline constexpr std::int64_t kMaxGifPixels = 4'000'000;
 inline constexpr int kMaxGifFrames = 300;
-// Frames of a GIF, counted from its block structure without decoding; stops at the first block that
-// does not add up.
+// Frames of a GIF, counted from its block structure without decoding; -1 when the structure is not
+// sound (a block that does not add up, a frame outside the screen or of no size, a graphic control
+// block that is not four bytes, a bad LZW code size). Only a sound GIF goes to the decoder, whose
+// memory safety on malformed input has not held up under fuzzing.
 int countGifFrames(const std::uint8_t* data, std::size_t size);
 std::optional<GifAnimation> decodeGif(const std::uint8_t* data, std::size_t size);
 
