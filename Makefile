@@ -1,10 +1,13 @@
 # The two contract commands: `make run` and `make test`. Each sets up a fresh Debian machine first.
 BUILD_DIR   ?= build
 RELEASE_DIR ?= build-release
+FUZZ_DIR    ?= build-fuzz
+TSAN_DIR    ?= build-tsan
+FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 ARGS        ?=
 
-.PHONY: deps build test run bench clean
+.PHONY: deps build test run bench fuzz fuzz-deps tsan clean
 
 deps:
 	@tools/install-deps
@@ -28,5 +31,27 @@ bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	tools/run-bench $(RELEASE_DIR)
 
+# Every fuzz target under libFuzzer for FUZZ_SECONDS each, starting from its corpus (needs clang).
+$(FUZZ_DIR)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DBUILD_TESTING=OFF \
+		-DBUILD_FUZZING=ON
+
+fuzz-deps:
+	@tools/install-deps fuzz
+
+fuzz: fuzz-deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
+	tools/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The test binaries of the layers with threads of their own, under ThreadSanitizer, in their own build.
+TSAN_TESTS = platform_base_tests platform_net_tests platform_data_tests foundation_tests
+
+$(TSAN_DIR)/build.ninja:
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Tsan
+
+tsan: deps $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	tools/run-tsan $(TSAN_DIR) $(JOBS) $(TSAN_TESTS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(FUZZ_DIR) $(TSAN_DIR)

@@ -46,7 +46,10 @@ void ForgetPwViewController::postDataToDatebase(const ordered_json& params,
         MVManageTool::tranformParameter(params),
         [phone, password, screen](const ordered_json& reply) {
             platform::assertMainThread("ForgetPwViewController reply");
-            storeReset(phone, password);
+            if (!storeReset(phone, password)) {
+                platform::env().get<ui::ProgressHUD>().showError(kRecordSaveFailed);
+                return;
+            }
             std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
             platform::env().get<ui::ProgressHUD>().showSuccess(desc.empty() ? std::string("密码修改成功!") : desc);
             popIfOnTop(screen.lock());
@@ -56,16 +59,17 @@ void ForgetPwViewController::postDataToDatebase(const ordered_json& params,
         });
 }
 
-void ForgetPwViewController::storeReset(const std::string& phone, const std::string& password) {
+bool ForgetPwViewController::storeReset(const std::string& phone, const std::string& password) {
     auto& defaults = platform::defaults();
     auto user = UserTool::user();
     defaults.setText(foundation::kPhoneStr, phone);
     const bool ownRecord = user && user->phone && *user->phone == phone;
     if (!user || ownRecord) defaults.setText(foundation::kPwStr, password);
-    defaults.synchronize();
+    bool stored = defaults.synchronize().ok();
     if (ownRecord) {
         user->phone = phone;
         user->pw = password;
-        UserTool::addUser(user);
+        stored = UserTool::addUser(user) && stored;
     }
+    return stored;
 }

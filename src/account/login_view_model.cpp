@@ -38,6 +38,12 @@ void LoginViewModel::loginWithUserName(const std::string& phone, const std::stri
             // The stores happen here, before anyone hears of the outcome.
             auto outcome = UserTool::applyLoginReply(sent, reply);
             if (!signalBlock) return;
+            if (!outcome.saved) {
+                // Nothing may claim success for a merchant the next launch would not find.
+                signalBlock(platform::Signal<LoginSuccessModel>::error(
+                    account::errorRecord(outcome.message, kCodeSaveFailed)));
+                return;
+            }
             signalBlock(platform::Signal<LoginSuccessModel>::just(inputToModelWithMessage(
                 outcome.message, outcome.shopType, outcome.record, outcome.isSettleIn, outcome.userId)));
         },

@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
     if (arguments.config && !cli::readConfig(*arguments.config, config, std::cerr)) return cli::kExitUsage;
     auto dataDir = cli::prepareDataDir(arguments.dataDir, std::cerr);
     if (!dataDir) return cli::kExitUsage;
+    // Held until the process ends, however it ends.
+    auto dataLock = cli::lockDataDir(*dataDir, std::cerr);
+    if (!dataLock) return cli::kExitUsage;
 
     platform::Environment::Options options;
     options.envPrefix = cli::kEnvPrefix;
@@ -114,6 +117,15 @@ int main(int argc, char** argv) {
         } else if (config.hosts.count(key)) {
             settings.set(key, config.hosts[key]);
             hostsSet.insert(key);
+        }
+    }
+    // The same check as the file's for the two header values, when they come from the environment.
+    for (const char* key : {foundation::kHeaderSecretSetting, foundation::kVersionSetting}) {
+        const char* fromEnv = std::getenv(settings.environmentName(key).c_str());
+        if (fromEnv && !cli::headerValueAllowed(fromEnv)) {
+            std::cerr << "morven-merchant: " << settings.environmentName(key) << " (" << key << ") "
+                      << cli::kControlCharacterProblem << "\n";
+            return cli::kExitUsage;
         }
     }
     // Push runs against the development service unless the environment says otherwise.

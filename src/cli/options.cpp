@@ -1,6 +1,12 @@
 #include "cli/options.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdlib>
 #include <fstream>
@@ -12,12 +18,13 @@
 
 #include "foundation/config/app_config.h"
 #include "foundation/startup/launch_settings.h"
+#include "platform/data/json.h"
 #include "platform/net/url.h"
 
 namespace cli {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -53,6 +60,14 @@ void flattenKeys(const json& value, const std::string& prefix, std::vector<std::
 }
 
 }  // namespace
+
+bool headerValueAllowed(std::string_view value) {
+    // Both go out as header values: a CR or LF would end the header, and curl refuses any such request.
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
+}
 
 const std::vector<std::string>& hostKeys() {
     static const std::vector<std::string> keys = {foundation::kServiceHostSetting, foundation::kWholesaleHostSetting,
@@ -113,11 +128,14 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
-    json value = json::parse(buffer.str(), nullptr, false);
-    if (value.is_discarded()) {
-        err << "morven-merchant: the config file " << file << " is not valid JSON\n";
+    // The parser with the nesting limit: a file of thousands of nested arrays is refused here, before
+    // anything walks it.
+    auto parsed = platform::parseJson(buffer.str());
+    if (!parsed) {
+        err << "morven-merchant: the config file " << file << " is not valid JSON (" << parsed.error << ")\n";
         return false;
     }
+    json value = std::move(*parsed.value);
     if (!value.is_object()) {
         err << "morven-merchant: the config file " << file << " is not a JSON object\n";
         return false;
@@ -143,6 +161,13 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
         const auto& v = value[foundation::kVersionSetting];
         if (!v.is_string() || v.get<std::string>().empty()) {
             err << "morven-merchant: config key \"version\" must be a non-empty text\n";
+            return false;
+        }
+    }
+    for (const char* key : {foundation::kHeaderSecretSetting, foundation::kVersionSetting}) {
+        if (!value.contains(key)) continue;
+        if (!headerValueAllowed(value[key].get<std::string>())) {
+            err << "morven-merchant: config key \"" << key << "\" " << kControlCharacterProblem << "\n";
             return false;
         }
     }
@@ -178,24 +203,77 @@ std::optional<fs::path> prepareDataDir(const std::optional<std::string>& given, 
         return std::nullopt;
     }
     std::error_code ec;
-    bool existed = fs::exists(dir, ec);
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir, ec)) {
-        err << "morven-merchant: cannot create the data folder " << dir.string() << "\n";
-        return std::nullopt;
-    }
-    if (!existed) ::chmod(dir.c_str(), 0700);
-    fs::path probe = dir / ".write-test";
-    {
-        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-        out << "ok";
-        if (!out) {
-            err << "morven-merchant: cannot write in the data folder " << dir.string() << "\n";
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) {
+        // An existing folder is used as it is, never re-moded (it may be /tmp): one another user
+        // owns or may write in could have files planted or swapped under the app.
+        if (auto problem = dataDirProblem(st, ::geteuid())) {
+            err << "morven-merchant: the data folder " << dir.string() << " " << *problem << "\n";
             return std::nullopt;
         }
+    } else {
+        fs::create_directories(dir, ec);
+        if (ec || !fs::is_directory(dir, ec)) {
+            err << "morven-merchant: cannot create the data folder " << dir.string() << "\n";
+            return std::nullopt;
+        }
+        ::chmod(dir.c_str(), 0700);
     }
-    fs::remove(probe, ec);
+    // A fresh name, made exclusively: nothing planted under a fixed name is followed or overwritten.
+    std::string probe = (dir / ".write-test-XXXXXX").string();
+    int fd = ::mkstemp(probe.data());
+    bool written = fd >= 0 && ::write(fd, "ok", 2) == 2;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    if (!written) {
+        err << "morven-merchant: cannot write in the data folder " << dir.string() << "\n";
+        return std::nullopt;
+    }
     return fs::absolute(dir, ec);
+}
+
+std::optional<std::string> dataDirProblem(const struct stat& folder, uid_t user) {
+    if (!S_ISDIR(folder.st_mode)) return "is not a folder";
+    if (folder.st_uid != user) return "is owned by another user";
+    if (folder.st_mode & (S_IWGRP | S_IWOTH)) return "is writable by group or others (chmod go-w it)";
+    return std::nullopt;
+}
+
+DataDirLock lockDataDir(const fs::path& dir, std::ostream& err) {
+    fs::path file = dir / kLockFileName;
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        err << "morven-merchant: cannot lock the data folder " << dir.string() << "\n";
+        return DataDirLock();
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int failure = errno;
+        ::close(fd);
+        if (failure == EWOULDBLOCK) {
+            err << "morven-merchant: the data folder " << dir.string() << " is in use by another morven-merchant\n";
+        } else {
+            err << "morven-merchant: cannot lock the data folder " << dir.string() << ": " << std::strerror(failure)
+                << "\n";
+        }
+        return DataDirLock();
+    }
+    return DataDirLock(fd);
+}
+
+DataDirLock::~DataDirLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
 }
 
 fs::path findResources() {

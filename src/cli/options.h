@@ -1,12 +1,18 @@
 #pragma once
 // The executable's command line and its settings file: what the user asked for, checked before
 // anything starts. Messages name the option or key and never show a value that may be secret.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <iosfwd>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+struct stat;
 
 namespace cli {
 
@@ -49,9 +55,35 @@ struct Config {
 // Checks the file; false after writing why to `err`. Unknown keys are warned about and ignored.
 bool readConfig(const std::string& file, Config& config, std::ostream& err);
 
+// No control characters: "headerSecret" and "version" are sent as header values.
+bool headerValueAllowed(std::string_view value);
+inline constexpr const char* kControlCharacterProblem = "must not hold control characters (CR, LF, ...)";
+
 // The documents folder: the one given, else $XDG_DATA_HOME/morven-merchant, else
-// ~/.local/share/morven-merchant; created owner-only and checked writable.
+// ~/.local/share/morven-merchant; created owner-only and checked writable with a fresh file name. An
+// existing folder is refused (see dataDirProblem), never re-moded.
 std::optional<std::filesystem::path> prepareDataDir(const std::optional<std::string>& given, std::ostream& err);
+// Why an existing data folder cannot be trusted by `user`: not a folder, another owner, or writable by
+// group or others. Readable by others is accepted (the files in it are 0600).
+std::optional<std::string> dataDirProblem(const struct stat& folder, uid_t user);
+
+// The data folder's lock file. Held for the program's lifetime, so a second copy on the same folder
+// cannot overwrite the first one's stores; the system releases it at any exit.
+inline constexpr const char* kLockFileName = ".lock";
+class DataDirLock {
+public:
+    DataDirLock() = default;
+    explicit DataDirLock(int fd) : fd_(fd) {}
+    DataDirLock(DataDirLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    DataDirLock& operator=(DataDirLock&& other) noexcept;
+    ~DataDirLock();
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+// Takes the lock without waiting; an empty lock after writing why to `err` (held by another copy).
+DataDirLock lockDataDir(const std::filesystem::path& dir, std::ostream& err);
 
 // The resources folder: empty when the setting names it (MORVEN_RESOURCES_DIR), else "resources" in
 // the working folder, else one above the executable (a build folder inside the checkout), else the

@@ -329,7 +329,7 @@ void HomeViewController::setupView() {
 
     secView_ = ui::make<HomeSecView>(platform::Rect(0, 210, width, 380));
     scrollView_->addSubview(secView_);
-    scrollView_->setContentSize(platform::Size(width, secView_->frame().maxY()));
+    scrollView_->setContentSize(platform::Size{width, secView_->frame().maxY()});
     showFigures({0, 0, 0, 0, 0, 0});
 
     // No figures yet: the stored phone, as loadData shows it.

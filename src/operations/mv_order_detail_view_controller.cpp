@@ -250,7 +250,7 @@ void MVOrderDetailViewController::setupView() {
 }
 
 void MVOrderDetailViewController::getOrderDatas() {
-    UIViewGifLoading::addGifToViewWithGifSize(view(), platform::Size(0, 0));
+    UIViewGifLoading::addGifToViewWithGifSize(view(), platform::Size{0, 0});
     ordered_json params = ordered_json::object();
     auto user = UserTool::user();
     if (user && user->userId) params["sellerId"] = *user->userId;

@@ -264,7 +264,7 @@ void MVOrderViewController::viewDidAppear(bool animated) {
 }
 
 void MVOrderViewController::getOrderListByShop(std::uint64_t, bool isReloadData) {
-    if (hasErrorReload_) UIViewGifLoading::addGifToViewWithGifSize(view(), platform::Size(0, 0));
+    if (hasErrorReload_) UIViewGifLoading::addGifToViewWithGifSize(view(), platform::Size{0, 0});
     if (isReloadData) {
         currentPage_ = 1;
         ++loadGeneration_;

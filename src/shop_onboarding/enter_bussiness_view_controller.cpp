@@ -96,7 +96,10 @@ void EnterBussinessViewController::submit() {
                 return;
             }
             // The log-in is complete only once the signed merchant is stored.
-            UserTool::addUser(self->member_);
+            if (!UserTool::addUser(self->member_)) {
+                progress.showError(kRecordSaveFailed);
+                return;
+            }
             std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
             progress.showSuccess(desc.empty() ? std::string(shop_onboarding::kSignedDefault) : desc);
             platform::notifications().post(foundation::kLoginNotification, self);

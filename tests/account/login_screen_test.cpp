@@ -7,6 +7,8 @@
 #include "account/register_view_controller.h"
 #include "foundation/helpers/color_helpers.h"
 #include "login_fixture.h"
+#include "platform/base/notifications.h"
+#include "platform/data/files.h"
 #include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
@@ -241,6 +243,43 @@ TEST_F(LoginScreenTest, FailuresShowTheirMessageStoreNothingAndKeepTheFields) {
     EXPECT_FALSE(UserTool::user());
     EXPECT_EQ(platform::defaults().text(foundation::kPhoneStr), std::optional<std::string>("keep"));
     EXPECT_FALSE(platform::defaults().contains(foundation::kPwStr));
+}
+
+TEST_F(LoginScreenTest, ALogInWhoseRecordCannotBeSavedFailsOnTheScreen) {
+    // As with the data folder made read-only during the session (root writes anyway, so a fault).
+    environment().get<platform::Files>().documents().setWriteFaultHook(
+        [](std::string_view name) { return name == UserTool::kUserFile; });
+    bool loggedIn = false;
+    auto token = platform::notifications().addObserver(foundation::kLoginNotification,
+                                                       [&](const platform::Notification&) { loggedIn = true; });
+    server.enqueue(kPath, Answer::json(reply(R"("isOnlineSign":"1")")));
+    openLogin();
+    logIn("13800000001", "123456");
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->kind, Kind::Error);
+    EXPECT_EQ(shown()->text, "登录信息保存失败");
+    driver->advance(3);
+    EXPECT_EQ(stack(), (std::vector<std::string>{"RootScreen", "LoginViewController"}));
+    EXPECT_FALSE(UserTool::user());
+    EXPECT_TRUE(aliases().empty());
+    EXPECT_FALSE(loggedIn);
+    for (const auto& record : driver->hud().history()) EXPECT_NE(record.kind, Kind::Success) << record.text;
+}
+
+TEST_F(LoginScreenTest, APasswordResetWhoseRecordCannotBeSavedReportsIt) {
+    LoginMember own;
+    own.userId = "88";
+    own.phone = "13800000001";
+    ASSERT_TRUE(UserTool::addUser(own));
+    auto& documents = environment().get<platform::Files>().documents();
+    for (const char* blocked : {UserTool::kUserFile, platform::Defaults::kFileName}) {
+        SCOPED_TRACE(blocked);
+        documents.setWriteFaultHook([blocked](std::string_view name) { return name == blocked; });
+        EXPECT_FALSE(ForgetPwViewController::storeReset("13800000001", "new-digest"));
+    }
+    documents.setWriteFaultHook({});
+    EXPECT_TRUE(ForgetPwViewController::storeReset("13800000001", "new-digest"));
+    EXPECT_EQ(UserTool::user()->pw, std::optional<std::string>("new-digest"));
 }
 
 TEST_F(LoginScreenTest, ReturnOnTheAccountMovesOnAndReturnOnThePasswordLogsIn) {

@@ -574,6 +574,55 @@ expect 请输入新支付密码"
     grep -q 'pick: no image picker on the screen' "$work/err" || fail "pick without a picker does not say why"
     no_secrets 246810 135790 112358
     ;;
+hostile_files)
+    # FIFOs where the data files belong would block every open; the app starts without them.
+    mkdir -m 700 "$data"
+    for name in defaults.archive user.data .write-test; do mkfifo "$data/$name"; done
+    run 0 "$guide_script"
+    [ -p "$data/user.data" ] || fail "the FIFO in place of the record was removed"
+    # A planted link is never written through, nor read as the merchant's record.
+    rm -rf "$data"; mkdir -m 700 "$data"
+    echo precious > "$work/victim"
+    ln -s "$work/victim" "$data/.write-test"
+    run 0 "$guide_script"
+    [ "$(cat "$work/victim")" = precious ] || fail "the write check wrote through a planted link"
+    ;;
+hostile_folder)
+    # A data folder others may write in is refused, named, and left as it was.
+    mkdir -m 777 "$data"
+    chmod 777 "$data"
+    run 2 'show'
+    grep -q "data folder $data is writable by group or others" "$work/err" || fail "the message does not say why"
+    [ "$(stat -c %a "$data")" = 777 ] || fail "the mode of an existing folder was changed"
+    grep -q '^--- launch' "$work/out" && fail "launched in a folder others may write in"
+    chmod 755 "$data"
+    run 0 'show'
+    # Another copy holding the folder: a message and exit 2, and the folder free again afterwards.
+    command -v flock > /dev/null || { echo "flock missing: rest skipped"; echo "ok ($case_name)"; exit 0; }
+    # -o: the lock stays with flock itself, so killing it frees the folder.
+    flock -o "$data/.lock" sleep 5 > /dev/null 2>&1 &
+    holder=$!
+    sleep 0.5
+    run 2 'show'
+    grep -q "the data folder .* is in use by another morven-merchant" "$work/err" || fail "no in-use message"
+    kill "$holder" 2> /dev/null
+    wait "$holder" 2> /dev/null
+    run 0 'show'
+    ;;
+hostile_config)
+    # A deeply nested file is a message and exit 2, never a crash.
+    python3 -c 'print("{\"a\":" + "[" * 5000 + "]" * 5000 + "}")' > "$work/config.json" 2> /dev/null ||
+        { printf '{"a":'; for _ in $(seq 5000); do printf '['; done; for _ in $(seq 5000); do printf ']'; done; printf '}'; } > "$work/config.json"
+    run 2 'show' --config "$work/config.json"
+    grep -q 'deeper than 256' "$work/err" || fail "no nesting message"
+    # A CR or LF in the header secret or the version would break every request: refused at load.
+    printf '{"headerSecret": "s3cr3t-not-shown\\r\\nX: 1"}' > "$work/config.json"
+    run 2 'show' --config "$work/config.json"
+    grep -q '"headerSecret" must not hold control characters' "$work/err" || fail "the key is not named"
+    grep -q 's3cr3t-not-shown' "$work/err" "$work/out" && fail "the header secret was shown"
+    MORVEN_VERSION=$'1.0\n' run 2 'show'
+    grep -q 'MORVEN_VERSION (version) must not hold control characters' "$work/err" || fail "the variable is not named"
+    ;;
 *)
     fail "unknown case"
     ;;

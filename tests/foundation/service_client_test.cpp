@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -222,6 +223,28 @@ TEST_F(ServiceClientTest, ReplyCheckTable) {
             EXPECT_EQ(u.code, c.uploadCode) << c.label;
         }
     }
+}
+
+TEST_F(ServiceClientTest, ATricklingServerCannotHoldACallPastItsLimit) {
+    // Sixty seconds at most, whatever the server trickles; a shorter configured limit wins (so the
+    // test waits one second, not sixty).
+    EXPECT_EQ(PTSManageTool::setupHttpManageWithURL("").overallLimit, 60);
+    EXPECT_EQ(PTSManageTool::setupHttpManageWithURL("").timeout, 30);
+    environment().settings().set("http.overallLimit", "600");
+    EXPECT_EQ(PTSManageTool::setupHttpManageWithURL("").overallLimit, 60);
+    environment().settings().set("http.overallLimit", "1");
+    server.setDefault("/p", Answer::trickle(1, testsupport::Millis(100), 0));
+    server.setDefault("/u", Answer::trickle(1, testsupport::Millis(100), 0));
+    auto started = std::chrono::steady_clock::now();
+    auto p = post("/p", false, std::nullopt);
+    auto u = upload("/u", std::nullopt, {CFormData::jpegFile({0xFF, 0xD8})});
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(took, 4.0);
+    EXPECT_EQ(p.calls, 1);
+    EXPECT_EQ(p.code, "10000");
+    EXPECT_EQ(p.message, "网络请求失败，请检查您的网络设置");
+    EXPECT_EQ(u.code, "10000");
+    EXPECT_EQ(u.message, "网络请求超时");
 }
 
 TEST_F(ServiceClientTest, CallStartedOnAGlobalQueueAnswersOnceOnMain) {

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/environment.h"
+#include "platform/base/log.h"
 #include "platform/base/queues.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/progress_hud.h"
 #include "support/environment_fixture.h"
 #include "support/fake_server.h"
+#include "support/planted.h"
 #include "support/recorders.h"
 
 namespace {
@@ -107,6 +110,68 @@ TEST_F(UserStoreTest, UnreadableFilesReadAsSignedOutAndAreRemoved) {
         EXPECT_FALSE(std::filesystem::exists(userFile())) << label;
     }
     for (const auto& line : logLines()) EXPECT_EQ(line.find("10001"), std::string::npos) << line;
+}
+
+TEST_F(UserStoreTest, ARecordThatCannotBeOpenedReadsAsSignedOutAndIsLeftAlone) {
+    UserTool::addUser(member("10001"));
+    auto elsewhere = tempDir() / "elsewhere.data";
+    std::filesystem::copy_file(userFile(), elsewhere);
+    for (testsupport::Planted kind : testsupport::kAllPlanted) {
+        if (testsupport::skipsAsRoot(kind)) continue;
+        testsupport::plant(kind, userFile(), elsewhere);
+        environment().log().clearCaptured();
+        std::optional<LoginMember> read;
+        ASSERT_TRUE(testsupport::endsWithin(std::chrono::seconds(5), [&] { read = UserTool::user(); }, userFile()))
+            << nameOf(kind) << ": the read blocked";
+        // A link to a valid record elsewhere is not taken as the merchant's.
+        EXPECT_FALSE(read) << nameOf(kind);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(userFile()))) << nameOf(kind);
+        EXPECT_TRUE(logContains("left alone")) << nameOf(kind);
+        EXPECT_FALSE(logContains("removed")) << nameOf(kind);
+    }
+    EXPECT_TRUE(std::filesystem::exists(elsewhere));
+}
+
+TEST_F(UserStoreTest, TheLogSaysRemovedOnlyWhenTheDamagedRecordIsGone) {
+    auto& documents = environment().get<platform::Files>().documents();
+    documents.setRemoveFaultHook([](std::string_view name) { return name == "user.data"; });
+    std::ofstream(userFile(), std::ios::binary | std::ios::trunc) << "damaged";
+    EXPECT_FALSE(UserTool::user());
+    EXPECT_TRUE(logContains("removing it failed"));
+    EXPECT_FALSE(logContains("was removed"));
+    documents.setRemoveFaultHook({});
+    EXPECT_FALSE(UserTool::user());
+    EXPECT_TRUE(logContains("was removed"));
+    EXPECT_FALSE(std::filesystem::exists(userFile()));
+}
+
+TEST_F(UserStoreTest, ARecordThatCannotBeWrittenIsReportedAndFailsTheLogIn) {
+    environment().get<platform::Files>().documents().setWriteFaultHook(
+        [](std::string_view name) { return name == "user.data"; });
+    EXPECT_FALSE(UserTool::addUser(member("10001")));
+    EXPECT_FALSE(UserTool::addUser(std::nullopt));
+    EXPECT_TRUE(aliases().empty());
+
+    auto outcome = UserTool::applyLoginReply({{"phone", "13800000001"}, {"password", "d"}},
+                                             {{"result", "000"}, {"userId", "10001"}, {"desc", "登录成功"}});
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_EQ(outcome.message, kRecordSaveFailed);
+    EXPECT_FALSE(UserTool::user());
+    EXPECT_TRUE(aliases().empty());
+
+    // The defaults store failing (phone and digest for the next launch) fails it too.
+    environment().get<platform::Files>().documents().setWriteFaultHook(
+        [](std::string_view name) { return name == platform::Defaults::kFileName; });
+    outcome = UserTool::applyLoginReply({{"phone", "13800000001"}, {"password", "d"}},
+                                        {{"result", "000"}, {"userId", "10001"}});
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_FALSE(UserTool::user());
+
+    environment().get<platform::Files>().documents().setWriteFaultHook({});
+    EXPECT_TRUE(UserTool::applyLoginReply({{"phone", "13800000001"}, {"password", "d"}},
+                                          {{"result", "000"}, {"userId", "10001"}})
+                    .saved);
+    EXPECT_TRUE(UserTool::user());
 }
 
 TEST_F(UserStoreTest, AddingNothingLeavesTheFileByteIdentical) {
@@ -248,6 +313,19 @@ TEST_F(UserStoreTest, LogOutRemovesTheRecordFirstAndKeepsThePhone) {
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].text, "已经退出帐号");
     EXPECT_EQ(aliases().back(), "");
+}
+
+TEST_F(UserStoreTest, LogOutRemovesTheKeptDamagedCopiesThatMayHoldSecrets) {
+    UserTool::addUser(member("10001"));
+    auto documents = environment().documentsDir();
+    for (const char* kept : {"defaults.archive.bad", "user.data.bad"}) {
+        std::ofstream(documents / kept, std::ios::binary) << "kPwStr e10adc3949ba59abbe56e057f20f883e";
+    }
+    std::optional<bool> result;
+    UserTool::logOut([&](bool ok) { result = ok; });
+    EXPECT_EQ(result, std::optional<bool>(true));
+    EXPECT_FALSE(std::filesystem::exists(documents / "defaults.archive.bad"));
+    EXPECT_FALSE(std::filesystem::exists(documents / "user.data.bad"));
 }
 
 TEST_F(UserStoreTest, LogOutThatCannotRemoveTheRecordReportsFailureAndChangesNothing) {

@@ -278,6 +278,7 @@ struct Connection {
     // instead of httplib's reply, and closes the connection.
     std::string replacement;
     std::atomic<bool> dropped{false};
+    std::atomic<bool> reset{false};  // with dropped: close with a TCP reset
     std::deque<std::shared_ptr<RawRequest>> pending;  // guarded by the server mutex
     HeadParser parser;
     std::thread thread;
@@ -290,6 +291,11 @@ struct Connection {
     }
     void closeBoth() {
         std::lock_guard lock(fdMutex);
+        if (clientFd >= 0 && reset) {
+            // A zero linger time makes close() send RST instead of FIN.
+            linger hard{1, 0};
+            ::setsockopt(clientFd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        }
         if (clientFd >= 0) ::close(clientFd);
         if (upstreamFd >= 0) ::close(upstreamFd);
         clientFd = upstreamFd = -1;
@@ -442,6 +448,18 @@ Answer Answer::status_only(int status) {
     Answer a;
     a.status = status;
     a.contentType.reset();
+    return a;
+}
+
+Answer Answer::resetConnection() {
+    Answer a = dropConnection();
+    a.reset = true;
+    return a;
+}
+
+Answer Answer::raw(std::string bytes) {
+    Answer a;
+    a.rawReply = std::move(bytes);
     return a;
 }
 
@@ -799,9 +817,19 @@ void FakeServer::Impl::handle(const httplib::Request& req, httplib::Response& re
         --held;
         if (stopping) answer.drop = true;
     }
+    if (answer.rawReply && conn && !options.https) {
+        conn->replacement = *answer.rawReply;
+        conn->dropped = true;
+        res.status = 500;
+        res.set_header("Connection", "close");
+        return;
+    }
     if (answer.drop) {
         // The relay discards whatever httplib writes and closes both sides.
-        if (conn) conn->dropped = true;
+        if (conn) {
+            conn->reset = answer.reset;
+            conn->dropped = true;
+        }
         res.status = 500;
         res.set_header("Connection", "close");
         return;

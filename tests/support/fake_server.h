@@ -61,6 +61,10 @@ struct Answer {
     Millis delay{0};                  // real time before answering
     std::optional<std::string> hold;  // wait until release(gate) before answering
     bool drop = false;                // close the connection without a reply
+    bool reset = false;               // with drop: end the connection with a TCP reset instead of a close
+    // Plain HTTP: exactly these bytes go out (status line, headers, body as given), then the
+    // connection closes: a partial body, a lying Content-Length, a malformed head.
+    std::optional<std::string> rawReply;
     NameValues extraHeaders;
 
     static Answer json(std::string body, int status = 200);
@@ -71,6 +75,8 @@ struct Answer {
                           std::optional<std::string> contentType = "application/json");
     static Answer status_only(int status);
     static Answer dropConnection();
+    static Answer resetConnection();
+    static Answer raw(std::string bytes);
 
     Answer& delayed(Millis d) { delay = d; return *this; }
     Answer& heldUntilRelease(std::string gate = "") { hold = std::move(gate); return *this; }

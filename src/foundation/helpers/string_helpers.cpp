@@ -2,7 +2,10 @@
 
 #include <memory>
 // GCC 12's <regex> trips -Wmaybe-uninitialized inside std::function at -O1 (a known false positive).
+// Clang has no such warning (and would warn about the unknown name).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 
 #include <nlohmann/json.hpp>

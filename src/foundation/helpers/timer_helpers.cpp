@@ -5,7 +5,7 @@
 namespace NSTimerMy {
 
 platform::TimerPtr eoc_scheduledTimerWithTimeInterval(double interval, std::function<void()> block, bool repeats,
-                                                      std::source_location origin) {
+                                                      platform::SourceLocation origin) {
     return platform::runLoop().scheduleTimer(
         interval, repeats,
         [block = std::move(block)](platform::Timer&) {

@@ -1,5 +1,7 @@
 #include "foundation/service_client/manage_tool.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "foundation/config/app_config.h"
@@ -8,6 +10,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
+#include "platform/base/settings.h"
 #include "platform/data/json.h"
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
@@ -37,6 +40,7 @@ platform::HttpRequest baseRequest(const std::string& url, const PTSManageTool::H
     request.method = platform::HttpMethod::Post;
     request.url = url;
     request.idleTimeout = settings.timeout;
+    request.overallLimit = settings.overallLimit;
     request.acceptedContentTypes = settings.acceptedContentTypes;
     return request;
 }
@@ -50,23 +54,12 @@ void checkReply(const platform::HttpResult& result, bool upload, const std::stri
         failure(upload ? foundation::kFailureUploadNetwork : foundation::kFailureNetwork, foundation::kCodeTransport);
         return;
     }
-    const auto& reply = result.response.json;
-    if (!reply || !reply->is_object() || reply->empty()) {
-        finish(foundation::kCodeClientEmpty);
-        failure(foundation::kFailureEmptyReply, foundation::kCodeClientEmpty);
-        return;
-    }
-    std::string code = NSStringHelpers::nullWithStr(*reply, "result");
-    if (code.empty()) {
-        finish(foundation::kCodeClientEmpty);
-        failure(foundation::kFailureNoResult, foundation::kCodeClientEmpty);
-        return;
-    }
-    finish(code);
-    if (code == "000") {
-        success(*reply);
+    auto verdict = foundation::checkReply(result.response.json.get());
+    finish(verdict.code);
+    if (verdict.success) {
+        success(*result.response.json);
     } else {
-        failure(NSStringHelpers::nullWithStr(*reply, "desc"), code);
+        failure(verdict.message, verdict.code);
     }
 }
 
@@ -85,6 +78,14 @@ void rawSend(platform::HttpRequest request, PTSManageTool::RawSuccess success, P
 
 }  // namespace
 
+foundation::ReplyVerdict foundation::checkReply(const ordered_json* reply) {
+    if (!reply || !reply->is_object() || reply->empty()) return {false, kFailureEmptyReply, kCodeClientEmpty};
+    std::string code = NSStringHelpers::nullWithStr(*reply, "result");
+    if (code.empty()) return {false, kFailureNoResult, kCodeClientEmpty};
+    if (code == "000") return {true, "", code};
+    return {false, NSStringHelpers::nullWithStr(*reply, "desc"), code};
+}
+
 CFormData CFormData::jpegFile(std::vector<std::uint8_t> jpeg) {
     std::string stamp = platform::dates::format(platform::env().clock().wallNow(), platform::dates::kCompact);
     return CFormData{std::move(jpeg), "files", stamp + ".jpg", "image/jpeg"};
@@ -92,7 +93,9 @@ CFormData CFormData::jpegFile(std::vector<std::uint8_t> jpeg) {
 
 PTSManageTool::HttpSettings PTSManageTool::setupHttpManageWithURL(const std::string& /*url*/, bool forUpload) {
     HttpSettings settings;
-    settings.timeout = 30;
+    auto& configured = platform::env().settings();
+    settings.timeout = std::min(30.0, configured.number(platform::kHttpIdleTimeoutSetting, 30));
+    settings.overallLimit = std::min(60.0, configured.number(platform::kHttpOverallLimitSetting, 60));
     settings.acceptedContentTypes = platform::HttpRequest::defaultAcceptedContentTypes();
     if (forUpload) settings.acceptedContentTypes.push_back("application/javascript");
     return settings;

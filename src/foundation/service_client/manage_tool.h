@@ -18,6 +18,14 @@ inline constexpr const char* kFailureUploadNetwork = "网络请求超时";
 inline constexpr const char* kCodeClientEmpty = "404";
 inline constexpr const char* kCodeTransport = "10000";
 
+// What the reply check makes of a decoded reply (null: none came, or it was not JSON).
+struct ReplyVerdict {
+    bool success = false;
+    std::string message;  // failures
+    std::string code;     // the reply's "result", or the client's own code
+};
+ReplyVerdict checkReply(const nlohmann::ordered_json* reply);
+
 }  // namespace foundation
 
 // One file part of a multipart upload.
@@ -51,7 +59,11 @@ class PTSManageTool {
 public:
     // What every call's HTTP settings hold; made afresh per call.
     struct HttpSettings {
+        // Seconds without data moving; a shorter "http.idleTimeout" wins.
         double timeout = 30;
+        // Seconds for the whole request however the server trickles (a shorter "http.overallLimit"
+        // wins): a spinner waits on a request at most this long.
+        double overallLimit = 60;
         std::vector<std::string> acceptedContentTypes;
     };
     // The URL is not used: each request is given its full URL.

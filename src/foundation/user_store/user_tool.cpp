@@ -38,21 +38,29 @@ std::optional<T> readRecord(const char* file) {
     std::lock_guard lock(storeMutex());
     auto read = platform::unarchive(file);
     if (read.missing) return std::nullopt;
+    if (read.unreadable) {
+        // Not opened (no permission, a link, not a file): its content is unknown, so it is left alone
+        // and counts as nothing stored.
+        platform::logLine(std::string(file) + " could not be opened and was left alone");
+        return std::nullopt;
+    }
     std::optional<T> record;
     if (read.value) record = T::fields().fromArchive(*read.value);
     if (!record) {
         // A damaged or foreign file counts as nothing stored; it is removed so it cannot linger.
-        platform::logLine(std::string(file) + " could not be read and was removed");
-        platform::files().remove(file);
+        auto removed = platform::files().remove(file);
+        platform::logLine(std::string(file) + (removed ? " could not be read and was removed"
+                                                       : " could not be read, and removing it failed"));
     }
     return record;
 }
 
 template <class T>
-void writeRecord(const char* file, const T& record) {
+bool writeRecord(const char* file, const T& record) {
     std::lock_guard lock(storeMutex());
     auto outcome = platform::archive(file, T::fields().toArchive(record));
     if (!outcome) platform::logLine(std::string(file) + " could not be written");
+    return outcome.ok();
 }
 
 void removeRecord(const char* file) {
@@ -132,17 +140,18 @@ const platform::Fields<CartMessageMember>& CartMessageMember::fields() {
     return table;
 }
 
-void UserTool::addUser(const std::optional<LoginMember>& member) {
+bool UserTool::addUser(const std::optional<LoginMember>& member) {
     // Storing nothing would sign the merchant out silently; it changes nothing instead.
-    if (!member) return;
+    if (!member) return false;
     bool newMerchant;
     {
         std::lock_guard lock(storeMutex());
         auto previous = user();
         newMerchant = !previous || previous->userId != member->userId;
-        writeRecord(kUserFile, *member);
+        if (!writeRecord(kUserFile, *member)) return false;
     }
     if (newMerchant) bindAliasOf(*member);
+    return true;
 }
 
 std::optional<LoginMember> UserTool::user() { return readRecord<LoginMember>(kUserFile); }
@@ -188,6 +197,12 @@ void UserTool::logOut(LogOutCompletion completion) {
     if (defaults.contains(foundation::kUserImage)) defaults.remove(foundation::kUserImage);
     if (defaults.contains(foundation::kPwStr)) defaults.remove(foundation::kPwStr);
     defaults.synchronize();
+    // Kept copies of damaged files may still hold the digest or the record.
+    auto& files = platform::files();
+    for (std::string kept : {std::string(platform::Defaults::kFileName), std::string(kUserFile)}) {
+        kept += platform::Defaults::kBadSuffix;
+        if (auto removed = files.remove(kept); !removed) platform::logLine(removed.error());
+    }
     platform::notifications().post(foundation::kLogoutNotification);
     if (completion) completion(true);
 }
@@ -198,19 +213,24 @@ LoginOutcome UserTool::applyLoginReply(const ordered_json& sent, const ordered_j
     auto& defaults = platform::defaults();
     defaults.setText(foundation::kPhoneStr, phone);
     defaults.setText(foundation::kPwStr, password);
-    defaults.synchronize();
 
     LoginOutcome outcome;
+    // The silent log-in of the next launch needs both; a store that cannot keep them fails the log-in.
+    outcome.saved = defaults.synchronize().ok();
     outcome.record = LoginMember::fromReply(reply);
     outcome.record.phone = phone;
     outcome.userId = NSStringHelpers::nullWithStr(reply, "userId");
-    if (NSStringHelpers::nullWithStr(reply, "isOnlineSign") == "0") {
+    if (!outcome.saved) {
+        outcome.message = kRecordSaveFailed;
+    } else if (NSStringHelpers::nullWithStr(reply, "isOnlineSign") == "0") {
         // Not yet settled in: the agreement screen stores the record once the agreement is signed.
         outcome.isSettleIn = true;
         outcome.message = "入驻," + outcome.userId;
         outcome.shopType = NSStringHelpers::nullWithStr(reply, "shopType");
+    } else if (!writeRecord(kUserFile, outcome.record)) {
+        outcome.saved = false;
+        outcome.message = kRecordSaveFailed;
     } else {
-        writeRecord(kUserFile, outcome.record);
         bindAliasOf(outcome.record);
         outcome.message = NSStringHelpers::nullWithStr(reply, "desc");
     }
@@ -225,6 +245,10 @@ void UserTool::loginWithUserName(const std::optional<std::string>& phone, const 
         foundation::config().serviceHost() + foundation::kLoginPath, false, MVManageTool::tranformParameter(sent),
         [sent, complete](const ordered_json& reply) {
             auto outcome = applyLoginReply(sent, reply);
+            if (!outcome.saved) {
+                if (complete) complete(false, outcome.message, std::string(kCodeSaveFailed), std::nullopt);
+                return;
+            }
             if (complete) complete(true, outcome.message, outcome.shopType, outcome.record);
         },
         [complete](const std::string& message, const std::string& code) {

@@ -52,8 +52,16 @@ struct CartMessageMember {
     bool operator==(const CartMessageMember&) const = default;
 };
 
+// The failure a log-in, agreement or password reset reports when its record could not be stored.
+inline constexpr const char* kRecordSaveFailed = "登录信息保存失败";
+// The code that failure carries where a code is passed on (the silent log-in's completion).
+inline constexpr const char* kCodeSaveFailed = "-1";
+
 // What the log-in reply rule decided.
 struct LoginOutcome {
+    // False when the phone, digest or record could not be stored: the log-in failed, and message is
+    // kRecordSaveFailed.
+    bool saved = true;
     std::string message;
     std::optional<std::string> shopType;  // only for a merchant who still has to settle in
     LoginMember record;
@@ -68,8 +76,9 @@ public:
     static constexpr const char* kCartMessageFile = "cartMessage.data";
 
     // Archives the record; nothing happens without one. Binds the push alias to its userId when no record
-    // was stored or the stored one is another merchant's.
-    static void addUser(const std::optional<LoginMember>& member);
+    // was stored or the stored one is another merchant's. False when nothing was stored (no record, or
+    // the file could not be written); the caller reports that as its operation's failure.
+    static bool addUser(const std::optional<LoginMember>& member);
     static std::optional<LoginMember> user();
     static void removeUser();
 
@@ -84,6 +93,7 @@ public:
     static void setPushAlias(const std::string& alias);
 
     using LogOutCompletion = std::function<void(bool ok)>;
+    // Also removes the kept ".bad" copies of the defaults and the record, which may hold secrets.
     static void logOut(LogOutCompletion completion);
 
     // (ok, message, shop type or failure code, record)

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
+#include <cerrno>
+#include <mutex>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +15,28 @@ namespace platform {
 
 namespace {
 constexpr int kMaxMaskDepth = 256;
+
+// One line is one write(2) of its text and newline, under one lock for the whole process: lines of
+// several threads (and of several environments) never interleave.
+void writeStderrLine(std::string_view text) {
+    static std::mutex stderrMutex;
+    std::string out;
+    out.reserve(text.size() + 1);
+    out.append(text);
+    out.push_back('\n');
+    std::lock_guard lock(stderrMutex);
+    const char* p = out.data();
+    std::size_t left = out.size();
+    while (left > 0) {
+        ssize_t n = ::write(STDERR_FILENO, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;  // nowhere else to report it
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -33,7 +58,7 @@ void Log::line(std::string_view text) {
     if (sink) {
         sink(masked);
     } else {
-        std::cerr << masked << '\n';
+        writeStderrLine(masked);
     }
 }
 
@@ -175,7 +200,7 @@ void logLine(std::string_view text) {
     if (Environment* e = Environment::currentOrNull()) {
         e->log().line(text);
     } else {
-        std::cerr << text << '\n';
+        writeStderrLine(text);
     }
 }
 

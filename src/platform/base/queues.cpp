@@ -75,12 +75,12 @@ private:
     bool scheduled_ = false;
 };
 
-TimerPtr DispatchQueue::after(double seconds, Task task, std::source_location origin) {
+TimerPtr DispatchQueue::after(double seconds, Task task, platform::SourceLocation origin) {
     return owner_.runLoop().scheduleQueueTimer(shared_from_this(), seconds, 0, false,
                                                [task = std::move(task)](Timer&) { task(); }, origin);
 }
 
-TimerPtr DispatchQueue::makeTimer(double interval, Timer::Handler handler, std::source_location origin) {
+TimerPtr DispatchQueue::makeTimer(double interval, Timer::Handler handler, platform::SourceLocation origin) {
     return owner_.runLoop().scheduleQueueTimer(shared_from_this(), 0, interval, true, std::move(handler), origin);
 }
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <source_location>
+#include "platform/base/source_location.h"
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,11 +28,11 @@ public:
     const std::string& label() const { return label_; }
 
     // Runs task on this queue after `seconds` on the run loop's clock.
-    TimerPtr after(double seconds, Task task, std::source_location origin = std::source_location::current());
+    TimerPtr after(double seconds, Task task, platform::SourceLocation origin = platform::SourceLocation::current());
     // A dispatch timer on this queue: fires at once, then every `interval`, leeway 0.
     // Invalidate it (also from its own handler) to cancel.
     TimerPtr makeTimer(double interval, Timer::Handler handler,
-                       std::source_location origin = std::source_location::current());
+                       platform::SourceLocation origin = platform::SourceLocation::current());
 
 protected:
     friend class Queues;

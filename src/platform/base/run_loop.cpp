@@ -25,7 +25,7 @@ std::function<void(const std::string&)> gViolationHandler;
 // ---- Timer -------------------------------------------------------------------------------------
 
 Timer::Timer(Micros due, Micros interval, bool repeats, Handler handler, std::weak_ptr<DispatchQueue> target,
-             bool onQueue, std::uint64_t seq, std::source_location origin)
+             bool onQueue, std::uint64_t seq, platform::SourceLocation origin)
     : due_(due),
       interval_(interval),
       repeats_(repeats),
@@ -104,7 +104,7 @@ void RunLoop::post(Task fn) {
 }
 
 TimerPtr RunLoop::addTimer(Micros due, Micros interval, bool repeats, Timer::Handler handler,
-                           const std::shared_ptr<DispatchQueue>& target, bool onQueue, std::source_location origin) {
+                           const std::shared_ptr<DispatchQueue>& target, bool onQueue, platform::SourceLocation origin) {
     if (repeats && interval < kMinimumInterval) interval = kMinimumInterval;
     TimerPtr timer;
     bool scheduled = false;
@@ -127,19 +127,19 @@ TimerPtr RunLoop::addTimer(Micros due, Micros interval, bool repeats, Timer::Han
     return timer;
 }
 
-TimerPtr RunLoop::postAfter(double seconds, Task fn, std::source_location origin) {
+TimerPtr RunLoop::postAfter(double seconds, Task fn, platform::SourceLocation origin) {
     return addTimer(clock_.now() + secondsToMicros(seconds), 0, false,
                     [fn = std::move(fn)](Timer&) { fn(); }, nullptr, false, origin);
 }
 
-TimerPtr RunLoop::scheduleTimer(double interval, bool repeats, Timer::Handler handler, std::source_location origin) {
+TimerPtr RunLoop::scheduleTimer(double interval, bool repeats, Timer::Handler handler, platform::SourceLocation origin) {
     Micros step = secondsToMicros(interval);
     return addTimer(clock_.now() + step, step, repeats, std::move(handler), nullptr, false, origin);
 }
 
 TimerPtr RunLoop::scheduleQueueTimer(const std::shared_ptr<DispatchQueue>& queue, double firstDelay,
                                      double interval, bool repeats, Timer::Handler handler,
-                                     std::source_location origin) {
+                                     platform::SourceLocation origin) {
     return addTimer(clock_.now() + secondsToMicros(firstDelay), secondsToMicros(interval), repeats,
                     std::move(handler), queue, true, origin);
 }

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <source_location>
+#include "platform/base/source_location.h"
 #include <string>
 #include <thread>
 #include <utility>
@@ -44,7 +44,7 @@ public:
     std::string origin() const;
 
     Timer(Micros due, Micros interval, bool repeats, Handler handler, std::weak_ptr<DispatchQueue> target,
-          bool onQueue, std::uint64_t seq, std::source_location origin);
+          bool onQueue, std::uint64_t seq, platform::SourceLocation origin);
 
 private:
     friend class RunLoop;
@@ -58,7 +58,7 @@ private:
     bool onQueue_;
     bool onQueueRunning_ = false;  // a queue handler is dispatched or running; fires meanwhile coalesce
     std::uint64_t seq_;
-    std::source_location origin_;
+    platform::SourceLocation origin_;
     std::string label_;
 };
 
@@ -78,14 +78,14 @@ public:
     // The timers below remember where they were scheduled (`origin`, the caller unless a wrapper
     // passes its own caller on).
     // Runs fn after `seconds` on the clock; invalidate the timer to cancel.
-    TimerPtr postAfter(double seconds, Task fn, std::source_location origin = std::source_location::current());
+    TimerPtr postAfter(double seconds, Task fn, platform::SourceLocation origin = platform::SourceLocation::current());
     // A main-thread timer: first fire after `interval`, then every `interval` when repeating.
     TimerPtr scheduleTimer(double interval, bool repeats, Timer::Handler handler,
-                           std::source_location origin = std::source_location::current());
+                           platform::SourceLocation origin = platform::SourceLocation::current());
     // A timer whose handler runs on a dispatch queue (see DispatchQueue::makeTimer / after).
     TimerPtr scheduleQueueTimer(const std::shared_ptr<DispatchQueue>& queue, double firstDelay, double interval,
                                 bool repeats, Timer::Handler handler,
-                                std::source_location origin = std::source_location::current());
+                                platform::SourceLocation origin = platform::SourceLocation::current());
 
     // Production: runs until stop().
     void run();
@@ -130,7 +130,7 @@ private:
     };
 
     TimerPtr addTimer(Micros due, Micros interval, bool repeats, Timer::Handler handler,
-                      const std::shared_ptr<DispatchQueue>& target, bool onQueue, std::source_location origin);
+                      const std::shared_ptr<DispatchQueue>& target, bool onQueue, platform::SourceLocation origin);
     bool runTasks();
     // pump(), but giving up while queue work is still running once `deadline` passes or `done()`
     // holds; returns whether everything settled.

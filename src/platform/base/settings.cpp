@@ -11,6 +11,7 @@
 namespace platform {
 
 namespace {
+// Recurses once per level; the file was refused when deeper than kMaxSettingsDepth.
 void flatten(const nlohmann::json& value, const std::string& prefix, std::map<std::string, std::string>& out) {
     if (value.is_object()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
@@ -41,7 +42,22 @@ Settings::Settings(std::string envPrefix, std::optional<std::filesystem::path> f
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
-    auto parsed = nlohmann::json::parse(buffer.str(), nullptr, false);
+    // Values nested too deep are not kept while parsing (the parser itself does not recurse), so
+    // nothing after it recurses deeper than the limit.
+    bool tooDeep = false;
+    auto parsed = nlohmann::json::parse(
+        buffer.str(),
+        [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth <= kMaxSettingsDepth) return true;
+            tooDeep = true;
+            return false;
+        },
+        false);
+    if (tooDeep) {
+        fileError_ = "settings file " + file->string() + " nests deeper than " + std::to_string(kMaxSettingsDepth) +
+                     " levels";
+        return;
+    }
     if (parsed.is_discarded() || !parsed.is_object()) {
         fileError_ = "settings file " + file->string() + " is not a JSON object";
         return;

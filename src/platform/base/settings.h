@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// Deepest nesting a settings file may have: the JSON parser's own limit (kMaxJsonDepth).
+inline constexpr int kMaxSettingsDepth = 256;
+
 class Settings {
 public:
     // envPrefix: "APP_" makes "http.idleTimeout" readable from APP_HTTP_IDLETIMEOUT.

@@ -197,6 +197,10 @@ std::optional<double> ArchiveValue::asNumber() const {
     return std::nullopt;
 }
 
+bool ArchiveValue::Object::operator==(const Object& other) const {
+    return className == other.className && fields == other.fields;
+}
+
 int ArchiveValue::depth() const {
     int deepest = 0;
     if (auto* items = asArray()) {
@@ -269,6 +273,7 @@ Unarchived unarchive(Environment& env, std::string_view name) {
     if (!read) {
         Unarchived u;
         u.missing = read.missing;
+        u.unreadable = !read.missing;
         u.error = read.missing ? "no archive \"" + std::string(name) + "\"" : read.error;
         if (!read.missing) env.log().line("archive " + std::string(name) + " unreadable: " + read.error);
         return u;

@@ -35,7 +35,9 @@ public:
         const ArchiveValue* find(std::string_view name) const;
         // Replaces the field's value, or appends the field.
         void set(std::string name, ArchiveValue value);
-        bool operator==(const Object&) const = default;
+        // Written out in archive.cpp: a defaulted one here would compare ArchiveValue while it is
+        // still incomplete, which clang refuses.
+        bool operator==(const Object& other) const;
     };
     enum class Kind { null, boolean, integer, number, text, bytes, array, object };
 
@@ -83,6 +85,9 @@ struct Unarchived {
     std::optional<ArchiveValue> value;
     std::string error;  // empty when value is present
     bool missing = false;  // no file at all: the ordinary "nothing stored" case
+    // The file is there but could not be read (no permission, not a regular file): its content is
+    // unknown, so it must not be treated as damaged.
+    bool unreadable = false;
     explicit operator bool() const { return value.has_value(); }
 };
 

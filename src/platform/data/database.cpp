@@ -154,7 +154,12 @@ int Database::changes() const { return db_.getChanges(); }
 std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const std::filesystem::path& file) {
     std::shared_ptr<DatabaseQueue> queue(new DatabaseQueue());
     struct stat st {};
-    bool existed = ::stat(file.c_str(), &st) == 0;
+    bool existed = ::lstat(file.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
+        // SQLite would follow a link, and block on a FIFO's first read.
+        queue->openError_ = "cannot open database " + file.string() + ": not a regular file";
+        return queue;
+    }
     try {
         queue->db_ = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         if (!existed) ::chmod(file.c_str(), 0600);

@@ -43,39 +43,42 @@ void Defaults::load() {
     auto& folder = files_->documents();
     auto read = folder.read(kFileName);
     if (!read && read.missing) return;
-    std::string reason;
     if (!read) {
-        reason = read.error;
-    } else {
-        auto decoded = decodeArchive(*read.bytes);
-        const ArchiveValue::Object* root = decoded.value ? decoded.value->asObject() : nullptr;
-        if (!decoded) {
-            reason = decoded.error;
-        } else if (!root || root->className != kStoreClass) {
-            reason = "not a defaults store";
-        } else {
-            for (const auto& [key, value] : root->fields) {
-                switch (value.kind()) {
-                    case ArchiveValue::Kind::boolean:
-                    case ArchiveValue::Kind::integer:
-                    case ArchiveValue::Kind::number:
-                    case ArchiveValue::Kind::text:
-                    case ArchiveValue::Kind::bytes: values_[key] = value; break;
-                    default: break;
-                }
-            }
-            return;
-        }
+        // Never seen, so not known to be damaged (no permission, not a file): left where it is.
+        loadError_ = read.error;
+        note("defaults: cannot read the store (" + read.error + "); starting empty, the file is left alone");
+        return;
     }
-    // Start empty, but keep what was there for whoever wants to look at it.
+    std::string reason;
+    auto decoded = decodeArchive(*read.bytes);
+    const ArchiveValue::Object* root = decoded.value ? decoded.value->asObject() : nullptr;
+    if (!decoded) {
+        reason = decoded.error;
+    } else if (!root || root->className != kStoreClass) {
+        reason = "not a defaults store";
+    } else {
+        for (const auto& [key, value] : root->fields) {
+            switch (value.kind()) {
+                case ArchiveValue::Kind::boolean:
+                case ArchiveValue::Kind::integer:
+                case ArchiveValue::Kind::number:
+                case ArchiveValue::Kind::text:
+                case ArchiveValue::Kind::bytes: values_[key] = value; break;
+                default: break;
+            }
+        }
+        return;
+    }
+    // Read and found damaged: start empty, but keep what was there for whoever wants to look at it.
     loadError_ = reason;
     auto path = *folder.pathFor(kFileName);
     auto bad = path;
-    bad += ".bad";
+    bad += kBadSuffix;
     std::error_code ec;
     std::filesystem::rename(path, bad, ec);
-    note("defaults: unreadable store (" + reason + "), kept as " + bad.filename().string() +
-            (ec ? " failed: " + ec.message() : std::string()));
+    note("defaults: unreadable store (" + reason + "), " +
+         (ec ? "could not be kept as " + bad.filename().string() + ": " + ec.message()
+             : "kept as " + bad.filename().string()));
 }
 
 const ArchiveValue* Defaults::findLocked(std::string_view key) const {

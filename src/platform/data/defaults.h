@@ -3,7 +3,8 @@
 // written through at once, atomically, to one file in the documents folder, so a crash or a new
 // environment over the same folder finds the last value. Safe to use from any thread.
 //
-// An unreadable file gives an empty store; the file is kept beside it as "<file>.bad".
+// A damaged file gives an empty store; the file is kept beside it as "<file>.bad". A file that
+// cannot be opened (no permission, not a regular file) also gives an empty store, and is left alone.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,6 +26,8 @@ class Defaults {
 public:
     using Bytes = std::vector<std::uint8_t>;
     static constexpr const char* kFileName = "defaults.archive";
+    // A damaged store is kept beside the new one under its name and this suffix.
+    static constexpr const char* kBadSuffix = ".bad";
 
     static std::shared_ptr<Defaults> create(Environment& env);
     // Loads the store kept in the documents folder of `files`.

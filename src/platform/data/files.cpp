@@ -118,6 +118,9 @@ Outcome FileFolder::writeLocked(std::string_view name, const std::uint8_t* data,
     auto target = pathFor(name);
     if (!target) return Outcome::failure("refused file name \"" + std::string(name) + "\"");
     if (auto made = makeFolder(dir_); !made) return made;
+    if (writeFault_ && writeFault_(name)) {
+        return Outcome::failure("cannot create a file in " + dir_.string() + ": " + errnoText(EROFS));
+    }
 
     std::string temp = (dir_ / ("." + std::string(name) + ".tmp-XXXXXX")).string();
     int fd = ::mkstemp(temp.data());
@@ -148,10 +151,14 @@ FileRead FileFolder::read(std::string_view name, std::size_t cap) const {
         result.error = "refused file name \"" + std::string(name) + "\"";
         return result;
     }
-    int fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO planted under the name would block the open forever; a link is
+    // refused, so another file cannot be read in the name of ours.
+    int fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
-        result.missing = errno == ENOENT;
-        result.error = "cannot open " + target->string() + ": " + errnoText(errno);
+        int err = errno;
+        result.missing = err == ENOENT;
+        result.error = err == ELOOP ? target->string() + " is a link, not a file"
+                                    : "cannot open " + target->string() + ": " + errnoText(err);
         return result;
     }
     struct stat st {};
@@ -203,7 +210,7 @@ bool FileFolder::exists(std::string_view name) const {
     auto target = pathFor(name);
     if (!target) return false;
     struct stat st {};
-    return ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::lstat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 Outcome FileFolder::remove(std::string_view name) {

@@ -28,6 +28,8 @@ struct FileRead {
     std::optional<std::vector<std::uint8_t>> bytes;
     std::string error;     // empty when bytes are present
     bool missing = false;  // the file does not exist
+    // Any other failure (no permission, a link, a FIFO, a folder, too large) means the content was
+    // never seen: it is not known to be damaged.
     explicit operator bool() const { return bytes.has_value(); }
 };
 
@@ -44,6 +46,7 @@ public:
 
     Outcome write(std::string_view name, std::span<const std::uint8_t> bytes);
     Outcome write(std::string_view name, std::string_view bytes);
+    // Refuses links, and anything but a regular file, without blocking on it.
     FileRead read(std::string_view name, std::size_t cap = kDefaultReadCap) const;
     bool exists(std::string_view name) const;
     // Succeeds when the file is gone afterwards, including when it never existed.
@@ -58,12 +61,19 @@ public:
         std::lock_guard lock(mutex_);
         removeFault_ = std::move(hook);
     }
+    // Tests: while the hook answers yes for a name, writing that file fails as on a read-only folder
+    // (running as root, a folder's mode does not stop a write).
+    void setWriteFaultHook(std::function<bool(std::string_view name)> hook) {
+        std::lock_guard lock(mutex_);
+        writeFault_ = std::move(hook);
+    }
 
 private:
     Outcome writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size);
     std::filesystem::path dir_;
     std::mutex mutex_;
     std::function<bool(std::string_view)> removeFault_;
+    std::function<bool(std::string_view)> writeFault_;
 };
 
 class Files {

@@ -7,7 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/settings.h"
+
 namespace platform {
+
+static_assert(kMaxSettingsDepth == kMaxJsonDepth, "the settings file and replies share one nesting limit");
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -61,11 +62,21 @@ bool convert(plist_t node, Json& out, int depth, std::string& error) {
             out = d;
             return true;
         }
-        case PLIST_STRING:
+        case PLIST_STRING: {
+            // The library's copying getter asserts (aborts) on a NUL inside the text; this one takes
+            // the length, so such a text is a read failure instead.
+            std::uint64_t length = 0;
+            const char* s = plist_get_string_ptr(node, &length);
+            if (s && std::strlen(s) != length) {
+                error = "property list text holds a NUL character";
+                return false;
+            }
+            out = s ? std::string(s, length) : std::string();
+            return true;
+        }
         case PLIST_KEY: {
             char* s = nullptr;
-            if (plist_get_node_type(node) == PLIST_STRING) plist_get_string_val(node, &s);
-            else plist_get_key_val(node, &s);
+            plist_get_key_val(node, &s);
             out = s ? std::string(s) : std::string();
             std::free(s);
             return true;
@@ -130,6 +141,60 @@ bool convert(plist_t node, Json& out, int depth, std::string& error) {
     return false;
 }
 
+std::uint64_t bigEndian(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+// Whether a binary list holds a text or key the library cannot hand out: a NUL inside (its getters
+// assert on that, aborting the process) or a lone UTF-16 surrogate. Walks the offset table; a list
+// whose tables do not add up is left to the library, which refuses it.
+bool binaryHoldsBadText(std::span<const std::uint8_t> b) {
+    constexpr std::size_t kTrailer = 32;
+    if (b.size() < 8 + kTrailer) return false;
+    const std::uint8_t* t = b.data() + b.size() - kTrailer;
+    const std::size_t offsetSize = t[6];
+    const std::uint64_t count = bigEndian(t + 8, 8);
+    const std::uint64_t table = bigEndian(t + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || table >= b.size() || count > (b.size() - table) / offsetSize) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t at = bigEndian(b.data() + table + i * offsetSize, offsetSize);
+        if (at >= b.size()) continue;
+        const std::uint8_t marker = b[at];
+        const int kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6 && kind != 0x7) continue;  // ASCII, UTF-16, UTF-8 texts
+        std::uint64_t length = marker & 0x0F;
+        std::uint64_t start = at + 1;
+        if (length == 0x0F) {
+            if (start >= b.size() || (b[start] >> 4) != 0x1) continue;
+            const std::size_t size = std::size_t{1} << (b[start] & 0x0F);
+            if (size > 8 || start + 1 + size > b.size()) continue;
+            length = bigEndian(b.data() + start + 1, size);
+            start += 1 + size;
+        }
+        const std::uint64_t unit = kind == 0x6 ? 2 : 1;
+        if (length > (b.size() - start) / unit) continue;
+        const std::uint8_t* p = b.data() + start;
+        if (unit == 1) {
+            if (std::memchr(p, 0, length)) return true;
+            continue;
+        }
+        for (std::uint64_t k = 0; k < length; ++k) {
+            const std::uint32_t u = (p[2 * k] << 8) | p[2 * k + 1];
+            if (u == 0) return true;
+            if (u >= 0xD800 && u <= 0xDBFF) {
+                const std::uint32_t next = k + 1 < length ? (p[2 * k + 2] << 8) | p[2 * k + 3] : 0;
+                if (next < 0xDC00 || next > 0xDFFF) return true;
+                ++k;
+            } else if (u >= 0xDC00 && u <= 0xDFFF) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 JsonResult readPropertyList(std::span<const std::uint8_t> bytes) {
@@ -140,6 +205,19 @@ JsonResult readPropertyList(std::span<const std::uint8_t> bytes) {
     }
     if (bytes.size() > kMaxPlistBytes) {
         result.error = "property list larger than " + std::to_string(kMaxPlistBytes) + " bytes";
+        return result;
+    }
+    // NUL is no character of XML; refused before the library sees it (its getters abort on a NUL
+    // inside a key or text). The binary form's texts are checked through its object table.
+    constexpr std::string_view kBinaryMagic = "bplist";
+    const bool binary = bytes.size() >= kBinaryMagic.size() &&
+                        std::memcmp(bytes.data(), kBinaryMagic.data(), kBinaryMagic.size()) == 0;
+    if (!binary && std::memchr(bytes.data(), 0, bytes.size())) {
+        result.error = "property list holds a NUL byte";
+        return result;
+    }
+    if (binary && binaryHoldsBadText(bytes)) {
+        result.error = "property list text holds a NUL character or a lone surrogate";
         return result;
     }
     plist_t root = nullptr;

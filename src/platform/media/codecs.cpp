@@ -152,12 +152,63 @@ std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size)
     return pixels;
 }
 
+int countGifFrames(const std::uint8_t* data, std::size_t size) {
+    if (!data || size < 13) return -1;
+    const int screenWidth = data[6] | (data[7] << 8);
+    const int screenHeight = data[8] | (data[9] << 8);
+    std::size_t at = 13;  // header and logical screen descriptor
+    if (data[10] & 0x80) at += 3u * (2u << (data[10] & 0x07));  // global colour table
+    // Sub-blocks: a length byte and that many bytes, until a zero length.
+    auto skipSubBlocks = [&](std::size_t& p) {
+        while (p < size && data[p] != 0) p += 1u + data[p];
+        if (p >= size) return false;
+        ++p;
+        return true;
+    };
+    int frames = 0;
+    while (at < size) {
+        const std::uint8_t block = data[at];
+        if (block == 0x3B) return frames;  // trailer
+        if (block == 0x21) {               // extension: label, then sub-blocks
+            if (at + 2 >= size) return -1;
+            // The decoder reads a graphic control block as exactly four bytes, whatever it says.
+            if (data[at + 1] == 0xF9 && data[at + 2] != 4) return -1;
+            at += 2;
+            if (!skipSubBlocks(at)) return -1;
+        } else if (block == 0x2C) {  // image: descriptor, local colour table, LZW size, sub-blocks
+            if (at + 11 > size) return -1;
+            const int x = data[at + 1] | (data[at + 2] << 8);
+            const int y = data[at + 3] | (data[at + 4] << 8);
+            const int w = data[at + 5] | (data[at + 6] << 8);
+            const int h = data[at + 7] | (data[at + 8] << 8);
+            if (w == 0 || h == 0 || x + w > screenWidth || y + h > screenHeight) return -1;
+            const std::uint8_t flags = data[at + 9];
+            at += 10;
+            if (flags & 0x80) at += 3u * (2u << (flags & 0x07));
+            if (at >= size || data[at] < 2 || data[at] > 8) return -1;  // LZW minimum code size
+            at += 1;
+            if (!skipSubBlocks(at)) return -1;
+            ++frames;
+        } else {
+            return -1;
+        }
+    }
+    return frames;  // no trailer: the decoder stops at the end as well
+}
+
 std::optional<GifAnimation> decodeGif(const std::uint8_t* data, std::size_t size) {
     if (!data || !fitsInt(size)) return std::nullopt;
     const int length = static_cast<int>(size);
     int width = 0, height = 0, components = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &components)) return std::nullopt;
     if (!withinImageLimits(width, height)) return std::nullopt;
+    // The decoder is trusted only with a sound structure, and only as far as its whole-animation
+    // buffer stays small.
+    const int counted = countGifFrames(data, size);
+    if (counted < 1 || counted > kMaxGifFrames ||
+        static_cast<std::int64_t>(width) * height * counted > kMaxGifPixels) {
+        return std::nullopt;
+    }
     int* delays = nullptr;
     int frameCount = 0;
     stbi_uc* decoded =

@@ -37,6 +37,15 @@ struct GifAnimation {
     std::vector<Pixels> frames;
     std::vector<double> delays;  // seconds
 };
+// The decoder holds every frame at once and grows its buffer frame by frame (copying all earlier
+// frames each time), so an animation is refused before decoding when its frames together pass these.
+inline constexpr std::int64_t kMaxGifPixels = 4'000'000;
+inline constexpr int kMaxGifFrames = 300;
+// Frames of a GIF, counted from its block structure without decoding; -1 when the structure is not
+// sound (a block that does not add up, a frame outside the screen or of no size, a graphic control
+// block that is not four bytes, a bad LZW code size). Only a sound GIF goes to the decoder, whose
+// memory safety on malformed input has not held up under fuzzing.
+int countGifFrames(const std::uint8_t* data, std::size_t size);
 std::optional<GifAnimation> decodeGif(const std::uint8_t* data, std::size_t size);
 
 // JPEG at quality 0–1 (mapped to 1–100). Alpha is dropped over black, so transparent pixels turn black.

@@ -720,6 +720,8 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     idle = std::min(idle, kLongestLimit);
     double overall = impl_->settings.number(kHttpOverallLimitSetting, kDefaultOverallLimit);
     if (!(overall > 0)) overall = kDefaultOverallLimit;
+    // A request's own limit can only shorten the setting's.
+    if (request.overallLimit && *request.overallLimit > 0) overall = std::min(overall, *request.overallLimit);
     overall = std::min(overall, kLongestLimit);
     std::int64_t cap = impl_->settings.integer(kHttpReplyCapSetting, kDefaultReplyCap);
     if (cap <= 0) cap = kDefaultReplyCap;

@@ -72,6 +72,8 @@ struct HttpRequest {
     std::vector<std::string> acceptedContentTypes = defaultAcceptedContentTypes();
     // Seconds without data moving before the request fails with a time-out; absent: "http.idleTimeout".
     std::optional<double> idleTimeout;
+    // Seconds for the whole transfer, whatever trickles in; the shorter of this and "http.overallLimit".
+    std::optional<double> overallLimit;
     bool followRedirects = true;
 
     // "application/json", "text/html", "text/javascript", "text/json", "text/plain".

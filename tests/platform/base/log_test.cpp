@@ -1,5 +1,12 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -91,6 +98,60 @@ TEST_F(LogTest, DeepJsonIsMaskedWithoutRecursingForever) {
     }
     EXPECT_LE(depth, 258);
     EXPECT_EQ(*at, "***");  // beyond the depth limit nothing is shown
+}
+
+}  // namespace
+
+namespace {
+
+// Points the process's stderr at a file for the life of the object.
+class StderrToFile {
+public:
+    explicit StderrToFile(const std::filesystem::path& file) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StderrToFile() {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+
+private:
+    int saved_ = -1;
+};
+
+TEST_F(LogTest, LinesOfManyThreadsReachStderrWhole) {
+    log().setSink({});
+    auto file = tempDir() / "stderr.txt";
+    constexpr int kThreads = 8;
+    constexpr int kLines = 200;
+    {
+        StderrToFile redirect(file);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([this, t] {
+                std::string text(2000, static_cast<char>('a' + t));
+                for (int i = 0; i < kLines; ++i) {
+                    // Both ways a line reaches stderr: through the environment's log and without one.
+                    if (i % 2) log().line(text);
+                    else platform::logLine(text);
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+    }
+    std::ifstream in(file);
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        ++count;
+        ASSERT_EQ(line.size(), 2000u) << "line " << count << " was torn";
+        ASSERT_EQ(line.find_first_not_of(line[0]), std::string::npos) << "line " << count << " mixes threads";
+    }
+    EXPECT_EQ(count, kThreads * kLines);
 }
 
 }  // namespace

@@ -99,3 +99,35 @@ TEST_F(SettingsTest, KeysListNamesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsTest, AFileNestedDeeperThanTheParsersLimitIsRefusedNotFollowed) {
+    struct Case {
+        const char* label;
+        std::string text;
+        bool refused;
+    };
+    auto nested = [](int levels, const std::string& open, const std::string& close) {
+        std::string text = "{\"a\":";
+        for (int i = 0; i < levels; ++i) text += open;
+        text += "1";
+        for (int i = 0; i < levels; ++i) text += close;
+        return text + "}";
+    };
+    const Case cases[] = {
+        {"5000 nested arrays", nested(5000, "[", "]"), true},
+        {"10000 nested objects", nested(10000, "{\"k\":", "}"), true},
+        {"200 levels", nested(200, "{\"k\":", "}"), false},
+    };
+    for (const auto& c : cases) {
+        Settings settings("", writeFile("deep.json", c.text), {});
+        EXPECT_EQ(settings.fileError().has_value(), c.refused) << c.label;
+        if (c.refused) {
+            EXPECT_NE(settings.fileError()->find("deeper than 256"), std::string::npos) << c.label;
+            EXPECT_TRUE(settings.keys().empty()) << c.label;
+        }
+    }
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/data/defaults.h"
 #include "platform/data/files.h"
 #include "support/environment_fixture.h"
+#include "support/planted.h"
 
 namespace {
 
@@ -163,6 +166,34 @@ TEST_F(DefaultsTest, IsSafeFromGlobalQueues) {
     restartEnvironment();
     EXPECT_EQ(platform::defaults().keys().size(), 200u);
     EXPECT_EQ(platform::defaults().integer("k7-24"), 724);
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::Planted;
+
+TEST_F(DefaultsTest, AStoreThatCannotBeOpenedStartsEmptyWithoutBlockingAndIsLeftAlone) {
+    defaults().setText("kept", "value");
+    fs::path saved = tempDir() / "saved.archive";
+    fs::copy_file(storeFile(), saved);
+    for (Planted kind : testsupport::kAllPlanted) {
+        if (testsupport::skipsAsRoot(kind)) continue;
+        testsupport::plant(kind, storeFile(), saved);
+        std::unique_ptr<Defaults> loaded;
+        auto files = environment().getShared<platform::Files>();
+        ASSERT_TRUE(testsupport::endsWithin(
+            std::chrono::seconds(5), [&] { loaded = std::make_unique<Defaults>(files); }, storeFile()))
+            << nameOf(kind) << ": the load blocked";
+        EXPECT_FALSE(loaded->contains("kept")) << nameOf(kind);
+        EXPECT_FALSE(loaded->loadError().empty()) << nameOf(kind);
+        // Never seen, so not known to be damaged: not moved aside as ".bad".
+        fs::path bad = storeFile();
+        bad += Defaults::kBadSuffix;
+        EXPECT_FALSE(fs::exists(bad)) << nameOf(kind);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(storeFile()))) << nameOf(kind);
+    }
 }
 
 }  // namespace

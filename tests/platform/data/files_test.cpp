@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/base/queues.h"
 #include "platform/data/files.h"
 #include "support/environment_fixture.h"
+#include "support/planted.h"
 
 namespace {
 
@@ -177,6 +179,37 @@ TEST_F(FilesTest, WritesFromGlobalQueuesNeverTearAFile) {
     EXPECT_TRUE(shared == a || shared == b);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(fileText(documents() / ("own-" + std::to_string(i))), std::to_string(i));
     EXPECT_EQ(entries(documents()).size(), 41u);
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::Planted;
+
+TEST_F(FilesTest, WhatIsNoFileUnderADataNameIsRefusedWithoutBlocking) {
+    ASSERT_TRUE(files().write("other", std::string_view("another file's text")));
+    for (Planted kind : testsupport::kAllPlanted) {
+        if (testsupport::skipsAsRoot(kind)) continue;
+        auto at = documents() / "user.data";
+        testsupport::plant(kind, at, documents() / "other");
+        platform::FileRead read;
+        ASSERT_TRUE(testsupport::endsWithin(std::chrono::seconds(5), [&] { read = files().read("user.data"); }, at))
+            << nameOf(kind) << ": the read blocked";
+        EXPECT_FALSE(read) << nameOf(kind);
+        EXPECT_FALSE(read.missing) << nameOf(kind);
+        EXPECT_FALSE(read.error.empty()) << nameOf(kind);
+        EXPECT_FALSE(files().exists("user.data")) << nameOf(kind);
+        // Writing replaces the planted thing with a file of ours (a folder cannot be replaced) and
+        // never writes through a link.
+        if (kind == Planted::Folder) {
+            EXPECT_FALSE(files().write("user.data", std::string_view("ours")));
+            continue;
+        }
+        ASSERT_TRUE(files().write("user.data", std::string_view("ours"))) << nameOf(kind);
+        EXPECT_EQ(fileText(at), "ours") << nameOf(kind);
+        EXPECT_EQ(fileText(documents() / "other"), "another file's text") << nameOf(kind);
+    }
 }
 
 }  // namespace

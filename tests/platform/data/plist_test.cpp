@@ -94,6 +94,21 @@ TEST(PropertyList, UnreadableListsAreAbsentWithAReason) {
     EXPECT_NE(missing.error.find("/nonexistent/Info.plist"), std::string::npos);
 }
 
+TEST(PropertyList, ANulInsideATextOrKeyIsAReadFailureNotAnAbort) {
+    const std::string head = R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)";
+    const std::string tail = "</dict></plist>";
+    const std::string cases[] = {
+        head + "<key>k</key><string>a" + std::string(1, '\0') + "b</string>" + tail,
+        head + "<key>k" + std::string(1, '\0') + "z</key><string>ab</string>" + tail,
+        head + "<key>k</key><array><string>" + std::string(1, '\0') + "</string></array>" + tail,
+    };
+    for (const auto& text : cases) {
+        auto read = platform::readPropertyList(std::vector<std::uint8_t>(text.begin(), text.end()));
+        EXPECT_FALSE(read);
+        EXPECT_NE(read.error.find("NUL"), std::string::npos) << read.error;
+    }
+}
+
 TEST(PropertyList, ReadsFromAFile) {
     auto dir = testsupport::makeTempDir("plist");
     std::ofstream(dir / "Forms.plist") << testsupport::xmlPlist(Json::array({Json{{"b", "1"}, {"a", "2"}}}));

@@ -197,6 +197,31 @@ TEST_F(ImageTest, TruncatedCorruptOrOversizedDataGivesNone) {
     EXPECT_TRUE(decodeJpeg(jpeg.data(), jpeg.size()));
 }
 
+TEST_F(ImageTest, AGifIsRefusedBeforeDecodingWhenItsFramesTogetherPassTheLimit) {
+    // The decoder copies every earlier frame for each new one: thousands of frames would take minutes.
+    auto gifOf = [](int side, int frames) {
+        testsupport::GifDescription gif;
+        gif.width = gif.height = side;
+        gif.palette = {0xFF0000, 0x0000FF};
+        for (int i = 0; i < frames; ++i) {
+            gif.frames.emplace_back(static_cast<std::size_t>(side * side), static_cast<std::uint8_t>(i % 2));
+            gif.delaysCs.push_back(10);
+        }
+        return testsupport::makeGif(gif);
+    };
+    struct Case {
+        int side, frames;
+        bool decoded;
+    };
+    for (const Case& c : {Case{4, 2, true}, Case{100, 300, true}, Case{4, platform::kMaxGifFrames + 1, false},
+                          Case{1000, 5, false}}) {
+        auto bytes = gifOf(c.side, c.frames);
+        EXPECT_EQ(platform::countGifFrames(bytes.data(), bytes.size()), c.frames);
+        EXPECT_EQ(platform::decodeGif(bytes.data(), bytes.size()).has_value(), c.decoded)
+            << c.side << "x" << c.side << " x " << c.frames;
+    }
+}
+
 TEST_F(ImageTest, ImageLimitsAtTheirEdges) {
     struct Case {
         std::int64_t w, h;

@@ -394,6 +394,26 @@ TEST_F(HttpClientTest, TricklingPeerIsNotIdleButMeetsTheOverallLimit) {
     EXPECT_EQ(kindOf(run(request)), "timeout");
 }
 
+TEST_F(HttpClientTest, ARequestsOwnOverallLimitShortensTheSettingsButNeverLengthensIt) {
+    setSetting("http.idleTimeout", "5");
+    setSetting("http.overallLimit", "300");
+    server.setDefault("/trickle", Answer::trickle(1, Millis(100), 0, "text/plain"));
+    auto request = post("/trickle");
+    request.mode = HttpReplyMode::Bytes;
+    request.overallLimit = 1;
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(kindOf(run(request)), "timeout");
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(took, 0.9);
+    EXPECT_LT(took, 3.0);
+
+    setSetting("http.overallLimit", "1");
+    request.overallLimit = 300;
+    started = std::chrono::steady_clock::now();
+    EXPECT_EQ(kindOf(run(request)), "timeout");
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 3.0);
+}
+
 TEST_F(HttpClientTest, ReplyOverTheCapIsTooLarge) {
     setSetting("http.replyCap", "4096");
     server.enqueue("/big", Answer::filled(4097, "application/json"));

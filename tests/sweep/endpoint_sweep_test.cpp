@@ -1,0 +1,162 @@
+// Every endpoint the app calls, against a server in every fault mode: each call ends in exactly one
+// callback, on the main queue, with the failure the service client promises, within its time limit.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "account/endpoints.h"
+#include "foundation/config/app_config.h"
+#include "foundation/service_client/endpoints.h"
+#include "foundation/service_client/manage_tool.h"
+#include "platform/base/queues.h"
+#include "platform/base/settings.h"
+#include "platform/net/http_client.h"
+#include "support/environment_fixture.h"
+#include "support/fake_server.h"
+#include "sweep/endpoint_catalogue.h"
+#include "sweep/fault_modes.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+using sweep::Endpoint;
+using sweep::FaultMode;
+
+// How each heading of the endpoints.h files is called. A new heading needs a line here.
+enum class Call { SignedPost, Upload, NotAServiceCall };
+struct SectionCall {
+    const char* host;  // the setting of its base address
+    Call call;
+};
+const std::map<std::string, SectionCall>& sectionCalls() {
+    static const std::map<std::string, SectionCall> calls = {
+        {"Service API", {foundation::kServiceHostSetting, Call::SignedPost}},
+        {"Wholesale platform", {foundation::kWholesaleHostSetting, Call::SignedPost}},
+        {"Image host", {foundation::kImageHostSetting, Call::Upload}},
+        // Pages a web view loads: the screen sweep opens the screens that show them.
+        {"H5 pages", {foundation::kH5HostSetting, Call::NotAServiceCall}},
+    };
+    return calls;
+}
+
+// "/..." constants in src/ that are no path on a server, each with why.
+const std::map<std::string, std::string>& notServerPaths() {
+    static const std::map<std::string, std::string> names = {
+        {"kCompleteRPCURLPath", "the web view's own page-complete signal, never sent anywhere"},
+    };
+    return names;
+}
+
+sweep::Catalogue catalogue() { return sweep::readCatalogue(SOURCE_DIR); }
+
+TEST(EndpointCatalogue, EveryPathConstantIsSweptOrSaysWhyNot) {
+    auto read = catalogue();
+    for (const auto& problem : read.problems) {
+        if (notServerPaths().count(problem.name)) continue;
+        ADD_FAILURE() << problem.text;
+    }
+    std::set<std::string> paths;
+    for (const auto& e : read.endpoints) {
+        EXPECT_TRUE(sectionCalls().count(e.section))
+            << e.name << " in src/" << e.file << " is under the heading \"" << e.section
+            << "\", which the sweep does not know: add how it is called to sectionCalls() in "
+               "tests/sweep/endpoint_sweep_test.cpp";
+        paths.insert(e.path);
+    }
+    // The reader sees what the compiler sees.
+    for (const char* compiled : {foundation::kLoginPath, foundation::kVersionQueryPath, account::kSendSmsPath,
+                                 account::kRegisterAgreementPath}) {
+        EXPECT_TRUE(paths.count(compiled)) << compiled << " was not read from the endpoints.h files";
+    }
+}
+
+// One call of one endpoint, and what came back.
+struct Call1 {
+    Endpoint endpoint;
+    bool upload = false;
+    int calls = 0;
+    bool onMain = true;
+    bool success = false;
+    std::string message, code;
+    double seconds = 0;
+};
+
+class EndpointSweep : public testsupport::EnvironmentTest, public ::testing::WithParamInterface<FaultMode> {
+protected:
+    void configure(platform::Environment::Options& options) override {
+        for (const auto& [section, how] : sectionCalls()) options.settings[how.host] = server.baseUrl();
+        options.settings[platform::kHttpIdleTimeoutSetting] = std::to_string(GetParam().limits.idleSeconds);
+        options.settings[platform::kHttpOverallLimitSetting] = std::to_string(GetParam().limits.overallSeconds);
+    }
+    testsupport::FakeServer server;
+};
+
+TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
+    const FaultMode& mode = GetParam();
+    server.setFallback(mode.answer);
+    auto read = catalogue();
+    std::vector<std::shared_ptr<Call1>> calls;
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& endpoint : read.endpoints) {
+        auto how = sectionCalls().find(endpoint.section);
+        if (how == sectionCalls().end() || how->second.call == Call::NotAServiceCall) continue;
+        auto call = std::make_shared<Call1>();
+        call->endpoint = endpoint;
+        call->upload = how->second.call == Call::Upload;
+        calls.push_back(call);
+        auto finish = [call, started](bool success, const std::string& message, const std::string& code) {
+            ++call->calls;
+            call->onMain = call->onMain && platform::isMainThread();
+            call->success = success;
+            call->message = message;
+            call->code = code;
+            call->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        };
+        const std::string url = environment().settings().text(how->second.host) + endpoint.path;
+        auto success = [finish](const ordered_json&) { finish(true, "", ""); };
+        auto failure = [finish](const std::string& message, const std::string& code) { finish(false, message, code); };
+        if (call->upload) {
+            MVManageTool::mv_postWithURLWithType(url, std::string("1"), std::nullopt,
+                                                 {CFormData::jpegFile({0xFF, 0xD8, 0xFF, 0xD9})}, success, failure);
+        } else {
+            MVManageTool::mv_postWithURL(url, true, MVManageTool::tranformParameter({{"phone", "13800000001"}}),
+                                         success, failure);
+        }
+    }
+    ASSERT_FALSE(calls.empty());
+    const double limit = mode.secondsAllowed();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const auto& c : calls) {
+                if (c->calls == 0) return false;
+            }
+            return true;
+        },
+        limit + 5.0));
+    advance(1);  // nothing late may follow
+    pump();
+    for (const auto& c : calls) {
+        const auto& expected = c->upload ? mode.upload : mode.post;
+        SCOPED_TRACE(c->endpoint.name + " " + c->endpoint.path);
+        EXPECT_EQ(c->calls, 1);
+        EXPECT_TRUE(c->onMain);
+        EXPECT_LE(c->seconds, limit);
+        EXPECT_EQ(c->success, expected.success);
+        if (!expected.success) {
+            EXPECT_EQ(c->message, expected.message);
+            EXPECT_EQ(c->code, expected.code);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EndpointSweep, ::testing::ValuesIn(sweep::faultModes()),
+                         [](const ::testing::TestParamInfo<FaultMode>& mode) { return mode.param.name; });
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The ways a server can answer badly, each as the fake server's answer and what the service client
+// must make of it. Time limits are cut short through the settings (the client's own 30 s / 60 s give
+// way to shorter configured ones), so a sweep over every endpoint or screen takes seconds.
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/fake_server.h"
+
+namespace sweep {
+
+// The limits a mode runs under: short ones only where the mode waits for them (a silent server
+// fails after its idle time-out, a trickling one after its overall limit); the others keep roomy
+// limits, so a loaded machine does not turn their answers into time-outs.
+struct Limits {
+    double idleSeconds = 10;
+    double overallSeconds = 20;
+};
+
+struct Expected {
+    bool success = false;
+    std::string message;  // failures
+    std::string code;
+};
+
+struct FaultMode {
+    std::string name;  // also the test's parameter name: letters, digits and "_"
+    testsupport::Answer answer;
+    Expected post;    // the signed form POST
+    Expected upload;  // the multipart upload
+    Limits limits;
+    // Real seconds a call may take: the limit it waits for, or a moment, plus room for a loaded machine.
+    double secondsAllowed() const;
+};
+
+const std::vector<FaultMode>& faultModes();
+
+// For test names and messages: the mode's name.
+inline void PrintTo(const FaultMode& mode, std::ostream* os) { *os << mode.name; }
+
+}  // namespace sweep
