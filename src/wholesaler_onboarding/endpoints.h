@@ -4,7 +4,8 @@
 
 namespace wholesaler_onboarding {
 
-// Wholesale platform: the business modules open in one market.
+// Wholesale platform.
+// (the business modules open in one market)
 inline constexpr const char* kModuleListByPlazaPath = "/apis/v1/certification/queryModuleListByPlazaId";
 
 }  // namespace wholesaler_onboarding

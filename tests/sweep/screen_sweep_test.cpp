@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "account/account_screens.h"
+#include "account/forget_pay_password_view_controller.h"
+#include "account/mv_change_pay_password_view_controller.h"
 #include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/controls/pts_progress_hud.h"
@@ -34,6 +36,8 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/window.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
+#include "shop_onboarding/shop_form_view_controller.h"
+#include "wholesaler_onboarding/wholesaler_screens.h"
 #include "support/environment_fixture.h"
 #include "support/fake_server.h"
 #include "support/left_running.h"
@@ -63,6 +67,14 @@ LoginMember seededMerchant() {
     m.phone = "13800000001";
     m.pw = "e10adc3949ba59abbe56e057f20f883e";
     return m;
+}
+
+// The module a shop application form is opened for.
+void shopFormModule(ShopBaseViewController& screen) {
+    if (auto* form = dynamic_cast<ShopFormViewController*>(&screen)) {
+        form->setModuleId(std::string("6d2b4e71ba074b1abb0e2e91641a3874"));
+        form->setModuleName(std::string("汽配"));
+    }
 }
 
 // Hears a market choice, and nothing else.
@@ -99,6 +111,34 @@ const std::map<std::string, Inputs>& screenInputs() {
          [](ShopBaseViewController& screen) {
              if (auto* in = dynamic_cast<foundation::ModuleChooserInput*>(&screen)) in->setPlazaId("1");
          }},
+        // The account area: each opens as it is, but for the pay-password entry, which its opener
+        // sets up as the check of the current pay password, and the recovery, pushed by that entry.
+        {"MyCenterViewController", noInputs},
+        {"AboutUsViewController", noInputs},
+        {"PersonalMessageViewController", noInputs},
+        {"ChangeNicknameViewController", noInputs},
+        {"UserSafeViewController", noInputs},
+        {"ModifyThePasswordViewController", noInputs},
+        {"ChangePhoneViewController", noInputs},
+        {"SetupPayPasswordViewController", noInputs},
+        {"ImportVerificatonController", noInputs},
+        {"PockyMoneyViewController", noInputs},
+        {"MVChangePayPasswordViewController",
+         [](ShopBaseViewController& screen) {
+             if (auto* entry = dynamic_cast<MVChangePayPasswordViewController*>(&screen)) {
+                 entry->setTitleName(account::kCheckPayPasswordTitle);
+                 entry->setTipsTitle(account::kCheckPayPasswordTips);
+                 entry->setShowForgetBtn(true);
+                 entry->setIsRepy(false);
+             }
+         }},
+        {"ForgetPayPasswordViewController",
+         [](ShopBaseViewController& screen) {
+             if (auto* recovery = dynamic_cast<ForgetPayPasswordViewController*>(&screen)) recovery->setIsPresent(false);
+         }},
+        // The shop application forms, as the module chooser opens them: with the module chosen.
+        {"ShopBussinessViewController", shopFormModule},
+        {"MVNewBussinessInsideViewController", shopFormModule},
     };
     return inputs;
 }
@@ -110,6 +150,7 @@ const std::map<std::string, std::function<void()>>& layerRegistrations() {
         {"account", [] { account::registerScreens(); }},
         {"operations", [] { operations::registerScreens(); }},
         {"shop_onboarding", [] { shop_onboarding::registerScreens(); }},
+        {"wholesaler_onboarding", [] { wholesaler_onboarding::registerScreens(); }},
     };
     return layers;
 }
