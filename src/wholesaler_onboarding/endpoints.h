@@ -7,4 +7,7 @@ namespace wholesaler_onboarding {
 // Wholesale platform: the business modules open in one market.
 inline constexpr const char* kModuleListByPlazaPath = "/apis/v1/certification/queryModuleListByPlazaId";
 
+// H5 page host: the wholesaler agreement.
+inline constexpr const char* kWholesaleAgreementPage = "/morvenlife/html/agreement3.html";
+
 }  // namespace wholesaler_onboarding
