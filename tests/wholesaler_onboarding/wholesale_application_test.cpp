@@ -366,6 +366,137 @@ TEST_F(WholesaleApplicationTest, ANewApplicationIsSubmittedAndReopensUnderReview
         EXPECT_EQ(param(key).rfind("/upload/images/", 0), 0u) << key << " " << param(key);
     }
     EXPECT_EQ(form->returnCode(), "299");
+    EXPECT_TRUE(screenMatchesGolden("under_review"));
+
+    // The market chosen again in that form: the market decides the referrer, the photos of rows that
+    // stay are kept, and the submit stores the new market with its module.
+    const std::string licence = param("businessLicenseImage");
+    const std::string workshop = param("shopDisplayPath");
+    tapPicker({2, 0});
+    waitForTop("ChooseShopViewController");
+    pickMarket("日用百货批发城");
+    tapText("日用百货");
+    ASSERT_TRUE(driver->tapBarItem("确定"));
+    waitForTop("WholesalersViewController");
+    ASSERT_EQ(top(), form);
+    EXPECT_EQ(text(2, 0), "日用百货批发城");
+    EXPECT_EQ(text(2, 1), "A02");
+    EXPECT_FALSE(form->rowAt(2, 1)->enable);
+    EXPECT_EQ(text(0, 0), "日用百货");
+    EXPECT_EQ(photoTitles(), (std::vector<std::string>{"营业执照副本：", "前台照片：", "生产车间照片：", "生产许可证："}));
+    EXPECT_EQ(param("businessLicenseImage"), licence);
+    EXPECT_EQ(param("shopDisplayPath"), workshop);
+    EXPECT_EQ(param("wineProductionPath"), "");
+    requestCode({5, 1});
+    submit();
+    auto again = sandbox::storedCertification(*server, "10001");
+    EXPECT_EQ(again["plazaId"], "P1002");
+    ASSERT_EQ(again["certModuleList"].size(), 1u);
+    EXPECT_EQ(again["certModuleList"][0]["moduleId"], "M-DAILY-0001");
+}
+
+TEST_F(WholesaleApplicationTest, ModulesReChosenApprovedAndRejected) {
+    signIn("13800000021");
+    openManageTab();
+    tapEntry();
+    waitForTop("WholesalersViewController");
+    form = std::dynamic_pointer_cast<WholesalersViewController>(top());
+    ASSERT_TRUE(driver->waitFor([&] {
+        driver->advance(0.1);
+        return !form->hasShowLoading();
+    }));
+    settle(1);
+    EXPECT_EQ(text(2, 1), "李明(A01)");
+
+    // The modules chooser shows the loaded choice; adding one brings its licence row.
+    tapPicker({0, 0});
+    waitForTop("WholesalersChooseViewController");
+    auto chooser = std::dynamic_pointer_cast<WholesalersChooseViewController>(top());
+    ASSERT_TRUE(driver->waitFor([&] {
+        driver->advance(0.1);
+        return !chooser->viewModel().WholesalersChooseArray().empty();
+    }));
+    settle(0.5);
+    EXPECT_TRUE(driver->exists(by::textContaining("(已选)")));
+    tapText("粮油");
+    tapText("大米");
+    ASSERT_TRUE(driver->tapBarItem("确定"));
+    waitForTop("WholesalersViewController");
+    ASSERT_EQ(top(), form);
+    auto modules = ordered_json::parse(param("moduleIds"));
+    ASSERT_EQ(modules.size(), 3u) << modules.dump();
+    EXPECT_EQ(modules[0]["businessScope"], "白酒,啤酒");
+    auto titles = photoTitles();
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "生产许可证(粮油)："), titles.end());
+    EXPECT_EQ(param("businessLicenseImage"), "/images/cert/licence.jpg");
+    EXPECT_EQ(param("wineProductionPath"), "/images/cert/wine_production.jpg");
+    EXPECT_EQ(text(2, 1), "李明(A01)");
+
+    // Approved: everything locked but the modules row, whose chooser returns to an unchanged form.
+    ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
+    settle(1);
+    sandbox::setCertificationStatus(*server, "10021", "2", "");
+    tapEntry();
+    waitForTop("WholesalersViewController");
+    form = std::dynamic_pointer_cast<WholesalersViewController>(top());
+    ASSERT_TRUE(driver->waitFor([&] {
+        driver->advance(0.1);
+        return !form->hasShowLoading();
+    }));
+    settle(1);
+    EXPECT_EQ(form->statusLabel()->currentTitle(), std::optional<std::string>("审核通过不可修改资料"));
+    EXPECT_FALSE(form->confirmBtn()->isEnabled());
+    EXPECT_TRUE(screenMatchesGolden("approved"));
+    const auto before = form->paramDict();
+    for (IndexPath picker : {IndexPath{1, 0}, IndexPath{2, 0}, IndexPath{3, 0}, IndexPath{3, 3}}) {
+        auto cellView = std::dynamic_pointer_cast<MVBussinessSelectedCell>(cell(picker));
+        ASSERT_TRUE(cellView);
+        EXPECT_FALSE(driver->tap(cellView->selectedBtn())) << picker.description();
+    }
+    auto photo = std::dynamic_pointer_cast<MVBussinessImageCell>(cell({4, 0}));
+    ASSERT_TRUE(photo);
+    EXPECT_FALSE(driver->tap(photo->image1Btn()));
+    settle(1);
+    EXPECT_EQ(top(), form);
+    EXPECT_FALSE(environment().get<ui::AlertPresenter>().currentAlert());
+    tapPicker({0, 0});
+    waitForTop("WholesalersChooseViewController");
+    chooser = std::dynamic_pointer_cast<WholesalersChooseViewController>(top());
+    ASSERT_TRUE(driver->waitFor([&] {
+        driver->advance(0.1);
+        return !chooser->viewModel().WholesalersChooseArray().empty();
+    }));
+    settle(0.5);
+    ASSERT_TRUE(driver->tapBarItem("确定"));
+    waitForTop("WholesalersViewController");
+    EXPECT_EQ(form->paramDict(), before);
+    EXPECT_EQ(form->statusLabel()->currentTitle(), std::optional<std::string>("审核通过不可修改资料"));
+
+    // Rejected with a reason: the bar says so, the hint stays 4 s, a tap shows the reason.
+    ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
+    settle(1);
+    sandbox::setCertificationStatus(*server, "10021", "3", "营业执照不清晰");
+    tapEntry();
+    waitForTop("WholesalersViewController");
+    form = std::dynamic_pointer_cast<WholesalersViewController>(top());
+    ASSERT_TRUE(driver->waitFor([&] {
+        driver->advance(0.1);
+        return !form->hasShowLoading();
+    }));
+    EXPECT_EQ(form->statusLabel()->currentTitle(), std::optional<std::string>("审核不通过，请点击查看原因"));
+    bool held = false;
+    for (const auto& record : hud().history()) {
+        if (record.text == "主营零售，附带批发的商家请入驻线下店!" && record.duration && *record.duration >= 4) held = true;
+    }
+    EXPECT_TRUE(held);
+    settle(5);
+    form->tableView()->setContentOffset({0, 0});
+    ASSERT_TRUE(driver->tap(form->statusLabel()));
+    auto alert = environment().get<ui::AlertPresenter>().currentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), std::optional<std::string>("审核失败原因"));
+    EXPECT_EQ(alert->message(), std::optional<std::string>("营业执照不清晰"));
+    ASSERT_TRUE(driver->pressAlertButton("取消"));
 }
 
 }  // namespace
