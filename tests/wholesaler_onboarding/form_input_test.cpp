@@ -547,3 +547,88 @@ TEST_F(SubmitTest, ASuccessBringsTheBarInOnceAndTheBodyCarriesTheTextsIntact) {
 
 }  // namespace
 }  // namespace wholesalertest
+
+namespace wholesalertest {
+namespace {
+
+const char* kRegionTree = R"([
+  {"name":"江苏省","ProID":"32","CityList":[{"name":"南京市","CityID":"3201","AreaList":[{"DisName":"鼓楼区","Id":"320106"}]}]},
+  {"name":"上海市","ProID":"31","CityList":[{"name":"上海市","CityID":"3101","AreaList":[{"DisName":"浦东新区","Id":"310115"}]}]}])";
+
+class FormRegionTest : public FormInputTest {
+protected:
+    std::shared_ptr<CityChangePicker> picker() {
+        auto found = driver->findAll(by::type<CityChangePicker>());
+        return found.empty() ? nullptr : std::dynamic_pointer_cast<CityChangePicker>(found.back());
+    }
+    std::size_t downloads() { return server.requestsTo(onboarding_kit::kRegionListPath).size(); }
+};
+
+TEST_F(FormRegionTest, TheTreeComesFromTheCacheOrOneDownloadAndOpeningWritesTheFirstPlace) {
+    struct Case {
+        const char* name;
+        bool cached;        // a tree with provinces in the cache
+        bool emptyCached;   // an empty list in the cache
+        Answer answer;
+        bool opens;
+        std::size_t requests;
+    };
+    const std::vector<Case> cases = {
+        {"cached", true, false, fail("500", "x"), true, 0},
+        {"downloaded", false, false, ok({{"regions", ordered_json::parse(kRegionTree)}}), true, 1},
+        {"download fails", false, false, fail("500", "服务器错误"), false, 1},
+        {"empty cache downloads once", false, true, ok({{"regions", ordered_json::parse(kRegionTree)}}), true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddressTool::removeRegionArray();
+        if (c.cached) {
+            server.setDefault(onboarding_kit::kRegionListPath, ok({{"regions", ordered_json::parse(kRegionTree)}}));
+            WholesalersViewModel::getRegionDataWithSignalBlock([](WholesalersViewModel::ModelSignal) {});
+            ASSERT_TRUE(waitFor([] { return AddressTool::getRegionArray().has_value(); }));
+        }
+        if (c.emptyCached) AddressTool::addRegionArray({});
+        server.clearRequests();
+        server.setDefault(onboarding_kit::kRegionListPath, c.answer);
+        const std::size_t repliesBefore = repliesFrom(onboarding_kit::kRegionListPath);
+        const std::size_t errorsBefore = errorCount();
+        open();
+        ASSERT_TRUE(tapPicker({3, 0}));
+        if (c.requests) {
+            ASSERT_TRUE(waitFor([&] { return repliesFrom(onboarding_kit::kRegionListPath) > repliesBefore; }));
+        }
+        settle();
+        EXPECT_EQ(downloads(), c.requests);
+        EXPECT_EQ(picker() != nullptr, c.opens);
+        if (c.opens) {
+            EXPECT_EQ(param("province"), "江苏省");
+            EXPECT_EQ(param("city"), "南京市");
+            EXPECT_EQ(param("area"), "鼓楼区");
+            EXPECT_EQ(text(3, 0), "江苏省南京市鼓楼区");
+        } else {
+            EXPECT_EQ(param("province"), "(absent)");
+            EXPECT_EQ(errorCount(), errorsBefore) << "a failed download is silent";
+        }
+        navigation->popViewController(false);
+        settle();
+        form.reset();
+    }
+}
+
+TEST_F(FormRegionTest, TheRegionTextLeavesOutNamesAlreadyContained) {
+    open();
+    auto dummy = ui::make<CityChangePicker>(form->view()->bounds());
+    const std::vector<std::pair<RegionChoice, std::string>> cases = {
+        {{{"province", "江苏省"}, {"city", "南京市"}, {"area", "鼓楼区"}}, "江苏省南京市鼓楼区"},
+        {{{"province", "上海市"}, {"city", "上海市"}, {"area", "浦东新区"}}, "上海市浦东新区"},
+        {{{"province", "浙江省"}, {"city", "杭州市"}, {"area", ""}}, "浙江省杭州市"},
+    };
+    for (const auto& [choice, shown] : cases) {
+        form->cityChangePickerDidSelectedPickerViewWithDict(*dummy, choice);
+        EXPECT_EQ(text(3, 0), shown);
+        EXPECT_EQ(param("area"), choice.at("area"));
+    }
+}
+
+}  // namespace
+}  // namespace wholesalertest
