@@ -141,11 +141,13 @@ TEST_F(FormInputTest, PickerRowsRouteByTheirTag) {
 TEST_F(FormInputTest, TheShopModePopUpFetchesOnceThenOpensAtOnceAndAPickWritesRowAndKey) {
     open();
     server.setDefault(onboarding_kit::kSelectDataPath, ok({{"data", shopModes()}}));
+    server.enqueue(onboarding_kit::kSelectDataPath, ok({{"data", shopModes()}}).heldUntilRelease("modes"));
     ASSERT_TRUE(tapPicker({1, 0}));
     driver->pump();
     ASSERT_TRUE(hud().current());
     EXPECT_EQ(hud().current()->text, "正在获取数据");
     EXPECT_EQ(hud().current()->mask, ui::ProgressHUD::Mask::Clear);
+    server.release("modes");
     waitForRequestsTo(onboarding_kit::kSelectDataPath, 1);
     auto pop = popView();
     ASSERT_TRUE(pop);
@@ -509,12 +511,14 @@ TEST_F(SubmitTest, ASuccessBringsTheBarInOnceAndTheBodyCarriesTheTextsIntact) {
     fillComplete();
     const_cast<ordered_json&>(form->paramDict())["shopName"] = R"(A"B\C[{x}])";
     server.setDefault(onboarding_kit::kCertificationSubmitPath, ok({}));
+    server.enqueue(onboarding_kit::kCertificationSubmitPath, ok({}).heldUntilRelease("submit"));
     ASSERT_TRUE(driver->scrollToEnd(form->tableView()));
     auto first = driver->tap(form->confirmBtn());
     ASSERT_TRUE(first) << first.reason();
     EXPECT_EQ(hud().current()->text, "正在提交");
     EXPECT_EQ(hud().current()->mask, ui::ProgressHUD::Mask::Clear);
     EXPECT_FALSE(driver->tap(form->confirmBtn())) << "a second tap is refused while it is sent";
+    server.release("submit");
     waitForRequestsTo(onboarding_kit::kCertificationSubmitPath, 1);
     EXPECT_EQ(server.requestsTo(onboarding_kit::kCertificationSubmitPath).size(), 1u);
     auto body = bodiesTo(onboarding_kit::kCertificationSubmitPath).at(0);
@@ -628,6 +632,57 @@ TEST_F(FormRegionTest, TheRegionTextLeavesOutNamesAlreadyContained) {
         EXPECT_EQ(text(3, 0), shown);
         EXPECT_EQ(param("area"), choice.at("area"));
     }
+}
+
+}  // namespace
+}  // namespace wholesalertest
+
+namespace wholesalertest {
+namespace {
+
+TEST_F(FormInputTest, AShopModePickThroughThePopUpKeepsThePhotosOfRowsThatStay) {
+    openForm({chosenModule("酒水", kWineId)}, marketRecord("P1001", "华东酒水批发城", "A01", "李明"));
+    pickShopMode("1", "生产商");
+    auto& dict = const_cast<ordered_json&>(form->paramDict());
+    const int s = form->imageSectionIndex();
+    // Photos as uploads leave them: in the rows and under their keys.
+    const std::vector<std::pair<std::string, std::string>> uploaded = {
+        {"营业执照副本：", "businessLicenseImage"}, {"前台照片：", "frontdoorPath"}, {"生产许可证(酒水)：", "wineProductionPath"}};
+    for (const auto& [title, key] : uploaded) {
+        bool found = false;
+        for (auto& row : form->bussinessArray().at(static_cast<std::size_t>(s))->items) {
+            if (row->title != title) continue;
+            row->image1Path = "/p/" + key + ".jpg";
+            found = true;
+        }
+        ASSERT_TRUE(found) << title << " among " << testing::PrintToString(photoTitles());
+        dict[key] = "/p/" + key + ".jpg";
+    }
+    server.setDefault(onboarding_kit::kSelectDataPath, ok({{"data", shopModes()}}));
+    ASSERT_TRUE(tapPicker({1, 0}));
+    waitForRequestsTo(onboarding_kit::kSelectDataPath, 1);
+    ASSERT_TRUE(driver->tap(by::text("贸易商/经销商/代理商")));
+    settle();
+    EXPECT_EQ(param("shopMode"), "2");
+    const auto shown = photoTitles();
+    EXPECT_EQ(param("businessLicenseImage"), "/p/businessLicenseImage.jpg");
+    EXPECT_EQ(param("frontdoorPath"), "/p/frontdoorPath.jpg");
+    const bool wineStays = std::find(shown.begin(), shown.end(), "生产许可证(酒水)：") != shown.end();
+    EXPECT_EQ(param("wineProductionPath"), wineStays ? "/p/wineProductionPath.jpg" : "") << "kept exactly while its row stays";
+}
+
+TEST_F(FormInputTest, ALocationResultForAClosedFormChangesNothing) {
+    open();
+    ASSERT_TRUE(driver->tap(cell({3, 1})));
+    driver->advance(1);
+    auto presented = driver->presentedScreen();
+    ASSERT_TRUE(presented);
+    std::weak_ptr<WholesalersViewController> weak = form;
+    form->dismiss(false);
+    navigation->popViewController(false);
+    settle();
+    form.reset();
+    EXPECT_TRUE(weak.expired()) << "the picker's callback holds the form weakly";
 }
 
 }  // namespace
