@@ -285,9 +285,13 @@ TEST_F(FormInputTest, TheSmsCodeCountsDownOnSuccessAndFailuresLeaveTheButton) {
     EXPECT_EQ(code()->codeBtn()->currentTitle(), std::optional<std::string>("获取验证码"));
     driver->advance(3);
 
-    server.enqueue(account::kSendSmsPath, ok({}));
+    server.enqueue(account::kSendSmsPath, ok({}).heldUntilRelease("sms"));
     ASSERT_TRUE(driver->tap(code()->codeBtn()));
+    EXPECT_EQ(hudText(), "正在发送验证码");
+    EXPECT_FALSE(driver->tap(code()->codeBtn())) << "the status blocks a second tap";
+    server.release("sms");
     ASSERT_TRUE(waitFor([&] { return repliesFrom(account::kSendSmsPath) == 2; }));
+    EXPECT_EQ(server.requestsTo(account::kSendSmsPath).size(), 2u) << "one request per accepted tap";
     driver->pump();
     EXPECT_EQ(hudText(), "验证码已发送!");
     EXPECT_FALSE(code()->codeBtn()->isEnabled());
