@@ -11,6 +11,9 @@
 #include "onboarding_kit/form_cells/choice_cells.h"
 #include "platform/media/codecs.h"
 #include "platform/media/image.h"
+#include "platform/base/settings.h"
+#include "platform/services/image_picker.h"
+#include "platform/services/photo_album.h"
 #include "platform/testing/driver.h"
 #include "platform/ui/alert.h"
 #include "shop_onboarding/photo_flow.h"
@@ -157,6 +160,54 @@ TEST_F(FormPhotoTest, APictureThatCannotBeScaledSendsNothingAndALockedRowTakesNo
     EXPECT_FALSE(driver->tap(cell->image1Btn()));
     form->mvBussinessImageCellDidClickImageWithTag(*cell, 1);
     EXPECT_FALSE(driver->currentSheet()) << "a locked row opens no sheet even when it reports";
+}
+
+TEST_F(FormPhotoTest, TheSheetOffersTheCameraOnlyWhenThereIsOneAndOnlyCameraShotsAreSaved) {
+    using Source = platform::services::ImagePickerSource;
+    struct Case {
+        std::string camera;
+        std::vector<std::string> buttons;
+        std::string choice;
+        Source source;
+        std::size_t saved;
+    };
+    const std::vector<Case> cases = {
+        {"true", {"取消", "拍照", "从相册中选取"}, "拍照", Source::Camera, 1},
+        {"true", {"取消", "拍照", "从相册中选取"}, "从相册中选取", Source::PhotoLibrary, 0},
+        {"false", {"取消", "从相册中选取"}, "从相册中选取", Source::SavedPhotosAlbum, 0},
+    };
+    server.setDefault(onboarding_kit::kUploadImagePath, uploaded("/upload/images/WholesaleFrontdoor/3.jpg"));
+    auto& album = environment().get<platform::services::PhotoAlbum>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.camera + " " + c.choice);
+        environment().settings().set("device.camera", c.camera);
+        const std::size_t savedBefore = album.saves().size();
+        open();
+        auto cell = photoCell(1);
+        ASSERT_TRUE(driver->tap(cell->image1Btn()));
+        auto sheet = driver->currentSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->title(), std::optional<std::string>("选择"));
+        EXPECT_EQ(sheet->buttonTitles(), c.buttons);
+        ASSERT_TRUE(driver->pressAlertButton(c.choice));
+        driver->advance(1);
+        auto picker = driver->visiblePicker();
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->source(), c.source);
+        ASSERT_TRUE(driver->pickImage(picture(1040, 780)));
+        ASSERT_TRUE(waitFor([&] { return !server.requestsTo(onboarding_kit::kUploadImagePath).empty(); }));
+        ASSERT_TRUE(waitFor([&] {
+            driver->pump();
+            return hudText() != "正在上传图片";
+        }));
+        driver->advance(1);
+        EXPECT_EQ(album.saves().size() - savedBefore, c.saved);
+        EXPECT_EQ(param("frontdoorPath"), "/upload/images/WholesaleFrontdoor/3.jpg");
+        server.clearRequests();
+        navigation->popViewController(false);
+        driver->advance(3);
+        form.reset();
+    }
 }
 
 }  // namespace
