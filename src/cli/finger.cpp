@@ -231,6 +231,15 @@ std::vector<ViewPtr> matchesOf(platform::testing::Driver& driver, const std::str
     for (auto& view : driver.findAll(by::image(text))) {
         if (std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
     }
+    // A cell shows the texts of its subviews; a control inside it that shows the text itself is
+    // what a finger goes for (the code button of a form row), so it joins the candidates.
+    const std::size_t found = views.size();
+    for (std::size_t i = 0; i < found; ++i) {
+        if (!dynamic_cast<ui::TableViewCell*>(views[i].get())) continue;
+        for (auto& inner : driver.findAll(by::text(text).type<ui::Control>().in(views[i]))) {
+            if (inner != views[i] && std::find(views.begin(), views.end(), inner) == views.end()) views.push_back(inner);
+        }
+    }
     return views;
 }
 

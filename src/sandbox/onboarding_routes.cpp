@@ -1,5 +1,6 @@
 #include "sandbox/onboarding_routes.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,6 +110,16 @@ std::optional<Reply> checkApplication(Server& server, const ordered_json& params
     if (!isAlphanumeric(textOf(params, "businesslicenseno"))) return replyFail("2001", "缺少参数businesslicenseno");
     if (!findBy(server.collection(kMarketsCollection), "id", textOf(params, "plazaId"))) {
         return replyFail("2003", "批发商城不存在");
+    }
+    // A module outside the market's own list cannot be certified there.
+    if (auto market = findBy(server.collection(kMarketsCollection), "id", textOf(params, "plazaId"));
+        market && market->contains("modules") && (*market)["modules"].is_array()) {
+        const ordered_json& offered = (*market)["modules"];
+        for (const auto& m : params["moduleIds"]) {
+            if (std::find(offered.begin(), offered.end(), ordered_json(textOf(m, "moduleId"))) == offered.end()) {
+                return replyFail("2005", "模块不属于该商城");
+            }
+        }
     }
     for (const char* key : kPhotoKeys) {
         const std::string path = textOf(params, key);

@@ -8,4 +8,8 @@ namespace wholesaler_onboarding {
 // (the business modules open in one market)
 inline constexpr const char* kModuleListByPlazaPath = "/apis/v1/certification/queryModuleListByPlazaId";
 
+// H5 pages.
+// (the wholesaler agreement)
+inline constexpr const char* kWholesaleAgreementPage = "/morvenlife/html/agreement3.html";
+
 }  // namespace wholesaler_onboarding

@@ -1,5 +1,7 @@
 #include "wholesaler_onboarding/photo_rules.h"
 
+#include <utility>
+
 #include "onboarding_kit/onboarding_service/wholesalers_records.h"
 
 namespace wholesaler_onboarding {
@@ -72,6 +74,25 @@ std::optional<std::string> certificationPhoto(const WholesalersShopModel& model,
     case 12: return model.wineProductionPath;
     default: return model.grainProductionPath;
     }
+}
+
+std::optional<std::string> uploadedPhotoKey(std::string_view imageType, std::string_view title) {
+    static constexpr std::pair<const char*, const char*> kByType[] = {
+        {"WholesaleBusinessLicense", "businessLicenseImage"},
+        {"WholesaleFrontdoor", "frontdoorPath"},
+        {"WholesaleShopDisplay", "shopDisplayPath"},
+        {"WholesaleProxyAuthorization", "proxyAuthorizationImage"},
+        {"WholesaleTrademarkRegistration", "trademarkRegistrationImage"},
+    };
+    for (const auto& [type, key] : kByType) {
+        if (imageType == type) return std::string(key);
+    }
+    if (imageType != "WholesaleProductionLicense") return std::nullopt;
+    static constexpr std::size_t kLicenceRows[] = {5, 8, 9, 10, 11, 12, 13};
+    for (std::size_t row : kLicenceRows) {
+        if (title == kPhotoTitles[row]) return std::string(kPhotoKeys[row]);
+    }
+    return std::nullopt;
 }
 
 }  // namespace wholesaler_onboarding

@@ -61,4 +61,8 @@ std::string storedImagePath(const std::string& field, const std::string& imageBa
 // The certification field that fills the row with that title; none for another title.
 std::optional<std::string> certificationPhoto(const WholesalersShopModel& model, std::string_view title);
 
+// The request key an uploaded photo goes under, by the row's upload type; the production-licence type
+// is shared by several rows and goes by the row's title. None for any other type or title.
+std::optional<std::string> uploadedPhotoKey(std::string_view imageType, std::string_view title);
+
 }  // namespace wholesaler_onboarding

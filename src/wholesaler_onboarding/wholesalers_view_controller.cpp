@@ -1,6 +1,7 @@
 #include "wholesaler_onboarding/wholesalers_view_controller.h"
 
 #include <algorithm>
+#include <any>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,7 @@
 #include "onboarding_kit/form_cells/cell_types.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
+#include "platform/base/notifications.h"
 #include "platform/base/run_loop.h"
 #include "platform/data/defaults.h"
 #include "platform/ui/animation.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/make.h"
 #include "platform/ui/screen.h"
+#include "shop_onboarding/photo_flow.h"
 
 namespace ui = platform::ui;
 namespace wo = wholesaler_onboarding;
@@ -94,6 +97,16 @@ void WholesalersViewController::viewDidLoad() {
     setEdgesForExtendedLayout(ui::RectEdge::None);
     setAutomaticallyAdjustsScrollViewInsets(true);
     resonText_.clear();
+    std::weak_ptr<WholesalersViewController> weak = weakAs<WholesalersViewController>();
+    photoFlow_ = shop_onboarding::PhotoFlow::create(weak, [weak](int, std::optional<shop_onboarding::PreparedPhoto> photo) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!photo) {
+            self->didPickPhoto(std::nullopt, nullptr);
+            return;
+        }
+        self->didPickPhoto(photo->jpeg, photo->scaled);
+    });
     setupTableView();
     if (!hasShowLoading_) {
         UIViewGifLoading::addGifToViewWithGifSize(view(), platform::Size(0, 0));
@@ -168,6 +181,13 @@ void WholesalersViewController::viewDidAppear(bool animated) {
     platform::env().get<ui::Application>().setStatusBarStyle(ui::StatusBarStyle::LightContent);
     if (hasCreateSubViews_) return;
     loadData();
+    // The chooser's re-choice, from any sender; the subscription goes with the form.
+    std::weak_ptr<WholesalersViewController> weak = weakAs<WholesalersViewController>();
+    reChoice_ = platform::notifications().addObserver(wo::kSendBussinessAndSaller, [weak](const platform::Notification& note) {
+        auto self = weak.lock();
+        const auto* object = std::any_cast<std::shared_ptr<wo::SendBussinessAndSaller>>(&note.object);
+        if (self && object && *object) self->handleReChoice(**object);
+    });
     hasCreateSubViews_ = true;
 }
 
@@ -232,11 +252,6 @@ void WholesalersViewController::userStep() {
         return;
     }
     updataData();
-}
-
-void WholesalersViewController::updataData() {
-    UIViewGifLoading::hideGif(view());
-    hasShowLoading_ = false;
 }
 
 // ---- Recomputations --------------------------------------------------------------------------------

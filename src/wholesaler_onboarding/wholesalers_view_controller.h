@@ -19,9 +19,15 @@
 #include "onboarding_kit/form_cells/choice_cells.h"
 #include "onboarding_kit/form_cells/protocol_view.h"
 #include "onboarding_kit/form_model/bussiness_model.h"
+#include "onboarding_kit/location/go_location_model.h"
 #include "onboarding_kit/onboarding_service/wholesalers_records.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
+#include "onboarding_kit/pickers/city_change_picker.h"
+#include "onboarding_kit/pickers/send_pop_view.h"
 #include "onboarding_kit/regions/address_tool.h"
+#include "platform/base/notifications.h"
+#include "platform/media/image.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/button.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/table_view.h"
@@ -40,6 +46,61 @@ inline constexpr const char* kHasApplicationCode = "299";
 inline constexpr double kStatusBarHeight = 40;
 inline constexpr double kFooterHeight = 180;
 
+inline constexpr const char* kFetchingStatus = "正在获取数据";
+inline constexpr const char* kOptionPopTitle = "请选择类型:";
+inline constexpr const char* kShopModeOptions = "wholesale_shop_mode";
+inline constexpr const char* kSettlementOptions = "wholesale_settlement_cycle";
+inline constexpr const char* kLocatePrompt = "点击定位发货地址";
+inline constexpr const char* kSendingCodeStatus = "正在发送验证码";
+inline constexpr const char* kPhoneMissing = "需要填写手机号码!";
+inline constexpr const char* kUploadingStatus = "正在上传图片";
+inline constexpr const char* kSubmittingStatus = "正在提交";
+inline constexpr const char* kComprehensiveMarket = "综合批发商城";
+// The review states' bar texts, and the hint a rejected or new application shows.
+inline constexpr const char* kUnderReviewText = "审核中允许修改";
+inline constexpr const char* kApprovedText = "审核通过不可修改资料";
+inline constexpr const char* kRejectedText = "审核不通过，请点击查看原因";
+inline constexpr const char* kRetailHint = "主营零售，附带批发的商家请入驻线下店!";
+inline constexpr double kRetailHintSeconds = 4;
+inline constexpr double kDefaultHudMinimum = 0.3;
+inline constexpr const char* kRejectReasonTitle = "审核失败原因";
+inline constexpr const char* kAlertTitle = "提示";
+inline constexpr const char* kAlertUnderstood = "我知道了";
+inline constexpr const char* kLeaveQuestion = "退出当前页面，您所填写的信息将会被清空";
+inline constexpr int kLeaveAlertTag = 998;
+inline constexpr int kClosingAlertTag = 10010;
+inline constexpr const char* kAgreementPageTitle = "批发商申请入驻协议";
+
+// One check of the submit, in the order they run: the request key, what it asks of the value, the
+// message of a failure, and for the photo rules the photo row whose flag decides.
+struct SubmitCheck {
+    enum class Rule {
+        Required,              // empty fails
+        LicenceNumber,         // empty fails; else every blank is taken out
+        Address,               // empty fails; else trimmed at both ends
+        BlankWhenEmpty,        // never fails; an empty value becomes ""
+        Brand,                 // brand section shown and empty fails; hidden becomes ""
+        ShownRequired,         // row shown and empty fails
+        ShownRequiredElseBlank,  // row shown and empty fails; row hidden becomes ""
+        ShownRequiredOrBlank,  // row shown and empty fails; otherwise an empty value becomes ""
+        Optional,              // row hidden or value empty becomes ""
+    };
+    const char* key;
+    Rule rule;
+    const char* message;
+    int photoRow = -1;
+};
+extern const std::vector<SubmitCheck> kSubmitChecks;
+
+}  // namespace wholesaler_onboarding
+
+namespace shop_onboarding {
+class PhotoFlow;
+}
+
+namespace wholesaler_onboarding {
+struct SendBussinessAndSaller;
+
 }  // namespace wholesaler_onboarding
 
 class WholesalersViewController : public ShopBaseViewController,
@@ -50,7 +111,9 @@ class WholesalersViewController : public ShopBaseViewController,
                                   public MVBussinessCodeCellDelegate,
                                   public MVBussinessSelectedCellDelegate,
                                   public MVBussinessImageCellDelegate,
-                                  public ProtocolViewDelegate {
+                                  public ProtocolViewDelegate,
+                                  public SendPopViewDelegate,
+                                  public CityChangePickerDelegate {
 public:
     WholesalersViewController();
     ~WholesalersViewController() override;
@@ -93,12 +156,59 @@ public:
     // The row at a position; null outside the sections.
     std::shared_ptr<BussinessBaseModel> rowAt(int section, int row) const;
 
-    // ---- Hooks the input, load and submit fill in ---------------------------------------------------
-    // The earlier application's load; for now it only takes the loading overlay down.
+    // ---- Earlier application, review state, back --------------------------------------------------
+    // The earlier application's load (five-section form only); the overlay stays up while it runs.
     virtual void updataData();
-    virtual void mapLocationBtnClick() {}
-    virtual void didClickConfrimBtn() {}
-    virtual void didClickStatus() {}
+    // Installs popToHome as the back action; leaving puts the plain one back and ends the HUD.
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void didClickPushBackBtn() override;
+    void popToHome();
+    void alertViewClickedButtonAtIndex(platform::ui::Alert& alert, int buttonIndex) override;
+    virtual void didClickStatus();
+    // The review state's rows, buttons and bar ("" changes nothing).
+    void applyReviewState(const std::string& status);
+    // The state of the last successful load ("" before one).
+    const std::string& loadedStatus() const { return loadedStatus_; }
+
+    // ---- Input ------------------------------------------------------------------------------------------
+    virtual void mapLocationBtnClick();
+    // The location picker's result: coordinates, the place row and "address".
+    void applyLocation(const GoLocationResult& result);
+    void getShop();
+    void gobackToChoose();
+    void getCategory();
+    void getAccounts();
+    void getSortDataWithType(const std::string& type);
+    void chooseRegion();
+    void getProvinceArray();
+    void didClickCodeBtn(const std::shared_ptr<platform::ui::Button>& button);
+    // The referrer lookup; a reply counts only while the row still holds the code looked up.
+    void setupSellerWithCode(const std::string& code, const platform::ui::IndexPath& indexPath);
+    // The chooser's re-choice: the records at once, the recomputations on the main queue.
+    void handleReChoice(const wholesaler_onboarding::SendBussinessAndSaller& object);
+
+    // ---- Submit -----------------------------------------------------------------------------------------
+    virtual void didClickConfrimBtn();
+    // The checks in order; the first failure's message, or none. Normalisations stay in paramDict.
+    std::optional<std::string> checkApplication();
+
+    // ---- Photos -----------------------------------------------------------------------------------------
+    std::shared_ptr<shop_onboarding::PhotoFlow> photoFlow() const { return photoFlow_; }
+    void didPickPhoto(const std::optional<std::vector<std::uint8_t>>& jpeg, const platform::ImagePtr& scaled);
+
+    // ---- Delegates --------------------------------------------------------------------------------------
+    void mvBussinessCellDidEditText(MVBussinessCell& cell, const std::string& text) override;
+    void mvBussinessCellDidEndText(MVBussinessCell& cell, const std::string& text, platform::ui::TextField& field) override;
+    void mvBussinessTopTitleCellDidEditText(MVBussinessTopTitleCell& cell, const std::string& text) override;
+    void mvBussinessCodeCellDidEditText(MVBussinessCodeCell& cell, const std::string& text) override;
+    void mvBussinessCodeCellDidClickCodeBtn(MVBussinessCodeCell& cell, platform::ui::Button& button) override;
+    void mvBussinessSelectedCellDidClickSelectedBtn(MVBussinessSelectedCell& cell, platform::ui::Button& button) override;
+    void mvBussinessImageCellDidClickImageWithTag(MVBussinessImageCell& cell, int tag) override;
+    void protocolViewDidClickConfirmBtn(ProtocolView& view, platform::ui::Button& button) override;
+    void protocolViewDidClickProtocolBtn(ProtocolView& view, platform::ui::Button& button) override;
+    void sendPopViewDidClickCellWithMember(SendPopView& view, const SendPopElement& member) override;
+    void cityChangePickerDidSelectedPickerViewWithDict(CityChangePicker& picker, RegionChoice dict) override;
 
     // ---- Table ------------------------------------------------------------------------------------------
     int numberOfSections(platform::ui::TableView& tableView) override;
@@ -185,4 +295,18 @@ protected:
     std::optional<std::vector<RegionMember>> provinceArray_;
     std::optional<platform::ui::IndexPath> saveImageIndexPath_;
     long imageTag_ = 0;
+
+private:
+    void loadSucceeded(const std::shared_ptr<WholesalersModel>& result);
+    void loadFailed(long code, const std::string& message);
+    void applyReChoice(const std::string& previousMarketId);
+    void showAlert(const std::string& title, const std::string& message, int tag, std::vector<std::string> others = {});
+    void endEditing();
+    std::optional<platform::ui::IndexPath> positionOf(const platform::ui::TableViewCell& cell) const;
+
+    platform::ObserverToken reChoice_;
+    std::shared_ptr<shop_onboarding::PhotoFlow> photoFlow_;
+    std::shared_ptr<platform::ui::AlertDelegate> alertForwarder_;
+    bool backGoesHome_ = false;
+    std::string loadedStatus_;
 };

@@ -504,6 +504,102 @@ wait 2
 expect 厂商批发城入驻"
     grep -qF '选择商城' "$work/out" && fail "an account with an application saw the market chooser"
     ;;
+wholesale_apply)
+    # A new wholesaler application as a merchant fills it in at the text driver: the market and
+    # modules, every row (lower ones reached with scroll), the photos from the album, the SMS code
+    # with its count-down, the submit; then back to the grid and the application reopened under review.
+    run 0 "$guide_script
+tab 4
+tap 厂商批发城入驻
+type 请输入手机号码 13800000001
+type 请输入大于6位的密码 123456
+tap 登录
+wait 2
+tap 厂商批发城入驻
+wait 2
+tap 华东酒水批发城
+wait 2
+tap 酒水
+tap 白酒
+tap 啤酒
+tap 日用百货
+tap 确定
+wait 5
+type 请输入厂商名称 华东酒业
+tap 类型：
+wait 2
+tap 生产商
+type 请输入法人姓名 王五
+type 请输入法人身份证号 330102199001011234
+type 请输入负责人姓名 赵六
+type 请输入营业执照号 \" 91 31 0000 \"
+type 请输入营业执照公司名 华东酒业有限公司
+tap 发货区域：
+wait 1
+tap 完成
+wait 1
+tap 点击定位发货地址
+wait 3
+tap 确定
+wait 1
+scroll 门牌号：
+type 请输入门牌号 3号楼
+tap 结算周期：
+wait 2
+tap 月结
+scroll 营业执照副本：
+tap add1@2x
+alert 从相册中选取
+pick
+wait 3
+scroll 前台照片：
+tap add1@2x
+alert 从相册中选取
+pick
+wait 3
+scroll 生产车间照片：
+tap add1@2x
+alert 从相册中选取
+pick
+wait 3
+scroll 生产许可证：
+tap add1@2x
+alert 从相册中选取
+pick
+wait 3
+scroll 生产许可证(酒水)：
+tap add1@2x
+alert 从相册中选取
+pick
+wait 3
+scroll 验证码：
+wait 1
+tap 获取验证码
+wait 2
+expect 重新获取
+type 请输入验证码 888888
+scroll 确认提交
+tap 确认提交
+wait 1
+wait 3
+expect 审核中允许修改
+back
+wait 1
+tap 厂商批发城入驻
+wait 3
+expect 审核中允许修改
+expect 李明(A01)
+expect 华东酒水批发城
+expect 酒水,日用百货
+scroll 门牌号：
+expect 3号楼
+expect 月结
+scroll 负责人手机：
+expect 13800000001"
+    grep -qF 'HUD: success "提交申请成功!"' "$work/out" || fail "the submit did not succeed"
+    grep -qF '选择商城' <(sed -n '/^--- back$/,$p' "$work/out") && fail "the reopened application went through the market chooser"
+    no_secrets
+    ;;
 account_area)
     # The account area as a new merchant walks it: the pay password set, the nickname changed, the
     # sample photo uploaded as the avatar, then log-out.

@@ -297,6 +297,8 @@ TEST_F(OnboardingSandboxTest, TheFirstFailingRuleAnswersASubmit) {
         {"unknown shop mode", withValue("shopMode", "9"), false, "2001 缺少参数shopMode"},
         {"licence number", withValue("businesslicenseno", "AB-12"), false, "2001 缺少参数businesslicenseno"},
         {"unknown market", withValue("plazaId", "P9999"), false, "2003 批发商城不存在"},
+        {"module of another market", withValue("moduleIds", R"([{"moduleId":"M-CLOTH-0001"}])"), false,
+         "2005 模块不属于该商城"},
         {"photo nobody serves", withValue("frontdoorPath", "/upload/images/WholesaleFrontdoor/99.jpg"), false,
          "2006 图片不存在:frontdoorPath"},
         {"wrong code", withValue("code", "123456"), false, "1004 验证码错误"},
