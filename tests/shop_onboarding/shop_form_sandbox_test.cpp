@@ -31,6 +31,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/server.h"
+#include "sandbox/shop_onboarding_routes.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "shop_onboarding/shop_form_view_controller.h"
 #include "shop_onboarding/endpoints.h"
@@ -313,6 +314,91 @@ TEST_F(ShopFormSandboxTest, TheGeneralFormForTheStoreTypeModuleTakesItsStoreType
     attach(IndexPath{4, 3});
     EXPECT_NE(param("hygieneLicensePath").find("HygieneLicenseImage"), std::string::npos);
     expectServed("hygieneLicensePath");
+}
+
+TEST_F(ShopFormSandboxTest, AGeneralApplicationGoesThroughTheChooserIsSubmittedAndReopensUnderReview) {
+    const std::string freshModule = "9f1c3a5e7b2d4f60a8c1e3b5d7f90a21";
+    auto openFromGrid = [&] {
+        std::shared_ptr<ui::View> manage;
+        for (auto& button : driver->findAll(by::className("PTSTabBarButton"))) {
+            if (by::text("管理").matches(*button)) manage = button;
+        }
+        ASSERT_TRUE(manage);
+        ASSERT_TRUE(driver->tap(manage));
+        settle();
+        ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
+        ASSERT_TRUE(driver->waitFor([&] { return stack(3)->topViewController()->className() == "ChooseViewController"; }));
+        settle(1);
+        ASSERT_TRUE(driver->waitFor([&] { return driver->exists(by::text("五金建材")); })) << driver->render();
+        settle();
+        ASSERT_TRUE(driver->tap(by::text("生鲜果蔬")));
+        settle(1);
+        form = std::dynamic_pointer_cast<ShopFormViewController>(stack(3)->topViewController());
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(driver->waitFor([&] { return form->returnCode() || form->status(); }));
+        settle(1);
+    };
+    openFromGrid();
+    ASSERT_EQ(form->className(), "MVNewBussinessInsideViewController");
+    EXPECT_EQ(form->bussinessArray().size(), 5u);
+    EXPECT_EQ(form->returnCode().value_or(""), "006");
+    EXPECT_TRUE(form->statusLabel()->isHidden());
+    // Back asks; "取消" stays.
+    ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
+    ASSERT_TRUE(driver->pressAlertButton("取消"));
+    settle(1);
+    EXPECT_EQ(stack(3)->topViewController(), form);
+
+    type({0, 0}, "示例生鲜店");
+    type({0, 1}, "张三");
+    type({0, 2}, "李四");
+    type({1, 0}, "91330100MA2B");
+    type({1, 1}, "杭州示例生鲜有限公司");
+    pickRegion({2, 0});
+    locate({2, 1});
+    type({2, 2}, "8号");
+    std::string name;
+    const std::string code = seededSalesman(&name);
+    type({2, 3}, code);
+    ASSERT_TRUE(driver->waitFor([&] { return form->rowAt({2, 3})->inputText == name + "(" + code + ")"; }));
+    requestCode({4, 1});
+    for (IndexPath photo : {IndexPath{3, 0}, IndexPath{3, 1}, IndexPath{3, 3}}) attach(photo);
+    const std::string submitPath = shop_onboarding::kSellerApplyPath;
+    auto submit = [&] {
+        auto table = form->tableView();
+        ASSERT_TRUE(driver->scrollTo(table, {0, std::max(0.0, table->contentSize().height - table->bounds().height())}));
+        ASSERT_TRUE(driver->tap(form->confirmBtn()));
+    };
+    submit();
+    EXPECT_EQ(hudText(), "店内照片不能为空!");
+    settle(3);
+    EXPECT_TRUE(server->lastHeaders(submitPath).empty());
+    attach(IndexPath{3, 2});
+    submit();
+    ASSERT_TRUE(driver->waitFor([&] { return hudText() != "正在提交"; }));
+    EXPECT_EQ(hudText(), "提交申请成功!") << hudHistory();
+    settle(1);
+    EXPECT_EQ(form->statusLabel()->currentTitle().value_or(""), "审核中允许修改");
+    EXPECT_EQ(form->tableView()->frame().origin.y, 40);
+    auto stored = sandbox::storedShopApplication(*server, "10001", freshModule);
+    EXPECT_EQ(stored.value("verifiedStatus", ""), "1");
+    settle(3);
+    // Back leaves at once after a submit.
+    ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
+    settle(1);
+    EXPECT_EQ(stack(3)->topViewController()->className(), "ChooseViewController");
+    EXPECT_FALSE(driver->currentAlert());
+    stack(3)->popToRootViewController(false);
+    settle();
+
+    form.reset();
+    openFromGrid();
+    EXPECT_EQ(form->statusLabel()->currentTitle().value_or(""), "审核中允许修改");
+    EXPECT_EQ(form->rowAt({0, 0})->inputText.value_or(""), "示例生鲜店");
+    EXPECT_EQ(form->rowAt({2, 2})->inputText.value_or(""), "8号");
+    EXPECT_EQ(form->rowAt({2, 3})->inputText.value_or(""), name + "(" + code + ")");
+    EXPECT_FALSE(form->rowAt({4, 0})->enable);
+    EXPECT_FALSE(form->rowAt({3, 2})->image1Path.value_or("").empty());
 }
 
 }  // namespace
