@@ -401,6 +401,98 @@ TEST_F(ShopFormSandboxTest, AGeneralApplicationGoesThroughTheChooserIsSubmittedA
     EXPECT_FALSE(form->rowAt({3, 2})->image1Path.value_or("").empty());
 }
 
+// A seeded merchant's application in each review state, through the grid and the chooser.
+TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewState) {
+    struct Case {
+        std::string phone, module, title, bar;
+        int photoRows;
+    };
+    const Case cases[] = {
+        {"13800000011", "汽配", "修理厂及轮胎店", "审核中允许修改", 4},
+        {"13800000012", "汽配", "修理厂及轮胎店", "审核通过不可修改资料", 3},
+        {"13800000013", "专供店", "专供店", "审核不通过，请点击查看原因", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phone);
+        stack(3)->popToRootViewController(false);
+        settle();
+        UserTool::removeUser();
+        std::shared_ptr<ui::View> manage;
+        for (auto& button : driver->findAll(by::className("PTSTabBarButton"))) {
+            if (by::text("管理").matches(*button)) manage = button;
+        }
+        ASSERT_TRUE(driver->tap(manage));
+        settle();
+        // Signed out, the entry opens the log-in on this tab's stack.
+        ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
+        settle(1);
+        auto login = stack(3)->topViewController();
+        ASSERT_EQ(login->className(), "LoginViewController");
+        for (int tag : {0, 1}) {
+            auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
+            ASSERT_TRUE(field);
+            // The phone of the last log-in is pre-filled.
+            ASSERT_TRUE(driver->focus(field));
+            if (!field->text().empty()) driver->deleteBackward(static_cast<int>(field->text().size()));
+            ASSERT_TRUE(driver->typeText(field.get(), tag == 0 ? c.phone : std::string(kSeedPassword)));
+        }
+        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
+        ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
+        settle(2);
+        stack(3)->popToRootViewController(false);
+        settle();
+        ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
+        settle(1);
+        ASSERT_TRUE(driver->waitFor([&] { return driver->exists(by::text(c.module)); }));
+        settle();
+        ASSERT_TRUE(driver->tap(by::text(c.module)));
+        settle(1);
+        form = std::dynamic_pointer_cast<ShopFormViewController>(stack(3)->topViewController());
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(driver->waitFor([&] { return form->status().has_value(); }));
+        settle(1);
+        EXPECT_EQ(form->title(), c.title);
+        EXPECT_EQ(form->statusLabel()->currentTitle().value_or(""), c.bar);
+        const int photoSection = form->roles().photoSection;
+        EXPECT_EQ(form->tableView()->numberOfRows(photoSection), c.photoRows);
+        if (c.phone == "13800000011") {
+            EXPECT_EQ(form->rowAt({4, 1})->image1Path.value_or(""), "/images/seed/permit.jpg");
+            EXPECT_EQ(param("transportPermitPath"), "/images/seed/permit.jpg");
+        }
+        if (c.phone == "13800000012") {
+            // Nothing reacts and nothing is sent.
+            const std::size_t before = logLines().size();
+            for (IndexPath at : {IndexPath{0, 2}, IndexPath{3, 0}}) {
+                auto picker = std::dynamic_pointer_cast<MVBussinessSelectedCell>(cell(at));
+                ASSERT_TRUE(picker);
+                (void)driver->tap(picker->selectedBtn());
+            }
+            (void)driver->tap(cell({3, 1}));
+            (void)driver->tap(form->photoView()->logoImage());
+            settle(1);
+            EXPECT_FALSE(driver->presentedScreen());
+            EXPECT_FALSE(driver->currentAlert());
+            EXPECT_FALSE(driver->exists(by::type<SendPopView>()));
+            EXPECT_FALSE(driver->exists(by::type<CityChangePicker>()));
+            EXPECT_FALSE(form->confirmBtn()->isEnabled());
+            EXPECT_FALSE(std::dynamic_pointer_cast<MVBussinessCodeCell>(cell({5, 1}))->codeBtn()->isEnabled());
+            for (std::size_t i = before; i < logLines().size(); ++i) EXPECT_EQ(logLines()[i].find("http.send"), std::string::npos);
+        }
+        if (c.phone == "13800000013") {
+            EXPECT_EQ(form->rowAt({1, 0})->selectedTitle.value_or(""), "便利店,水果店");
+            EXPECT_TRUE(form->rowAt({0, 0})->enable);
+            ASSERT_TRUE(driver->tap(form->statusLabel()));
+            auto reasons = driver->currentAlert();
+            ASSERT_TRUE(reasons);
+            EXPECT_EQ(reasons->title().value_or(""), "审核失败原因");
+            EXPECT_EQ(reasons->message().value_or(""), "营业执照照片不清晰；门头照片与店铺名称不符");
+            ASSERT_TRUE(driver->pressAlertButton("取消"));
+            settle(1);
+        }
+        form.reset();
+    }
+}
+
 }  // namespace
 
 namespace {
