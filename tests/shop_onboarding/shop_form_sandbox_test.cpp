@@ -493,6 +493,80 @@ TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewStat
     }
 }
 
+// An unsigned merchant completes the log-in on the agreement screen with its own token; the next
+// log-in goes straight in.
+TEST_F(ShopFormSandboxTest, AnUnsignedMerchantSignsTheAgreementAndIsStoredWithItsOwnToken) {
+    auto logInOnManage = [&](const std::string& phone) {
+        std::shared_ptr<ui::View> manage;
+        for (auto& button : driver->findAll(by::className("PTSTabBarButton"))) {
+            if (by::text("管理").matches(*button)) manage = button;
+        }
+        ASSERT_TRUE(driver->tap(manage));
+        settle();
+        ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
+        settle(1);
+        auto login = stack(3)->topViewController();
+        ASSERT_EQ(login->className(), "LoginViewController");
+        for (int tag : {0, 1}) {
+            auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
+            ASSERT_TRUE(field);
+            ASSERT_TRUE(driver->focus(field));
+            if (!field->text().empty()) driver->deleteBackward(static_cast<int>(field->text().size()));
+            ASSERT_TRUE(driver->typeText(field.get(), tag == 0 ? phone : std::string(kSeedPassword)));
+        }
+        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
+    };
+    UserTool::removeUser();
+    logInOnManage("13800000002");
+    ASSERT_TRUE(driver->waitFor([&] { return stack(3)->topViewController()->className() == "EnterBussinessViewController"; }));
+    settle(1);
+    auto agreement = std::dynamic_pointer_cast<EnterBussinessViewController>(stack(3)->topViewController());
+    ASSERT_TRUE(agreement);
+    ASSERT_TRUE(agreement->member() && agreement->member()->token);
+    const std::string issued = *agreement->member()->token;
+    token = issued;
+    EXPECT_TRUE(driver->exists(by::text("《专供店申请入驻协议》")));
+    ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
+    ASSERT_TRUE(driver->pressAlertButton("我知道了"));
+    settle(1);
+    EXPECT_EQ(stack(3)->topViewController(), agreement);
+    // Without a pick the service refuses and nothing is stored.
+    ASSERT_TRUE(driver->tap(agreement->confirmBtn()));
+    ASSERT_TRUE(driver->waitFor([&] { return hudText() != "正在提交"; }));
+    EXPECT_EQ(hudText(), "请选择店铺地址");
+    EXPECT_FALSE(UserTool::user());
+    settle(3);
+    ASSERT_TRUE(driver->tap(agreement->tableView()->cellForRow({0, 0})));
+    for (int i = 0; i < 10; ++i) driver->advance(0.5);
+    ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Right));
+    for (int i = 0; i < 10; ++i) driver->advance(0.5);
+    EXPECT_FALSE(agreement->dataArray()[0]->items[0]->inputText.value_or("").empty());
+    ASSERT_TRUE(driver->tap(agreement->confirmBtn()));
+    ASSERT_TRUE(driver->waitFor([&] { return hudText() != "正在提交"; }));
+    EXPECT_EQ(hudText(), "成功签署入驻协议!");
+    settle(1);
+    ASSERT_TRUE(UserTool::user());
+    EXPECT_EQ(UserTool::user()->token, issued);
+    EXPECT_EQ(stack(3)->viewControllers().size(), 1u);
+    std::optional<std::string> sent;
+    for (const auto& [name, value] : server->lastHeaders(shop_onboarding::kSignInfoPath)) {
+        if (name == "sessionId") sent = value;
+    }
+    EXPECT_EQ(sent, issued);
+    for (const auto& merchant : server->collection(sandbox::kMerchantsCollection)) {
+        if (merchant.value("userId", "") == "10002") {
+            EXPECT_EQ(merchant.value("isOnlineSign", ""), "1");
+        }
+    }
+    // Signed now: the next log-in goes straight in.
+    settle(3);
+    UserTool::removeUser();
+    logInOnManage("13800000002");
+    ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
+    settle(2);
+    EXPECT_NE(stack(3)->topViewController()->className(), "EnterBussinessViewController");
+}
+
 }  // namespace
 
 namespace {
