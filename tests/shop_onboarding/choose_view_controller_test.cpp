@@ -155,3 +155,16 @@ TEST_F(ChooserTest, ATransportFailureRetriesWithTheSameClientTypeAndAnotherFailu
 
 }  // namespace
 }  // namespace shoptest
+
+namespace shoptest {
+namespace {
+
+TEST_F(ChooserTest, TheListLooksAsShipped) {
+    // Icons without a plain path, so the dump names no port of the test's image host.
+    openChooser(ok(R"("modules":[)" + module(kAutoParts, "汽配", R"("")") + "," +
+                   module(kStoreType, "专供店", R"("")") + "," + module("0b7e", "五金建材", "null") + "]"));
+    EXPECT_TRUE(screenMatchesGolden());
+}
+
+}  // namespace
+}  // namespace shoptest

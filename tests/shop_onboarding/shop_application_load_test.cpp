@@ -441,3 +441,19 @@ TEST_F(ShopApplicationTest, TheBackRuleHoldsAgainAfterTheAgreementPageAndTheHudE
 
 }  // namespace
 }  // namespace shoptest
+
+namespace shoptest {
+namespace {
+
+TEST_F(ShopApplicationTest, EachReviewStateLooksAsItShould) {
+    for (const std::string state : {"1", "2", "3"}) {
+        SCOPED_TRACE(state);
+        openLoaded(Form::AutoParts, 0, answerWith(applicationReply(Form::AutoParts, state)));
+        EXPECT_TRUE(screenMatchesGolden("state" + state));
+        navigation->popViewController(false);
+        driver->pump();
+    }
+}
+
+}  // namespace
+}  // namespace shoptest
