@@ -139,6 +139,9 @@ protected:
         form->setModuleName(moduleName);
         stack(3)->pushViewController(form, true);
         settle(1);
+        // The loading overlay stays until the earlier application's load has answered.
+        ASSERT_TRUE(driver->waitFor([&] { return form->returnCode() || form->status(); }));
+        settle(1);
     }
     std::string param(const std::string& key) const {
         auto found = form->paramDict().find(key);
