@@ -675,8 +675,9 @@ bool emptyText(const ordered_json& dict, const std::string& key) {
 }  // namespace
 
 void ShopFormViewController::updataData() {
+    const auto user = UserTool::user();
     ordered_json params;
-    params["userId"] = guarded(UserTool::user() ? UserTool::user()->userId : std::nullopt);
+    params["userId"] = guarded(user ? user->userId : std::nullopt);
     params["moduleId"] = moduleId_ ? ordered_json(*moduleId_) : ordered_json(nullptr);
     // The pending load keeps the form alive until its reply has been applied.
     auto self = sharedAs<ShopFormViewController>();
