@@ -1,14 +1,34 @@
 #include "sandbox/agreement_routes.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
+#include "sandbox/account_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
+#include "sandbox/signed_in.h"
 #include "shop_onboarding/endpoints.h"
 
 namespace sandbox {
 
 namespace {
+
+using nlohmann::ordered_json;
+
+std::string textOf(const ordered_json& object, const char* key) {
+    if (!object.is_object()) return {};
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool isDecimal(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("+-0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
 
 Reply signAgreement(Server& server, const Request& request) {
     if (auto failure = server.checkSigning(request)) return *failure;
@@ -18,6 +38,29 @@ Reply signAgreement(Server& server, const Request& request) {
     bool present = it != params.end() &&
                    ((it->is_string() && !it->get<std::string>().empty()) || it->is_number_integer());
     if (!present) return replyFail("001", "缺少商家编号");
+    const std::string sellerId = it->is_string() ? it->get<std::string>() : it->dump();
+    bool known = false;
+    const ordered_json merchants = server.collection(kMerchantsCollection);
+    if (merchants.is_array()) {
+        for (const auto& merchant : merchants) known = known || textOf(merchant, "userId") == sellerId;
+    }
+    if (!known) return replyFail("1202", "商家不存在");
+    auto signedIn = signedInMerchant(server, request, params);
+    if (!signedIn) return *signedIn.failure;
+    const std::string longitude = textOf(params, "longitude");
+    const std::string latitude = textOf(params, "latitude");
+    const std::string place = textOf(params, "detailAddress");
+    if (place.empty() || !isDecimal(longitude) || !isDecimal(latitude)) return replyFail("1203", "请选择店铺地址");
+    server.updateCollection(kMerchantsCollection, [&](ordered_json& all) {
+        if (!all.is_array()) return;
+        for (auto& merchant : all) {
+            if (textOf(merchant, "userId") != sellerId) continue;
+            merchant["isOnlineSign"] = "1";
+            merchant["longitude"] = longitude;
+            merchant["latitude"] = latitude;
+            merchant["detailAddress"] = place;
+        }
+    });
     return replyOk(nlohmann::ordered_json::object(), kSignAgreementDesc);
 }
 

@@ -6,106 +6,267 @@
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
+#include "foundation/shell/pts_base_navigation_controller.h"
 #include "foundation/user_store/defaults_keys.h"
+#include "foundation/web/progress_web_view_controller.h"
+#include "onboarding_kit/form_cells/cell_types.h"
+#include "onboarding_kit/form_cells/choice_cells.h"
+#include "onboarding_kit/location/go_location_view_controller.h"
 #include "platform/base/environment.h"
 #include "platform/base/font.h"
 #include "platform/base/notifications.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
-#include "platform/ui/label.h"
+#include "platform/ui/keyboard_avoidance.h"
+#include "platform/ui/make.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
+#include "shop_onboarding/choose_view_controller.h"
 #include "shop_onboarding/endpoints.h"
 #include "shop_onboarding/shop_form_view_controller.h"
 
 namespace ui = platform::ui;
+using nlohmann::ordered_json;
+using NSStringHelpers::nullWithStr;
 
 namespace shop_onboarding {
 
 void registerScreens() {
     foundation::screenRegistry().add(foundation::kAgreementScreen, [] { return ui::make<EnterBussinessViewController>(); });
     registerFormScreens();
+    registerChooserScreen();
 }
 
 }  // namespace shop_onboarding
 
+namespace {
+
+ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
+
+bool autoParts(const std::optional<std::string>& shopType) { return shopType && *shopType == "1"; }
+
+}  // namespace
+
+EnterBussinessViewController::EnterBussinessViewController() = default;
+EnterBussinessViewController::~EnterBussinessViewController() = default;
+
 void EnterBussinessViewController::init() {
     ShopBaseViewController::init();
-    setTitle("补充签署线上协议");
+    setTitle(shop_onboarding::kAgreementTitle);
+    // Only a signed agreement leaves this screen.
+    setAllowsBackSwipe(false);
+}
+
+std::string EnterBussinessViewController::agreementTitle() const {
+    return autoParts(shopType_) ? "《汽配申请入驻协议》" : "《专供店申请入驻协议》";
+}
+
+ordered_json& EnterBussinessViewController::paramDict() {
+    if (!paramDict_) {
+        paramDict_ = std::make_unique<ordered_json>(ordered_json::object());
+        (*paramDict_)["sellerId"] = sellerId_ ? ordered_json(*sellerId_) : ordered_json(nullptr);
+    }
+    return *paramDict_;
+}
+
+const BussinessSections& EnterBussinessViewController::dataArray() {
+    if (dataArray_.empty()) {
+        auto row = std::make_shared<BussinessBaseModel>();
+        row->title = shop_onboarding::kShopAddressTitle;
+        row->placeHolder = shop_onboarding::kChooseAddressPrompt;
+        row->inputText = shop_onboarding::kChooseAddressPrompt;
+        row->topLineHidden = false;
+        row->bottomLineHidden = true;
+        row->longBottomLineHidden = false;
+        row->hasSelected = false;
+        row->enable = true;
+        row->hasDisable = true;
+        auto group = std::make_shared<BussinessGroup>();
+        group->items.push_back(row);
+        dataArray_.push_back(group);
+    }
+    return dataArray_;
 }
 
 void EnterBussinessViewController::viewDidLoad() {
     ShopBaseViewController::viewDidLoad();
     // The log-in screen's "登录中" is still up.
-    platform::env().get<ui::ProgressHUD>().dismiss();
+    hud().dismiss();
     setupPushBack();
+    setEdgesForExtendedLayout(ui::RectEdge::None);
+    setTitle(shop_onboarding::kAgreementTitle);
 
-    double width = ui::Screen::main().bounds().width();
-    agreementLabel_ = ui::make<ui::Label>();
-    agreementLabel_->setFrame(platform::Rect(15, 84, width - 30, 30));
-    agreementLabel_->setFont(platform::Font::system(15));
-    view()->addSubview(agreementLabel_);
-    refreshAgreement();
+    const auto bounds = view()->bounds();
+    const double width = ui::Screen::main().bounds().width();
+    auto self = weakAs<EnterBussinessViewController>();
+    auto table = ui::make<ui::TableView>(bounds, ui::TableViewStyle::Grouped);
+    table->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
+    table->setBounces(false);
+    table->setBackgroundColor(UIColorMy::colorFormHexRGB("f2f2f2"));
+    table->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
+    table->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
+    platform::env().get<ui::KeyboardAvoidance>().registerView(table);
+    onboarding_kit::registerRowCells(*table, {"2"});
+    view()->addSubview(table);
+    tableView_ = table;
 
-    submitButton_ = ui::make<ui::Button>(ui::ButtonType::Custom);
-    submitButton_->setFrame(platform::Rect(15, 140, width - 30, 44));
-    submitButton_->setTitle(std::string("提交"));
-    submitButton_->setBackgroundColor(UIColorMy::colorFormHexRGB("f75b47"));
-    std::weak_ptr<EnterBussinessViewController> weak = sharedAs<EnterBussinessViewController>();
-    submitButton_->addAction(
+    auto footer = ui::make<ui::View>(platform::Rect{0, 0, width, 180});
+    auto protocol = ui::make<ProtocolView>(platform::Rect{0, 0, width, 50});
+    protocol->setProtocolName(agreementTitle());
+    protocol->setDelegate(std::weak_ptr<ProtocolViewDelegate>(self));
+    footer->addSubview(protocol);
+    protocolView_ = protocol;
+    auto confirm = ui::make<ui::Button>(ui::ButtonType::Custom);
+    confirm->setFrame({20, protocol->frame().maxY() + 25, width - 40, 40});
+    confirm->setBackgroundColor(UIColorMy::colorFormHexRGB("f75b47"));
+    confirm->setTitle(std::string("提交"));
+    confirm->titleLabel()->setFont(platform::Font::system(15));
+    confirm->setTitleColor(platform::Color::white());
+    confirm->addAction(
         ui::ControlEvent::TouchUpInside,
-        [weak](ui::Control&) {
-            if (auto self = weak.lock()) self->submit();
+        [self](ui::Control&) {
+            if (auto screen = self.lock()) screen->didClickConfrimBtn();
         },
-        weak);
-    view()->addSubview(submitButton_);
+        self);
+    footer->addSubview(confirm);
+    confirmBtn_ = confirm;
+    table->setTableFooterView(footer);
 }
 
-void EnterBussinessViewController::setShopType(const std::optional<std::string>& shopType) {
-    shopType_ = shopType;
-    refreshAgreement();
+void EnterBussinessViewController::viewWillAppear(bool animated) {
+    ShopBaseViewController::viewWillAppear(animated);
+    backSwapped_ = true;
 }
 
-std::string EnterBussinessViewController::agreementTitle() const {
-    return shopType_ && *shopType_ == "1" ? "《汽配申请入驻协议》" : "《专供店申请入驻协议》";
-}
-
-void EnterBussinessViewController::refreshAgreement() {
-    if (agreementLabel_) agreementLabel_->setText(agreementTitle());
+void EnterBussinessViewController::viewWillDisappear(bool animated) {
+    ShopBaseViewController::viewWillDisappear(animated);
+    // The agreement page and the location picker keep their own back.
+    backSwapped_ = false;
 }
 
 void EnterBussinessViewController::didClickPushBackBtn() {
-    ui::Alert::make("提示", "需补充签署线上协议才可获取商家线上店铺信息", {}, std::string("我知道了"))->show();
+    if (backSwapped_) {
+        popToHome();
+    } else {
+        ShopBaseViewController::didClickPushBackBtn();
+    }
 }
 
-void EnterBussinessViewController::submit() {
-    auto& hud = platform::env().get<ui::ProgressHUD>();
-    hud.showStatus("正在提交", ui::ProgressHUD::Mask::Clear);
-    nlohmann::ordered_json params;
-    params["sellerId"] = sellerId_ ? nlohmann::ordered_json(*sellerId_) : nlohmann::ordered_json(nullptr);
-    std::weak_ptr<EnterBussinessViewController> weak = sharedAs<EnterBussinessViewController>();
+void EnterBussinessViewController::popToHome() {
+    ui::Alert::make("提示", shop_onboarding::kMustSignMessage, {}, std::string("我知道了"))->show();
+}
+
+// ---- Table ---------------------------------------------------------------------------------------------
+
+int EnterBussinessViewController::numberOfSections(ui::TableView&) { return static_cast<int>(dataArray().size()); }
+
+int EnterBussinessViewController::numberOfRows(ui::TableView&, int section) {
+    const auto& sections = dataArray();
+    if (section < 0 || section >= static_cast<int>(sections.size())) return 0;
+    return static_cast<int>(sections[static_cast<std::size_t>(section)]->items.size());
+}
+
+std::shared_ptr<ui::TableViewCell> EnterBussinessViewController::cellForRow(ui::TableView& tableView,
+                                                                           const ui::IndexPath& indexPath) {
+    auto cell = tableView.dequeue(kBussinessCellLocationID, indexPath);
+    if (auto located = std::dynamic_pointer_cast<MVBussinessLocationCell>(cell)) {
+        located->setModel(dataArray()[static_cast<std::size_t>(indexPath.section)]->items[static_cast<std::size_t>(indexPath.row)]);
+    }
+    return cell;
+}
+
+std::optional<double> EnterBussinessViewController::heightForRow(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+    auto row = dataArray()[static_cast<std::size_t>(indexPath.section)]->items[static_cast<std::size_t>(indexPath.row)];
+    return tableView.heightWithTemplate(kBussinessCellLocationID, [row](ui::TableViewCell& cell) {
+        if (auto located = dynamic_cast<MVBussinessLocationCell*>(&cell)) located->setModel(row);
+    });
+}
+
+std::optional<double> EnterBussinessViewController::heightForHeader(ui::TableView&, int) { return 10.0; }
+std::optional<double> EnterBussinessViewController::heightForFooter(ui::TableView&, int) { return 10.0; }
+
+void EnterBussinessViewController::didSelectRow(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+    tableView.deselectRow(indexPath, true);
+    auto row = dataArray()[static_cast<std::size_t>(indexPath.section)]->items[static_cast<std::size_t>(indexPath.row)];
+    if (row->enable) mapLocationBtnClick();
+}
+
+// ---- Location ------------------------------------------------------------------------------------------
+
+void EnterBussinessViewController::mapLocationBtnClick() {
+    auto picker = ui::make<GoLocationViewController>();
+    picker->setIsPush(true);
+    std::weak_ptr<EnterBussinessViewController> weak = weakAs<EnterBussinessViewController>();
+    picker->setAddressOption([weak](const GoLocationResult& result) {
+        if (auto self = weak.lock()) self->applyLocation(result);
+    });
+    present(ui::make<PTSBaseNavigationController>(picker), true);
+}
+
+void EnterBussinessViewController::applyLocation(const GoLocationResult& result) {
+    auto& params = paramDict();
+    auto put = [&params](const char* key, const std::optional<std::string>& value) {
+        if (value && !value->empty()) {
+            params[key] = *value;
+        } else {
+            params.erase(key);
+        }
+    };
+    put("longitude", result.localLongitude);
+    put("latitude", result.localLatitude);
+    put("detailAddress", result.address.detailAddress);
+    const auto& address = result.address;
+    const std::string province = nullWithStr(address.province);
+    const std::string city = nullWithStr(address.city);
+    std::string text = province;
+    if (city != province) text += city;
+    text += nullWithStr(address.area) + nullWithStr(address.detailAddress);
+    dataArray()[0]->items[0]->inputText = text;
+    if (auto table = tableView()) table->reloadRows({{0, 0}});
+}
+
+// ---- Agreement row -------------------------------------------------------------------------------------
+
+void EnterBussinessViewController::protocolViewDidClickConfirmBtn(ProtocolView&, ui::Button& button) {
+    auto confirm = confirmBtn();
+    if (!confirm) return;
+    const bool ticked = button.isSelected();
+    confirm->setEnabled(ticked);
+    confirm->setSelected(ticked);
+    confirm->setBackgroundColor(UIColorMy::colorFormHexRGB(ticked ? "f75b47" : "e1e1e1"));
+}
+
+void EnterBussinessViewController::protocolViewDidClickProtocolBtn(ProtocolView&, ui::Button&) {
+    auto page = ui::make<ShareShowViewController>();
+    page->setHideNetTitle(true);
+    const bool parts = autoParts(shopType_);
+    page->setShareTitle(parts ? "汽配申请入驻协议" : "专供店申请入驻协议");
+    page->setShare_url(foundation::config().h5Host() +
+                       (parts ? shop_onboarding::kAutoPartsAgreementPage : shop_onboarding::kExclusiveAgreementPage));
+    if (auto navigation = navigationController()) navigation->pushViewController(page, true);
+}
+
+// ---- Sign request --------------------------------------------------------------------------------------
+
+void EnterBussinessViewController::didClickConfrimBtn() {
+    hud().showStatus("正在提交", ui::ProgressHUD::Mask::Clear);
+    // The request speaks for the merchant being signed in, whoever else may be stored.
+    const std::string token = member_ && member_->token ? *member_->token : std::string();
+    auto self = sharedAs<EnterBussinessViewController>();
     MVManageTool::mv_postWithURL(
-        foundation::config().serviceHost() + shop_onboarding::kSignInfoPath, true,
-        MVManageTool::tranformParameter(params),
-        [weak](const nlohmann::ordered_json& reply) {
-            auto self = weak.lock();
-            auto& progress = platform::env().get<ui::ProgressHUD>();
-            if (!self) {
-                progress.dismiss();
-                return;
-            }
+        foundation::config().serviceHost() + shop_onboarding::kSignInfoPath, false,
+        MVManageTool::tranformParameter(paramDict()),
+        [self](const ordered_json& reply) {
             // The log-in is complete only once the signed merchant is stored.
             if (!UserTool::addUser(self->member_)) {
-                progress.showError(kRecordSaveFailed);
+                hud().showError(kRecordSaveFailed);
                 return;
             }
-            std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
-            progress.showSuccess(desc.empty() ? std::string(shop_onboarding::kSignedDefault) : desc);
+            const std::string desc = nullWithStr(reply, "desc");
+            hud().showSuccess(desc.empty() ? std::string(shop_onboarding::kSignedDefault) : desc);
             platform::notifications().post(foundation::kLoginNotification, self);
             if (auto navigation = self->navigationController()) navigation->popToRootViewController(true);
         },
-        [](const std::string& message, const std::string&) {
-            platform::env().get<ui::ProgressHUD>().showError(message);
-        });
+        [](const std::string& message, const std::string&) { hud().showError(message); }, token);
 }

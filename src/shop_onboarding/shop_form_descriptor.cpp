@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shop_onboarding/endpoints.h"
+
 namespace shop_onboarding {
 
 namespace {
@@ -10,6 +12,14 @@ using platform::ui::IndexPath;
 using Mask = platform::ui::ProgressHUD::Mask;
 
 IndexPath at(int section, int row) { return {section, row}; }
+
+using K = LoadStep::Kind;
+using Sp = SubmitCheck::Special;
+
+SubmitCheck required(std::string key, std::string message, Sp special = Sp::None) {
+    return {std::move(key), true, std::move(message), special};
+}
+SubmitCheck optional(std::string key, Sp special = Sp::None) { return {std::move(key), false, {}, special}; }
 
 ShopFormDescriptor makeAutoParts() {
     ShopFormDescriptor d;
@@ -42,6 +52,49 @@ ShopFormDescriptor makeAutoParts() {
                        {"PjWorkshopPath", "storePath"}};
     d.photoSlots[3] = {{"PjBusinessLicense", "businessLicensePath"}, {"PjDoor", "doorPath"}, {"PjWorkshopPath", "storePath"}};
     d.smsMask = Mask::Clear;
+    d.loadPath = kAutopartsApplyDataPath;
+    d.submitPath = kAutopartsApplyPath;
+    d.loadSteps = {{K::Avatar, kAvatarKey},
+                   {K::KeyOnly, "moduleId"},
+                   {K::Text, "shopName"},
+                   {K::Text, "principalName"},
+                   {K::Category, "repairPlantType"},
+                   {K::Photo, "businessLicensePath"},
+                   {K::Photo, "doorPath"},
+                   {K::Photo, "storePath"},
+                   {K::Text, "corporateName"},
+                   {K::Text, "businessLicenseNumber"},
+                   {K::Text, "businessLicenseCompanyName"},
+                   {K::RegionKeys, ""},
+                   {K::RegionText, ""},
+                   {K::AddressSplit, ""},
+                   {K::Coordinates, ""},
+                   {K::Seller, "seller"},
+                   {K::Text, "corporatePhone"},
+                   {K::Reasons, "verifiedInfo"}};
+    d.checks = {required("moduleId", "模块ID不能为空!"),
+                optional(kAvatarKey),
+                required("shopName", "请输入店铺名称!"),
+                required("principalName", "请输入负责人姓名!"),
+                required("repairPlantType", "请选择类别!"),
+                required("corporateName", "请输入法人姓名!"),
+                required("businessLicenseNumber", "请输入营业执照号或道路运输许可证号!", Sp::TrimmedLicence),
+                required("businessLicenseCompanyName", "请输入营业执照公司名或道路运输公司名!"),
+                required("province", "请选择发货区域!"),
+                optional("city"),
+                optional("area"),
+                required("detailAddress", "请选择发货地址!"),
+                required("longitude", "经度不能为空!"),
+                required("latitude", "纬度不能为空!"),
+                required("seller", "请输入代理商编号!"),
+                required("businessLicensePath", "营业执照不能为空!"),
+                optional(kTransportPermitKey, Sp::TransportPermit),
+                required("doorPath", "门头照片不能为空!"),
+                required("storePath", "车间照片不能为空!"),
+                required("corporatePhone", "请输入手机号码!"),
+                required("code", "请输入验证码!")};
+    d.agreementPageTitle = "汽配申请入驻协议";
+    d.agreementPage = kAutoPartsAgreementPage;
     d.agreementName = "《汽配申请入驻协议》";
     d.rowTypes = {"0", "1", "2", "4", "5", "6"};
     return d;
@@ -78,6 +131,50 @@ ShopFormDescriptor makeGeneral() {
                        {"PjWorkshopPath", "storePath"},
                        {"HygieneLicenseImage", "hygieneLicensePath"}};
     d.smsMask = Mask::None;
+    d.loadPath = kSellerApplyDataPath;
+    d.submitPath = kSellerApplyPath;
+    d.loadSteps = {{K::Avatar, kAvatarKey},
+                   {K::KeyOnly, "moduleId"},
+                   {K::Text, "shopName"},
+                   {K::Text, "principalName"},
+                   {K::Text, "corporateName"},
+                   {K::StoreType, "storeType"},
+                   {K::Text, "businessLicenseNumber"},
+                   {K::Text, "businessLicenseCompanyName"},
+                   {K::RegionKeys, ""},
+                   {K::RegionText, ""},
+                   {K::AddressSplit, ""},
+                   {K::Coordinates, ""},
+                   {K::Seller, "seller"},
+                   {K::Photo, "businessLicensePath"},
+                   {K::Photo, "doorPath"},
+                   {K::Photo, "storePath"},
+                   {K::Photo, "hygieneLicensePath"},
+                   {K::Text, "corporatePhone"},
+                   {K::Reasons, "verifiedInfo"}};
+    d.checks = {required("moduleId", "模块ID不能为空!"),
+                optional(kAvatarKey),
+                required("shopName", "请输入店铺名称!"),
+                required("principalName", "请输入负责人姓名!"),
+                required("corporateName", "请输入法人姓名!"),
+                required("businessLicenseNumber", "请输入营业执照号!", Sp::TrimmedLicence),
+                optional("businessLicenseCompanyName"),
+                required("province", "请选择发货区域!"),
+                optional("city"),
+                optional("area"),
+                required("detailAddress", "请选择发货地址!"),
+                required("longitude", "经度不能为空!"),
+                required("latitude", "纬度不能为空!"),
+                required("seller", "请输入代理商编号!"),
+                required("businessLicensePath", "营业执照不能为空!"),
+                required("doorPath", "门头照片不能为空!"),
+                required("storePath", "店内照片不能为空!"),
+                optional("hygieneLicensePath"),
+                required("corporatePhone", "请输入手机号码!"),
+                required("code", "请输入验证码!"),
+                optional("storeType", Sp::StoreTypeOnly)};
+    d.agreementPageTitle = "专供店申请入驻协议";
+    d.agreementPage = kExclusiveAgreementPage;
     d.agreementName = "《专供店申请入驻协议》";
     d.rowTypes = {"0", "1", "2", "4", "5", "6", "7"};
     return d;
@@ -87,6 +184,16 @@ ShopFormDescriptor makeGeneral() {
 
 bool ShopFormDescriptor::showsRowType(const std::optional<std::string>& type) const {
     return type && std::find(rowTypes.begin(), rowTypes.end(), *type) != rowTypes.end();
+}
+
+std::optional<IndexPath> ShopFormDescriptor::textPosition(int s, const std::string& key) const {
+    if (s < 0 || s > 1) return std::nullopt;
+    for (const auto* keys : {&textKeys[s], &topTitleKeys[s]}) {
+        for (const auto& [position, name] : *keys) {
+            if (name == key) return position;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<PhotoSlot> ShopFormDescriptor::photoSlot(int s, const IndexPath& position, int sectionRowCount) const {

@@ -44,6 +44,44 @@ struct PhotoSlot {
 
 using PositionKeys = std::map<platform::ui::IndexPath, std::string>;
 
+// One step of the submit's checks, in order.
+struct SubmitCheck {
+    enum class Special {
+        None,
+        // Cleaned of white space and written back before it is judged.
+        TrimmedLicence,
+        // Also blanked while the photo section has 3 rows or fewer.
+        TransportPermit,
+        // Runs only for the store-type module.
+        StoreTypeOnly,
+    };
+    std::string key;
+    bool required = true;
+    // Shown when a required key is empty.
+    std::string message;
+    Special special = Special::None;
+};
+
+// One step of applying an earlier application, in order.
+struct LoadStep {
+    enum class Kind {
+        Avatar,       // the header's logo and "trademarkPath"
+        KeyOnly,      // the request key alone
+        Text,         // the row the key writes (text rows) and the key
+        Category,     // the category row and key, then the permit rule
+        Photo,        // the photo row the key belongs to, for the section's current row count
+        StoreType,    // only with s = 1: the chosen options and the key
+        RegionKeys,   // "province", "city", "area", "detailAddress"
+        RegionText,   // always rewritten
+        AddressSplit, // always rewritten
+        Coordinates,  // "longitude", "latitude"
+        Seller,       // "name(code)" or the code; the key is the code
+        Reasons,      // "verifiedInfo" appended to the reasons
+    };
+    Kind kind;
+    std::string key;
+};
+
 struct ShopFormDescriptor {
     enum class Kind { AutoParts, General };
 
@@ -69,7 +107,18 @@ struct ShopFormDescriptor {
     // Row types shown with their own row view; "7" only in the general form.
     std::vector<std::string> rowTypes;
 
+    // The earlier application's load and the submit.
+    std::string loadPath;
+    std::string submitPath;
+    std::vector<LoadStep> loadSteps;
+    std::vector<SubmitCheck> checks;
+    // The agreement page the footer's title opens.
+    std::string agreementPageTitle;
+    std::string agreementPage;
+
     bool showsRowType(const std::optional<std::string>& type) const;
+    // Where a text key is written (text and top-title rows), for one value of s.
+    std::optional<platform::ui::IndexPath> textPosition(int s, const std::string& key) const;
     // The slot of a photo row position, when the section has a table for its current row count.
     std::optional<PhotoSlot> photoSlot(int s, const platform::ui::IndexPath& position, int sectionRowCount) const;
 };

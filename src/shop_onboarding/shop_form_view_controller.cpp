@@ -3,16 +3,19 @@
 #include <nlohmann/json.hpp>
 
 #include "account/endpoints.h"
+#include "account/login_view_controller.h"
 #include "account/sms_code.h"
 #include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/color_helpers.h"
+#include "foundation/helpers/image_address.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/shell/pts_base_navigation_controller.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
+#include "foundation/web/progress_web_view_controller.h"
 #include "onboarding_kit/endpoints.h"
 #include "onboarding_kit/form_cells/cell_types.h"
 #include "onboarding_kit/location/go_location_view_controller.h"
@@ -22,7 +25,10 @@
 #include "platform/base/font.h"
 #include "platform/base/log.h"
 #include "platform/data/defaults.h"
+#include "platform/net/image_loader.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/animation.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/make.h"
@@ -66,6 +72,12 @@ std::shared_ptr<BussinessBaseModel> ShopFormViewController::rowAt(const IndexPat
     const auto& group = bussinessArray_[static_cast<std::size_t>(path.section)];
     if (!group || path.row >= static_cast<int>(group->items.size())) return nullptr;
     return group->items[static_cast<std::size_t>(path.row)];
+}
+
+int ShopFormViewController::sectionRowCount(int section) const {
+    if (section < 0 || section >= static_cast<int>(bussinessArray_.size())) return 0;
+    const auto& group = bussinessArray_[static_cast<std::size_t>(section)];
+    return group ? static_cast<int>(group->items.size()) : 0;
 }
 
 void ShopFormViewController::setParam(const std::string& key, const std::string& value) { (*paramDict_)[key] = value; }
@@ -208,7 +220,6 @@ void ShopFormViewController::getData() {
     }
 }
 
-void ShopFormViewController::updataData() { UIViewGifLoading::hideGif(view()); }
 
 // ---- Table -------------------------------------------------------------------------------------------
 
@@ -321,6 +332,8 @@ void ShopFormViewController::mvBussinessCellDidEndText(MVBussinessCell& cell, co
 // ---- Pickers -------------------------------------------------------------------------------------------
 
 void ShopFormViewController::mvBussinessSelectedCellDidClickSelectedBtn(MVBussinessSelectedCell& cell, ui::Button&) {
+    // A locked row (an approved application) opens no picker.
+    if (cell.model() && !cell.model()->enable) return;
     if (descriptor_.kind == ShopFormDescriptor::Kind::General) {
         chooseRegion();
         return;
@@ -649,4 +662,342 @@ void ShopFormViewController::uploadImageWithImageData(const std::vector<std::uin
             hud().showError(onboarding_kit::kUploadFailureText);
             platform::logLine(message + ", " + code);
         });
+}
+
+// ---- Earlier application -------------------------------------------------------------------------------
+
+namespace {
+
+bool emptyText(const ordered_json& dict, const std::string& key) {
+    return NSStringHelpers::nullWithStr(dict, key).empty();
+}
+
+}  // namespace
+
+void ShopFormViewController::updataData() {
+    const auto user = UserTool::user();
+    ordered_json params;
+    params["userId"] = guarded(user ? user->userId : std::nullopt);
+    params["moduleId"] = moduleId_ ? ordered_json(*moduleId_) : ordered_json(nullptr);
+    // The pending load keeps the form alive until its reply has been applied.
+    auto self = sharedAs<ShopFormViewController>();
+    MVManageTool::mv_postWithURL(
+        foundation::config().serviceHost() + descriptor_.loadPath, true, MVManageTool::tranformParameter(params),
+        [self](const ordered_json& reply) {
+            self->setHasHideErrorView(true);
+            self->applyApplication(reply);
+        },
+        [self](const std::string& message, const std::string& code) { self->loadFailed(message, code); });
+}
+
+void ShopFormViewController::applyApplication(const ordered_json& reply) {
+    using Kind = shop_onboarding::LoadStep::Kind;
+    const auto record = BussinessShopModel::fromReply(reply);
+    // Every value by its reply key, null-guarded.
+    auto value = [&reply](const std::string& key) { return NSStringHelpers::nullWithStr(reply, key); };
+    auto setText = [this](const std::optional<IndexPath>& path, const std::string& text) {
+        if (!path) return;
+        if (auto row = rowAt(*path)) row->inputText = text;
+    };
+    const int sv = s();
+    for (const auto& step : descriptor_.loadSteps) {
+        const std::string v = step.key.empty() ? std::string() : value(step.key);
+        switch (step.kind) {
+            case Kind::Avatar:
+                if (v.empty()) break;
+                setParam(step.key, v);
+                // Only a plain path on the image host is fetched; otherwise the camera icon stays.
+                if (auto address = foundation::imageAddressForPath(v)) {
+                    std::weak_ptr<ShopFormViewController> weak = weakAs<ShopFormViewController>();
+                    platform::env().get<platform::ImageLoader>().load(*address, [weak](const platform::ImagePtr& image) {
+                        auto form = weak.lock();
+                        if (!form || !image) return;
+                        if (auto header = form->photoView()) {
+                            header->logoImage()->setImage(nullptr);
+                            header->logoImage()->setBackgroundImage(image);
+                        }
+                    });
+                }
+                break;
+            case Kind::KeyOnly:
+                if (!v.empty()) setParam(step.key, v);
+                break;
+            case Kind::Text:
+                if (v.empty()) break;
+                setText(descriptor_.textPosition(sv, step.key), v);
+                setParam(step.key, v);
+                break;
+            case Kind::Category: {
+                if (v.empty()) break;
+                setText(roles().category, v);
+                setParam(step.key, v);
+                const int section = roles().photoSection;
+                const int rows = sectionRowCount(section);
+                if (v == shop_onboarding::kTyreShopCategory) {
+                    if (rows == 4) applyCategoryVariant(v);
+                } else if (const std::string permit = value(shop_onboarding::kTransportPermitKey); !permit.empty()) {
+                    if (auto row = rowAt({section, 1})) row->image1Path = permit;
+                    setParam(shop_onboarding::kTransportPermitKey, permit);
+                }
+                break;
+            }
+            case Kind::Photo: {
+                if (v.empty()) break;
+                const int section = roles().photoSection;
+                const int rows = sectionRowCount(section);
+                for (int r = 0; r < rows; ++r) {
+                    auto slot = descriptor_.photoSlot(sv, {section, r}, rows);
+                    if (!slot || slot->key != step.key) continue;
+                    if (auto row = rowAt({section, r})) row->image1Path = v;
+                    break;
+                }
+                setParam(step.key, v);
+                break;
+            }
+            case Kind::StoreType:
+                if (sv != 1 || v.empty() || !roles().storeType) break;
+                if (auto row = rowAt(*roles().storeType)) row->selectedTitle = v;
+                setParam(step.key, v);
+                break;
+            case Kind::RegionKeys:
+                for (const char* key : {"province", "city", "area", "detailAddress"}) {
+                    if (auto text = value(key); !text.empty()) setParam(key, text);
+                }
+                break;
+            case Kind::RegionText: {
+                const std::string p = guarded(record.province), c = guarded(record.city), a = guarded(record.area);
+                std::string text = p;
+                if (!NSStringMV::myContainsString(p, c)) text += c;
+                if (!NSStringMV::myContainsString(c, a)) text += a;
+                setText(roles().region, text);
+                break;
+            }
+            case Kind::AddressSplit: {
+                const std::string d = guarded(record.detailAddress);
+                const auto space = d.find(' ');
+                setText(roles().located, d.substr(0, space));
+                if (space != std::string::npos) setText(roles().houseNumber, d.substr(space + 1));
+                break;
+            }
+            case Kind::Coordinates:
+                for (const char* key : {"longitude", "latitude"}) {
+                    if (auto text = value(key); !text.empty()) setParam(key, text);
+                }
+                break;
+            case Kind::Seller: {
+                if (v.empty()) break;
+                const std::string name = guarded(record.sellerName);
+                setText(roles().agentCode, name.empty() ? v : name + "(" + v + ")");
+                setParam(step.key, v);
+                break;
+            }
+            case Kind::Reasons:
+                resonText_ += v;
+                break;
+        }
+    }
+    applyReviewState(guarded(record.verifiedStatus));
+    UIViewGifLoading::hideGif(view());
+    if (auto table = tableView()) table->reloadData();
+}
+
+void ShopFormViewController::showStatusBar(const std::string& text, bool tappable) {
+    auto bar = statusLabel();
+    if (!bar) return;
+    bar->setFrame({0, 0, ui::Screen::main().bounds().width(), shop_onboarding::kStatusBarHeight});
+    bar->setHidden(false);
+    bar->setEnabled(tappable);
+    bar->setTitle(text);
+}
+
+void ShopFormViewController::unlockForReview() {
+    if (auto confirm = confirmBtn()) {
+        confirm->setBackgroundColor(UIColorMy::colorFormHexRGB("f75b47"));
+        confirm->setEnabled(true);
+    }
+    if (protocolBtn_) protocolBtn_->setEnabled(true);
+    for (const auto& group : bussinessArray_) {
+        if (!group) continue;
+        for (const auto& row : group->items) row->enable = true;
+    }
+    // An empty phone row stays editable: the submit requires a phone.
+    if (auto phone = rowAt(roles().phone); phone && !guarded(phone->inputText).empty()) phone->enable = false;
+}
+
+void ShopFormViewController::applyReviewState(const std::string& state) {
+    if (state.empty()) return;
+    firstCommit_ = true;
+    status_ = state;
+    if (state == "1") {
+        showStatusBar(shop_onboarding::kUnderReviewText, false);
+        setupStatusHidden(false);
+        unlockForReview();
+    } else if (state == "2") {
+        if (auto header = photoView()) header->logoImage()->setUserInteractionEnabled(false);
+        showStatusBar(shop_onboarding::kApprovedText, false);
+        setupStatusHidden(false);
+        for (const auto& path : {roles().located, roles().code}) {
+            if (auto row = rowAt(path)) row->hasDisable = false;
+        }
+        if (auto confirm = confirmBtn()) {
+            confirm->setBackgroundColor(UIColorMy::colorFormHexRGB("e1e1e1"));
+            confirm->setEnabled(false);
+        }
+        if (protocolBtn_) protocolBtn_->setEnabled(false);
+        for (const auto& group : bussinessArray_) {
+            if (!group) continue;
+            for (const auto& row : group->items) {
+                row->enable = false;
+                // Picker rows take touches by this flag; nothing may be chosen any more.
+                if (row->type && *row->type == "5") row->hasSelected = false;
+            }
+        }
+        if (s() == 1 && roles().storeType) {
+            if (auto row = rowAt(*roles().storeType)) row->hasSelected = false;
+        }
+    } else {
+        showStatusBar(shop_onboarding::kRejectedText, true);
+        setupStatusHidden(false);
+        unlockForReview();
+    }
+}
+
+bool ShopFormViewController::isInStack() const {
+    auto navigation = navigationController();
+    if (!navigation) return false;
+    for (const auto& screen : navigation->viewControllers()) {
+        if (screen.get() == this) return true;
+    }
+    return false;
+}
+
+void ShopFormViewController::loadFailed(const std::string& message, const std::string& code) {
+    platform::logLine(message + ", " + code);
+    returnCode_ = code;
+    UIViewGifLoading::hideGif(view());
+    // A form already left shows nothing over whatever screen is there now.
+    if (!isInStack()) return;
+    std::weak_ptr<ui::AlertDelegate> delegate = weakAs<ShopFormViewController>();
+    if (code == "011" || code == "010" || code == "111") {
+        auto alert = ui::Alert::make("提示", message, delegate, std::string("我知道了"));
+        alert->setTag(shop_onboarding::kClosingAlertTag);
+        alert->show();
+    } else if (code == "012") {
+        ui::Alert::make("提示", message, delegate, std::string("我知道了"))->show();
+    } else if (message == foundation::kFailureNetwork) {
+        hud().showError(message);
+        std::weak_ptr<ShopFormViewController> weak = weakAs<ShopFormViewController>();
+        startRefreshViewOpenWithView(view(), [weak] {
+            if (auto self = weak.lock()) self->getData();
+        });
+    }
+}
+
+void ShopFormViewController::didClickStatus() {
+    if (resonText_.empty()) return;
+    ui::Alert::make(shop_onboarding::kReasonsTitle, resonText_, {}, std::string("取消"))->show();
+}
+
+// ---- Back rule -----------------------------------------------------------------------------------------
+
+void ShopFormViewController::viewWillAppear(bool animated) {
+    ShopBaseViewController::viewWillAppear(animated);
+    backSwapped_ = true;
+}
+
+void ShopFormViewController::viewWillDisappear(bool animated) {
+    ShopBaseViewController::viewWillDisappear(animated);
+    backSwapped_ = false;
+    hud().dismiss();
+}
+
+void ShopFormViewController::didClickPushBackBtn() {
+    if (backSwapped_) {
+        popToHome();
+    } else {
+        ShopBaseViewController::didClickPushBackBtn();
+    }
+}
+
+void ShopFormViewController::popToHome() {
+    if (returnCode_ == shop_onboarding::kNoApplicationCode) {
+        auto alert = ui::Alert::make("提示", shop_onboarding::kLeaveMessage, weakAs<ShopFormViewController>(),
+                                     std::string("取消"), {"确定"});
+        alert->setTag(shop_onboarding::kLeaveAlertTag);
+        alert->show();
+        return;
+    }
+    popSelf();
+}
+
+void ShopFormViewController::popSelf() {
+    auto navigation = navigationController();
+    if (!navigation || !isInStack() || navigation->topViewController().get() != this) return;
+    navigation->popViewController(true);
+}
+
+void ShopFormViewController::alertClicked(ui::Alert& alert, int buttonIndex) {
+    if (alert.tag() == shop_onboarding::kLeaveAlertTag && buttonIndex == 1) popSelf();
+    if (alert.tag() == shop_onboarding::kClosingAlertTag) popSelf();
+}
+
+// ---- Agreement row and submit --------------------------------------------------------------------------
+
+void ShopFormViewController::protocolViewDidClickConfirmBtn(ProtocolView&, ui::Button& button) {
+    auto confirm = confirmBtn();
+    if (!confirm) return;
+    const bool ticked = button.isSelected();
+    confirm->setEnabled(ticked);
+    confirm->setSelected(ticked);
+    confirm->setBackgroundColor(UIColorMy::colorFormHexRGB(ticked ? "f75b47" : "e1e1e1"));
+}
+
+void ShopFormViewController::protocolViewDidClickProtocolBtn(ProtocolView&, ui::Button&) {
+    auto page = ui::make<ShareShowViewController>();
+    page->setHideNetTitle(true);
+    page->setShareTitle(descriptor_.agreementPageTitle);
+    page->setShare_url(foundation::config().h5Host() + descriptor_.agreementPage);
+    if (auto navigation = navigationController()) navigation->pushViewController(page, true);
+}
+
+void ShopFormViewController::didClickConfrimBtn() {
+    auto user = UserTool::user();
+    if (!user || !user->token) {
+        if (auto navigation = navigationController()) navigation->pushViewController(ui::make<LoginViewController>(), true);
+        return;
+    }
+    hud().setDefaultMask(ui::ProgressHUD::Mask::Clear);
+    hud().showStatus(shop_onboarding::kSubmittingStatus);
+    using Special = shop_onboarding::SubmitCheck::Special;
+    auto& params = *paramDict_;
+    for (const auto& check : descriptor_.checks) {
+        if (check.special == Special::StoreTypeOnly && guarded(moduleId_) != shop_onboarding::kStoreTypeModuleId) continue;
+        if (check.special == Special::TrimmedLicence && !emptyText(params, check.key)) {
+            setParam(check.key, NSStringMV::trimmingCharactersWhite(NSStringHelpers::nullWithStr(params, check.key)));
+        }
+        if (check.special == Special::TransportPermit && sectionRowCount(roles().photoSection) <= 3) {
+            setParam(check.key, "");
+        }
+        if (!emptyText(params, check.key)) continue;
+        if (check.required) {
+            hud().showError(check.message);
+            return;
+        }
+        setParam(check.key, "");
+    }
+    setParam("userId", guarded(user->userId));
+    setParam("clientType", "1");
+    auto self = sharedAs<ShopFormViewController>();
+    MVManageTool::mv_postWithURL(
+        foundation::config().serviceHost() + descriptor_.submitPath, true, MVManageTool::tranformParameter(params),
+        [self](const ordered_json&) {
+            hud().showSuccess(shop_onboarding::kSubmitSucceeded);
+            self->showStatusBar(shop_onboarding::kUnderReviewText, false);
+            if (!self->firstCommit_) {
+                if (guarded(self->status_).empty()) self->setupStatusHidden(false);
+                self->firstCommit_ = true;
+            }
+            self->returnCode_ = shop_onboarding::kSubmittedCode;
+        },
+        [](const std::string& message, const std::string&) { hud().showError(message); });
 }

@@ -23,6 +23,7 @@
 #include "onboarding_kit/pickers/city_change_picker.h"
 #include "onboarding_kit/pickers/send_pop_view.h"
 #include "platform/media/image.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/table_view.h"
 #include "shop_onboarding/shop_form_descriptor.h"
 
@@ -48,6 +49,17 @@ inline constexpr double kFooterHeight = 180;
 inline constexpr double kHeaderHeight = 141;
 inline constexpr double kStatusBarHeight = 40;
 inline constexpr double kStatusMoveSeconds = 0.3;
+inline constexpr const char* kSubmittingStatus = "正在提交";
+inline constexpr const char* kSubmitSucceeded = "提交申请成功!";
+inline constexpr const char* kUnderReviewText = "审核中允许修改";
+inline constexpr const char* kApprovedText = "审核通过不可修改资料";
+inline constexpr const char* kRejectedText = "审核不通过，请点击查看原因";
+inline constexpr const char* kReasonsTitle = "审核失败原因";
+inline constexpr const char* kLeaveMessage = "退出当前页面，您所填写的信息将会被清空";
+inline constexpr const char* kSubmittedCode = "299";
+inline constexpr const char* kNoApplicationCode = "006";
+inline constexpr int kLeaveAlertTag = 998;
+inline constexpr int kClosingAlertTag = 10010;
 
 // Registers both forms under their class names.
 void registerFormScreens();
@@ -66,7 +78,8 @@ class ShopFormViewController : public ShopBaseViewController,
                                public ShopBussinessPhotoViewDelegate,
                                public ProtocolViewDelegate,
                                public SendPopViewDelegate,
-                               public CityChangePickerDelegate {
+                               public CityChangePickerDelegate,
+                               public platform::ui::AlertDelegate {
 public:
     using IndexPath = platform::ui::IndexPath;
 
@@ -92,11 +105,28 @@ public:
 
     // ---- Hooks of the earlier application, review state, checks and submit --------------------------
     // Loads the earlier application; here it only takes the loading overlay down.
+    // Loads the earlier application of this user and module.
     virtual void updataData();
-    virtual void didClickConfrimBtn() {}
-    virtual void didClickStatus() {}
-    void protocolViewDidClickConfirmBtn(ProtocolView& /*view*/, platform::ui::Button& /*button*/) override {}
-    void protocolViewDidClickProtocolBtn(ProtocolView& /*view*/, platform::ui::Button& /*button*/) override {}
+    // Applies a load reply: the descriptor's steps in order, then the review state.
+    void applyApplication(const nlohmann::ordered_json& reply);
+    void applyReviewState(const std::string& state);
+    void loadFailed(const std::string& message, const std::string& code);
+    // The submit: log-in gate, checks, request.
+    virtual void didClickConfrimBtn();
+    virtual void didClickStatus();
+    void protocolViewDidClickConfirmBtn(ProtocolView& view, platform::ui::Button& button) override;
+    void protocolViewDidClickProtocolBtn(ProtocolView& view, platform::ui::Button& button) override;
+
+    // ---- Back rule ----------------------------------------------------------------------------------
+    // While the form is on screen its back button runs popToHome; otherwise the plain pop.
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void didClickPushBackBtn() override;
+    void popToHome();
+    bool backSwapped() const { return backSwapped_; }
+    void alertClicked(platform::ui::Alert& alert, int buttonIndex) override;
+    // Whether the form is still in a navigation stack (replies and alert answers act only then).
+    bool isInStack() const;
 
     // ---- Read-only state ------------------------------------------------------------------------------
     // The request dictionary, an object of texts.
@@ -177,6 +207,12 @@ protected:
     void setParam(const std::string& key, const std::string& value);
     void reloadRow(const IndexPath& path);
     void endEditing();
+    // Lays the review-state bar out again and shows it with the text.
+    void showStatusBar(const std::string& text, bool tappable);
+    // Confirm and tick usable, every row editable but a filled phone row.
+    void unlockForReview();
+    void popSelf();
+    int sectionRowCount(int section) const;
 
     const shop_onboarding::ShopFormDescriptor& descriptor_;
     std::optional<std::string> moduleId_;
@@ -199,6 +235,7 @@ protected:
     std::shared_ptr<BussinessBaseModel> delModel_;
     std::optional<std::string> returnCode_;
     std::shared_ptr<shop_onboarding::PhotoFlow> photoFlow_;
+    bool backSwapped_ = false;
 };
 
 // The auto-parts / tyre-shop form.

@@ -306,7 +306,7 @@ expect 发货时间：20"
 management)
     # The statistics and management tabs as a new user finds them: the survey to its end, answers and
     # the submit, a product's own rating, the signed shops, each H5 entry and the analysis pages. The
-    # onboarding entries pass their check and open nothing until their screens are registered.
+    # onboarding entries pass their check and open their choosers.
     run 0 "$guide_script
 tap 请登录
 type 请输入手机号码 13800000001
@@ -360,6 +360,9 @@ wait 1
 back
 tap 线下实体店入驻
 wait 1
+expect 选择入驻模块
+expect 五金建材
+back
 tap 厂商批发城入驻
 wait 1
 expect 选择商城
@@ -376,7 +379,7 @@ back
 tap 商品分析
 wait 1
 expect 热销商品分析"
-    grep -qF 'screen not registered: ChooseViewController' "$work/all_err" || fail "the shop entry did not log its missing screen"
+    grep -qF 'mvlf_002_getModule -> 000' "$work/all_err" || fail "the shop entry did not load its modules"
     grep -qF 'mvlf_002_commodity_submitComment -> 000' "$work/all_err" || fail "the survey was not accepted"
     grep -qF 'mvlf_002_commodity_submitSingleComment -> 000' "$work/all_err" || fail "the product's comment was not accepted"
     run 2 'tap 满意 0'
@@ -393,10 +396,74 @@ type 请输入手机号码 13800000002
 type 请输入大于6位的密码 123456
 tap 登录
 expect 补充签署线上协议
+expect 《专供店申请入驻协议》
+back
+expect 需补充签署线上协议才可获取商家线上店铺信息
+alert 我知道了
+tap 提交
+expect 请选择店铺地址
+tap 店铺地址
+wait 2
+tap 保俶汽车配件店
+tap 确定
+wait 1
+expect 浙江省杭州市西湖区保俶汽车配件店
 tap 提交
 expect 成功签署入驻协议!"
     [ -e "$data/user.data" ] || fail "the merchant who signed was not stored"
+    grep -qF 'mvlf_002_seller_updateSignInfoOfSeller -> 1203' "$work/all_err" || fail "the sign without a place was not refused"
     pipe 0 'expect 13800000002'
+    no_secrets
+    ;;
+shop_entry)
+    # The shop application's entry signed out: the grid sends the merchant to the log-in first.
+    run 0 "$guide_script
+tab 4
+tap 线下实体店入驻
+expect 登录"
+    no_secrets
+    ;;
+shop_approved)
+    # An approved application opens locked under its bar.
+    run 0 "$guide_script
+tap 请登录
+type 请输入手机号码 13800000012
+type 请输入大于6位的密码 123456
+tap 登录
+wait 3
+tab 4
+tap 线下实体店入驻
+wait 2
+expect 选择入驻模块
+tap 汽配
+wait 2
+expect 修理厂及轮胎店
+expect 审核通过不可修改资料
+scroll 营业执照或道路运输许可证：
+expect 孙丽(A000002)"
+    grep -qF 'mvlf_002_seller_getAutopartsSellerApplyData -> 000' "$work/all_err" || fail "the approved application was not loaded"
+    no_secrets
+    ;;
+shop_rejected)
+    # A rejected application: its reasons on a tap of the bar.
+    run 0 "$guide_script
+tap 请登录
+type 请输入手机号码 13800000013
+type 请输入大于6位的密码 123456
+tap 登录
+wait 3
+tab 4
+tap 线下实体店入驻
+wait 2
+tap 专供店
+wait 2
+expect 审核不通过，请点击查看原因
+tap 审核不通过，请点击查看原因
+expect 审核失败原因
+expect 营业执照照片不清晰；门头照片与店铺名称不符
+alert 取消
+back
+expect 选择入驻模块"
     no_secrets
     ;;
 code_countdown)

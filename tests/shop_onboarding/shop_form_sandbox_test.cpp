@@ -31,6 +31,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/server.h"
+#include "sandbox/shop_onboarding_routes.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "shop_onboarding/shop_form_view_controller.h"
 #include "shop_onboarding/endpoints.h"
@@ -137,6 +138,9 @@ protected:
         form->setModuleId(moduleId);
         form->setModuleName(moduleName);
         stack(3)->pushViewController(form, true);
+        settle(1);
+        // The loading overlay stays until the earlier application's load has answered.
+        ASSERT_TRUE(driver->waitFor([&] { return form->returnCode() || form->status(); }));
         settle(1);
     }
     std::string param(const std::string& key) const {
@@ -313,6 +317,257 @@ TEST_F(ShopFormSandboxTest, TheGeneralFormForTheStoreTypeModuleTakesItsStoreType
     attach(IndexPath{4, 3});
     EXPECT_NE(param("hygieneLicensePath").find("HygieneLicenseImage"), std::string::npos);
     expectServed("hygieneLicensePath");
+}
+
+TEST_F(ShopFormSandboxTest, AGeneralApplicationGoesThroughTheChooserIsSubmittedAndReopensUnderReview) {
+    const std::string freshModule = "9f1c3a5e7b2d4f60a8c1e3b5d7f90a21";
+    auto openFromGrid = [&] {
+        std::shared_ptr<ui::View> manage;
+        for (auto& button : driver->findAll(by::className("PTSTabBarButton"))) {
+            if (by::text("管理").matches(*button)) manage = button;
+        }
+        ASSERT_TRUE(manage);
+        ASSERT_TRUE(driver->tap(manage));
+        settle();
+        ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
+        ASSERT_TRUE(driver->waitFor([&] { return stack(3)->topViewController()->className() == "ChooseViewController"; }));
+        settle(1);
+        ASSERT_TRUE(driver->waitFor([&] { return driver->exists(by::text("五金建材")); })) << driver->render();
+        settle();
+        ASSERT_TRUE(driver->tap(by::text("生鲜果蔬")));
+        settle(1);
+        form = std::dynamic_pointer_cast<ShopFormViewController>(stack(3)->topViewController());
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(driver->waitFor([&] { return form->returnCode() || form->status(); }));
+        settle(1);
+    };
+    openFromGrid();
+    ASSERT_EQ(form->className(), "MVNewBussinessInsideViewController");
+    EXPECT_EQ(form->bussinessArray().size(), 5u);
+    EXPECT_EQ(form->returnCode().value_or(""), "006");
+    EXPECT_TRUE(form->statusLabel()->isHidden());
+    // Back asks; "取消" stays.
+    ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
+    ASSERT_TRUE(driver->pressAlertButton("取消"));
+    settle(1);
+    EXPECT_EQ(stack(3)->topViewController(), form);
+
+    type({0, 0}, "示例生鲜店");
+    type({0, 1}, "张三");
+    type({0, 2}, "李四");
+    type({1, 0}, "91330100MA2B");
+    type({1, 1}, "杭州示例生鲜有限公司");
+    pickRegion({2, 0});
+    locate({2, 1});
+    type({2, 2}, "8号");
+    std::string name;
+    const std::string code = seededSalesman(&name);
+    type({2, 3}, code);
+    ASSERT_TRUE(driver->waitFor([&] { return form->rowAt({2, 3})->inputText == name + "(" + code + ")"; }));
+    requestCode({4, 1});
+    for (IndexPath photo : {IndexPath{3, 0}, IndexPath{3, 1}, IndexPath{3, 3}}) attach(photo);
+    const std::string submitPath = shop_onboarding::kSellerApplyPath;
+    auto submit = [&] {
+        auto table = form->tableView();
+        ASSERT_TRUE(driver->scrollTo(table, {0, std::max(0.0, table->contentSize().height - table->bounds().height())}));
+        ASSERT_TRUE(driver->tap(form->confirmBtn()));
+    };
+    submit();
+    EXPECT_EQ(hudText(), "店内照片不能为空!");
+    settle(3);
+    EXPECT_TRUE(server->lastHeaders(submitPath).empty());
+    attach(IndexPath{3, 2});
+    submit();
+    ASSERT_TRUE(driver->waitFor([&] { return hudText() != "正在提交"; }));
+    EXPECT_EQ(hudText(), "提交申请成功!") << hudHistory();
+    settle(1);
+    EXPECT_EQ(form->statusLabel()->currentTitle().value_or(""), "审核中允许修改");
+    EXPECT_EQ(form->tableView()->frame().origin.y, 40);
+    auto stored = sandbox::storedShopApplication(*server, "10001", freshModule);
+    EXPECT_EQ(stored.value("verifiedStatus", ""), "1");
+    settle(3);
+    // Back leaves at once after a submit.
+    ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
+    settle(1);
+    EXPECT_EQ(stack(3)->topViewController()->className(), "ChooseViewController");
+    EXPECT_FALSE(driver->currentAlert());
+    stack(3)->popToRootViewController(false);
+    settle();
+
+    form.reset();
+    openFromGrid();
+    EXPECT_EQ(form->statusLabel()->currentTitle().value_or(""), "审核中允许修改");
+    EXPECT_EQ(form->rowAt({0, 0})->inputText.value_or(""), "示例生鲜店");
+    EXPECT_EQ(form->rowAt({2, 2})->inputText.value_or(""), "8号");
+    EXPECT_EQ(form->rowAt({2, 3})->inputText.value_or(""), name + "(" + code + ")");
+    EXPECT_FALSE(form->rowAt({4, 0})->enable);
+    EXPECT_FALSE(form->rowAt({3, 2})->image1Path.value_or("").empty());
+}
+
+// A seeded merchant's application in each review state, through the grid and the chooser.
+TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewState) {
+    struct Case {
+        std::string phone, module, title, bar;
+        int photoRows;
+    };
+    const Case cases[] = {
+        {"13800000011", "汽配", "修理厂及轮胎店", "审核中允许修改", 4},
+        {"13800000012", "汽配", "修理厂及轮胎店", "审核通过不可修改资料", 3},
+        {"13800000013", "专供店", "专供店", "审核不通过，请点击查看原因", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phone);
+        stack(3)->popToRootViewController(false);
+        settle();
+        UserTool::removeUser();
+        std::shared_ptr<ui::View> manage;
+        for (auto& button : driver->findAll(by::className("PTSTabBarButton"))) {
+            if (by::text("管理").matches(*button)) manage = button;
+        }
+        ASSERT_TRUE(driver->tap(manage));
+        settle();
+        // Signed out, the entry opens the log-in on this tab's stack.
+        ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
+        settle(1);
+        auto login = stack(3)->topViewController();
+        ASSERT_EQ(login->className(), "LoginViewController");
+        for (int tag : {0, 1}) {
+            auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
+            ASSERT_TRUE(field);
+            // The phone of the last log-in is pre-filled.
+            ASSERT_TRUE(driver->focus(field));
+            if (!field->text().empty()) driver->deleteBackward(static_cast<int>(field->text().size()));
+            ASSERT_TRUE(driver->typeText(field.get(), tag == 0 ? c.phone : std::string(kSeedPassword)));
+        }
+        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
+        ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
+        settle(2);
+        stack(3)->popToRootViewController(false);
+        settle();
+        ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
+        settle(1);
+        ASSERT_TRUE(driver->waitFor([&] { return driver->exists(by::text(c.module)); }));
+        settle();
+        ASSERT_TRUE(driver->tap(by::text(c.module)));
+        settle(1);
+        form = std::dynamic_pointer_cast<ShopFormViewController>(stack(3)->topViewController());
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(driver->waitFor([&] { return form->status().has_value(); }));
+        settle(1);
+        EXPECT_EQ(form->title(), c.title);
+        EXPECT_EQ(form->statusLabel()->currentTitle().value_or(""), c.bar);
+        const int photoSection = form->roles().photoSection;
+        EXPECT_EQ(form->tableView()->numberOfRows(photoSection), c.photoRows);
+        if (c.phone == "13800000011") {
+            EXPECT_EQ(form->rowAt({4, 1})->image1Path.value_or(""), "/images/seed/permit.jpg");
+            EXPECT_EQ(param("transportPermitPath"), "/images/seed/permit.jpg");
+        }
+        if (c.phone == "13800000012") {
+            // Nothing reacts and nothing is sent.
+            const std::size_t before = logLines().size();
+            for (IndexPath at : {IndexPath{0, 2}, IndexPath{3, 0}}) {
+                auto picker = std::dynamic_pointer_cast<MVBussinessSelectedCell>(cell(at));
+                ASSERT_TRUE(picker);
+                (void)driver->tap(picker->selectedBtn());
+            }
+            (void)driver->tap(cell({3, 1}));
+            (void)driver->tap(form->photoView()->logoImage());
+            settle(1);
+            EXPECT_FALSE(driver->presentedScreen());
+            EXPECT_FALSE(driver->currentAlert());
+            EXPECT_FALSE(driver->exists(by::type<SendPopView>()));
+            EXPECT_FALSE(driver->exists(by::type<CityChangePicker>()));
+            EXPECT_FALSE(form->confirmBtn()->isEnabled());
+            EXPECT_FALSE(std::dynamic_pointer_cast<MVBussinessCodeCell>(cell({5, 1}))->codeBtn()->isEnabled());
+            for (std::size_t i = before; i < logLines().size(); ++i) EXPECT_EQ(logLines()[i].find("http.send"), std::string::npos);
+        }
+        if (c.phone == "13800000013") {
+            EXPECT_EQ(form->rowAt({1, 0})->selectedTitle.value_or(""), "便利店,水果店");
+            EXPECT_TRUE(form->rowAt({0, 0})->enable);
+            ASSERT_TRUE(driver->tap(form->statusLabel()));
+            auto reasons = driver->currentAlert();
+            ASSERT_TRUE(reasons);
+            EXPECT_EQ(reasons->title().value_or(""), "审核失败原因");
+            EXPECT_EQ(reasons->message().value_or(""), "营业执照照片不清晰；门头照片与店铺名称不符");
+            ASSERT_TRUE(driver->pressAlertButton("取消"));
+            settle(1);
+        }
+        form.reset();
+    }
+}
+
+// An unsigned merchant completes the log-in on the agreement screen with its own token; the next
+// log-in goes straight in.
+TEST_F(ShopFormSandboxTest, AnUnsignedMerchantSignsTheAgreementAndIsStoredWithItsOwnToken) {
+    auto logInOnManage = [&](const std::string& phone) {
+        std::shared_ptr<ui::View> manage;
+        for (auto& button : driver->findAll(by::className("PTSTabBarButton"))) {
+            if (by::text("管理").matches(*button)) manage = button;
+        }
+        ASSERT_TRUE(driver->tap(manage));
+        settle();
+        ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
+        settle(1);
+        auto login = stack(3)->topViewController();
+        ASSERT_EQ(login->className(), "LoginViewController");
+        for (int tag : {0, 1}) {
+            auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
+            ASSERT_TRUE(field);
+            ASSERT_TRUE(driver->focus(field));
+            if (!field->text().empty()) driver->deleteBackward(static_cast<int>(field->text().size()));
+            ASSERT_TRUE(driver->typeText(field.get(), tag == 0 ? phone : std::string(kSeedPassword)));
+        }
+        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
+    };
+    UserTool::removeUser();
+    logInOnManage("13800000002");
+    ASSERT_TRUE(driver->waitFor([&] { return stack(3)->topViewController()->className() == "EnterBussinessViewController"; }));
+    settle(1);
+    auto agreement = std::dynamic_pointer_cast<EnterBussinessViewController>(stack(3)->topViewController());
+    ASSERT_TRUE(agreement);
+    ASSERT_TRUE(agreement->member() && agreement->member()->token);
+    const std::string issued = *agreement->member()->token;
+    token = issued;
+    EXPECT_TRUE(driver->exists(by::text("《专供店申请入驻协议》")));
+    ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
+    ASSERT_TRUE(driver->pressAlertButton("我知道了"));
+    settle(1);
+    EXPECT_EQ(stack(3)->topViewController(), agreement);
+    // Without a pick the service refuses and nothing is stored.
+    ASSERT_TRUE(driver->tap(agreement->confirmBtn()));
+    ASSERT_TRUE(driver->waitFor([&] { return hudText() != "正在提交"; }));
+    EXPECT_EQ(hudText(), "请选择店铺地址");
+    EXPECT_FALSE(UserTool::user());
+    settle(3);
+    ASSERT_TRUE(driver->tap(agreement->tableView()->cellForRow({0, 0})));
+    for (int i = 0; i < 10; ++i) driver->advance(0.5);
+    ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Right));
+    for (int i = 0; i < 10; ++i) driver->advance(0.5);
+    EXPECT_FALSE(agreement->dataArray()[0]->items[0]->inputText.value_or("").empty());
+    ASSERT_TRUE(driver->tap(agreement->confirmBtn()));
+    ASSERT_TRUE(driver->waitFor([&] { return hudText() != "正在提交"; }));
+    EXPECT_EQ(hudText(), "成功签署入驻协议!");
+    settle(1);
+    ASSERT_TRUE(UserTool::user());
+    EXPECT_EQ(UserTool::user()->token, issued);
+    EXPECT_EQ(stack(3)->viewControllers().size(), 1u);
+    std::optional<std::string> sent;
+    for (const auto& [name, value] : server->lastHeaders(shop_onboarding::kSignInfoPath)) {
+        if (name == "sessionId") sent = value;
+    }
+    EXPECT_EQ(sent, issued);
+    for (const auto& merchant : server->collection(sandbox::kMerchantsCollection)) {
+        if (merchant.value("userId", "") == "10002") {
+            EXPECT_EQ(merchant.value("isOnlineSign", ""), "1");
+        }
+    }
+    // Signed now: the next log-in goes straight in.
+    settle(3);
+    UserTool::removeUser();
+    logInOnManage("13800000002");
+    ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
+    settle(2);
+    EXPECT_NE(stack(3)->topViewController()->className(), "EnterBussinessViewController");
 }
 
 }  // namespace

@@ -126,12 +126,15 @@ void PTSManageTool::PostWithURL(const std::string& url, const ordered_json& para
 }
 
 void MVManageTool::mv_postWithURL(const std::string& url, bool /*hasSessionId*/,
-                                  const std::optional<ordered_json>& params, Success success, Failure failure) {
+                                  const std::optional<ordered_json>& params, Success success, Failure failure,
+                                  const std::optional<std::string>& sessionToken) {
     auto request = baseRequest(url, setupHttpManageWithURL(url));
     auto& config = foundation::config();
     // One snapshot of the store: no record sends "", a record without a token leaves the header out.
     std::optional<std::string> sessionId;
-    if (auto user = UserTool::user()) {
+    if (sessionToken) {
+        sessionId = sessionToken;
+    } else if (auto user = UserTool::user()) {
         sessionId = user->token;
     } else {
         sessionId = std::string();

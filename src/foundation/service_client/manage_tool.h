@@ -90,8 +90,11 @@ public:
 
     // The signed form POST. hasSessionId is accepted and changes nothing. params: form fields, in practice
     // {"jsonData": text}; absent or empty sends an empty form. Exactly one callback runs, on the main queue.
+    // sessionToken, when given, is sent as "sessionId" in place of the stored record's token: for a
+    // request on behalf of a merchant not stored yet.
     static void mv_postWithURL(const std::string& url, bool hasSessionId,
-                               const std::optional<nlohmann::ordered_json>& params, Success success, Failure failure);
+                               const std::optional<nlohmann::ordered_json>& params, Success success, Failure failure,
+                               const std::optional<std::string>& sessionToken = std::nullopt);
     // The multipart upload: only the "type" header (left out when absent), then the parts in order.
     static void mv_postWithURLWithType(const std::string& url, const std::optional<std::string>& type,
                                        const std::optional<nlohmann::ordered_json>& params,

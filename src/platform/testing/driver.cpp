@@ -960,8 +960,11 @@ Outcome Driver::swipeBack() {
     }
     auto w = window();
     Rect b = w->bounds();
+    if (!nav->topViewController()->allowsBackSwipe()) {
+        return Outcome::refused(Refusal::Refused, nav->topViewController()->className() + " turns the back swipe off");
+    }
     if (auto gate = gateCheck(w, Point{b.minX() + 10, b.midY()}); !gate) return gate;
-    auto popped = nav->popViewController(true);
+    auto popped = nav->swipeBack();
     afterAction();
     if (!popped) return Outcome::refused(Refusal::Refused, "the navigation controller refused the pop");
     return Outcome::done();

@@ -186,7 +186,8 @@ public:
     Outcome tapBarItem(const std::string& title);
     // The back button, only while it shows.
     Outcome tapBack();
-    // The full-screen back swipe: pops the visible stack when a screen lies below.
+    // The full-screen back swipe: pops the visible stack when a screen lies below and the top screen
+    // allows the swipe.
     Outcome swipeBack();
     // Taps the tab's own button in the visible tab bar.
     Outcome selectTab(int index);

@@ -97,6 +97,16 @@ TabItemPtr NavigationController::tabBarItem() {
     return ViewController::tabBarItem();
 }
 
+bool NavigationController::canSwipeBack() const {
+    auto top = topViewController();
+    return viewControllers().size() >= 2 && top && top->allowsBackSwipe();
+}
+
+std::shared_ptr<ViewController> NavigationController::swipeBack() {
+    if (!canSwipeBack()) return nullptr;
+    return popViewController(true);
+}
+
 std::shared_ptr<ViewController> NavigationController::topViewController() const {
     return children().empty() ? nullptr : children().back();
 }

@@ -101,6 +101,10 @@ public:
     std::shared_ptr<ViewController> visibleViewController() const;
     // A push or pop has not ended yet.
     bool isTransitioning() const;
+    // The full-screen back swipe: possible when a screen lies below the top one and the top one
+    // allows it (ViewController::allowsBackSwipe). Pops like the back button.
+    bool canSwipeBack() const;
+    std::shared_ptr<ViewController> swipeBack();
 
     // ---- Bar ------------------------------------------------------------------------------------
     std::shared_ptr<NavigationBar> navigationBar();

@@ -123,6 +123,9 @@ public:
     std::shared_ptr<ViewController> presentingViewController() const;
 
     // ---- Layout flags ---------------------------------------------------------------------------
+    // Whether the full-screen back swipe may pop this screen while it is on top (default yes).
+    bool allowsBackSwipe() const { return allowsBackSwipe_; }
+    void setAllowsBackSwipe(bool allows) { allowsBackSwipe_ = allows; }
     bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
     void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
     // All: the view spans the container, under the bars. None: below the 64-pt top bars and above a
@@ -181,6 +184,7 @@ private:
     std::shared_ptr<ViewController> presented_;
     std::weak_ptr<ViewController> presenting_;
     TransitionEnd modalEnd_;
+    bool allowsBackSwipe_ = true;
     bool hidesBottomBarWhenPushed_ = false;
     RectEdges edges_ = RectEdge::All;
     bool adjustsScrollInsets_ = true;

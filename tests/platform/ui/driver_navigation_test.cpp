@@ -101,6 +101,24 @@ TEST_F(DriverNavigationTest, SwipeBackPopsWhenAScreenLiesBelowAndNotPastAnAlert)
     EXPECT_EQ(driver->navigationStack(), (std::vector<pt::ScreenInfo>{{"HomeScreen", "首页"}}));
 }
 
+TEST_F(DriverNavigationTest, AScreenThatTurnsTheSwipeOffIsNotSwipedAwayButTheOneBelowIs) {
+    push("DetailScreen", "详情");
+    auto locked = titled("LockedScreen", "锁定");
+    locked->setAllowsBackSwipe(false);
+    navigation->pushViewController(locked, true);
+    driver->pump();
+    EXPECT_FALSE(navigation->canSwipeBack());
+    EXPECT_FALSE(navigation->swipeBack());
+    EXPECT_EQ(driver->swipeBack().refusal(), Refusal::Refused);
+    EXPECT_EQ(driver->topScreen(), locked);
+    // Its own back button still pops; then the screen below may be swiped again.
+    navigation->popViewController(false);
+    driver->pump();
+    EXPECT_TRUE(navigation->canSwipeBack());
+    ASSERT_TRUE(driver->swipeBack());
+    EXPECT_EQ(driver->topScreen(), home);
+}
+
 TEST_F(DriverNavigationTest, PresentedScreenIsOnTopAndTheDumpShowsIt) {
     auto sheet = titled("PickerScreen", "选择城市");
     auto modal = ui::make<ui::NavigationController>(sheet);
