@@ -61,10 +61,15 @@ protected:
     void configure(platform::Environment::Options& options) override {
         options.settings[foundation::kServiceHostSetting] = service.baseUrl();
         options.settings[foundation::kImageHostSetting] = image.baseUrl();
-        // A resources folder of links to the project's, so a test can add lists of its own.
+        // A resources folder mirroring the project's, so a test can add lists of its own. Its files
+        // are copies: the app reads no file through a link.
         resources = testsupport::makeTempDir("shop-form-resources");
         for (const auto& entry : std::filesystem::directory_iterator(testsupport::resourcesDir())) {
-            std::filesystem::create_symlink(entry.path(), resources / entry.path().filename());
+            if (entry.is_regular_file()) {
+                std::filesystem::copy_file(entry.path(), resources / entry.path().filename());
+            } else {
+                std::filesystem::create_directory_symlink(entry.path(), resources / entry.path().filename());
+            }
         }
         options.resourcesDir = resources;
     }
