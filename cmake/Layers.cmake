@@ -8,6 +8,12 @@ set(APP_PRECOMPILED_HEADERS
 set(TEST_PRECOMPILED_HEADERS ${APP_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 option(USE_PRECOMPILED_HEADERS "Precompile the common headers" ON)
 
+# Test code is compiled without debug information in the sanitizer builds: it is most of the compile
+# (GoogleTest and JSON templates in every unit), a fault it finds is reported with the app code's line
+# tables, and the test's own failure messages name file and line anyway. Every target that reuses the
+# test precompiled header takes the same option, as GCC requires.
+set(TEST_COMPILE_OPTIONS "$<$<CONFIG:Sanitize,Tsan>:-g0>")
+
 # use_precompiled_headers(<target> <APP|TEST>)
 function(use_precompiled_headers target kind)
   if(NOT USE_PRECOMPILED_HEADERS)
@@ -20,6 +26,7 @@ function(use_precompiled_headers target kind)
     target_link_libraries(${owner} PRIVATE nlohmann_json::nlohmann_json)
     if(kind STREQUAL "TEST")
       target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock)
+      target_compile_options(${owner} PRIVATE ${TEST_COMPILE_OPTIONS})
     endif()
     target_precompile_headers(${owner} PRIVATE ${${kind}_PRECOMPILED_HEADERS})
   endif()
@@ -55,6 +62,7 @@ function(add_layer_tests target)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${target} PRIVATE ${T_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${target} PRIVATE ${TEST_COMPILE_OPTIONS})
   use_precompiled_headers(${target} TEST)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
