@@ -35,6 +35,7 @@
 #include "platform/services/services_mode.h"
 #include "platform/services/web_engine.h"
 #include "platform/ui/screen.h"
+#include "foundation/user_store/user_tool.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
@@ -173,6 +174,10 @@ int main(int argc, char** argv) {
             {foundation::kH5HostSetting, sandbox::Role::H5}};
         for (auto& [key, role] : roles) {
             if (!hostsSet.count(key)) settings.set(key, server->baseUrl(role));
+        }
+        // The merchant stored by an earlier run keeps the session the sandbox gave then.
+        if (auto user = UserTool::user(); user && user->token && user->userId) {
+            server->tokens().adopt(*user->token, *user->userId);
         }
         std::cerr << "sandbox: " << server->baseUrl(sandbox::Role::Service) << "\n";
         environment.get<platform::Reachability>().setStatus(platform::Reachability::ReachableViaWiFi);

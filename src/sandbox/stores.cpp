@@ -18,6 +18,13 @@ std::string TokenTable::issue(const std::string& userId) {
     return token;
 }
 
+void TokenTable::adopt(const std::string& token, const std::string& userId) {
+    if (token.empty() || userId.empty()) return;
+    std::lock_guard lock(mutex_);
+    users_[token] = userId;
+    latest_[userId] = token;
+}
+
 std::optional<std::string> TokenTable::userFor(const std::string& token) const {
     std::lock_guard lock(mutex_);
     auto it = users_.find(token);

@@ -15,6 +15,9 @@ class TokenTable {
 public:
     // A new random token for the user (32 hex digits); it becomes the user's latest.
     std::string issue(const std::string& userId);
+    // Takes over a token issued by an earlier run, as the user's latest: a real server's sessions
+    // outlive a restart of the app, the sandbox's would not.
+    void adopt(const std::string& token, const std::string& userId);
     // The user of any token issued and not revoked.
     std::optional<std::string> userFor(const std::string& token) const;
     // The token of the user's latest log-in; an earlier one of the same user is not it.

@@ -172,12 +172,9 @@ wait 0.3
 expect 登录成功
 wait 3
 expect 示例汽配店"
-    # A new sandbox has not issued the stored token: the launch signs in again, and a tap on the home
-    # tab loads the figures with the new one.
+    # The next launch starts signed in, and the new sandbox takes over the stored session, so the home
+    # shows the shop's figures at once.
     run 0 'wait 1
-expect 13800000001
-tab 1
-wait 1
 expect 示例汽配店'
     [ -e "$data/user.data" ] || fail "no record stored"
     no_secrets

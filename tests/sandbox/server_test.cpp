@@ -394,4 +394,18 @@ TEST(TokenTable, TheLatestTokenOfAUserIsTheLastIssuedAndOlderOnesStillNameTheUse
     EXPECT_FALSE(tokens.latestFor("u2"));
 }
 
+TEST(TokenTable, AnAdoptedTokenOfAnEarlierRunNamesItsUserAsTheLatest) {
+    sandbox::TokenTable tokens;
+    const std::string issued = tokens.issue("u1");
+    tokens.adopt("0123456789abcdef0123456789abcdef", "u1");
+    EXPECT_EQ(tokens.userFor("0123456789abcdef0123456789abcdef"), "u1");
+    EXPECT_EQ(tokens.latestFor("u1"), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(tokens.userFor(issued), "u1");
+    // Nothing to adopt without both halves.
+    tokens.adopt("", "u2");
+    tokens.adopt("fedcba", "");
+    EXPECT_FALSE(tokens.latestFor("u2"));
+    EXPECT_FALSE(tokens.userFor("fedcba"));
+}
+
 }  // namespace
