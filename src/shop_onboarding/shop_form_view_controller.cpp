@@ -369,22 +369,12 @@ void ShopFormViewController::chooseRegion() {
 }
 
 void ShopFormViewController::getProvinceArray() {
-    // A cached tree counts only with a province in it; an empty one would bring us straight back.
-    if (auto cached = AddressTool::getRegionArray(); cached && !cached->empty()) {
-        provinceArray_ = std::move(*cached);
-        chooseRegion();
-        return;
-    }
     std::weak_ptr<ShopFormViewController> weak = weakAs<ShopFormViewController>();
-    WholesalersViewModel::getRegionDataWithSignalBlock([weak](WholesalersViewModel::ModelSignal signal) {
-        signal.subscribe(
-            [weak](const std::shared_ptr<WholesalersModel>& model) {
-                auto self = weak.lock();
-                if (!self || !model || !model->regionData || model->regionData->empty()) return;
-                self->provinceArray_ = *model->regionData;
-                self->chooseRegion();
-            },
-            [](const platform::Error&) {});
+    WholesalersViewModel::withRegionTree([weak](std::vector<RegionMember> tree) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->provinceArray_ = std::move(tree);
+        self->chooseRegion();
     });
 }
 

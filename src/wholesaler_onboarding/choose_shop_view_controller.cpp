@@ -414,19 +414,9 @@ void ChooseShopViewController::getDataWithCity(const std::string& city, const st
 }
 
 void ChooseShopViewController::getProvinceArray() {
-    // A cached tree counts only when it holds a province; an empty one would never let the picker open.
-    if (auto cached = AddressTool::getRegionArray(); cached && !cached->empty()) {
-        provinceArray_ = *cached;
-        return;
-    }
     std::weak_ptr<ChooseShopViewController> weakSelf = sharedAs<ChooseShopViewController>();
-    WholesalersViewModel::getRegionDataWithSignalBlock([weakSelf](WholesalersViewModel::ModelSignal signal) {
-        signal.subscribe(
-            [weakSelf](const std::shared_ptr<WholesalersModel>& model) {
-                auto self = weakSelf.lock();
-                if (self && model && model->regionData) self->provinceArray_ = *model->regionData;
-            },
-            [](const platform::Error&) {});
+    WholesalersViewModel::withRegionTree([weakSelf](std::vector<RegionMember> tree) {
+        if (auto self = weakSelf.lock()) self->provinceArray_ = std::move(tree);
     });
 }
 

@@ -318,22 +318,12 @@ void WholesalersViewController::chooseRegion() {
 }
 
 void WholesalersViewController::getProvinceArray() {
-    // A cached tree counts only with a province in it; an empty one would bring us straight back.
-    if (auto cached = AddressTool::getRegionArray(); cached && !cached->empty()) {
-        provinceArray_ = std::move(*cached);
-        chooseRegion();
-        return;
-    }
     std::weak_ptr<WholesalersViewController> weak = weakAs<WholesalersViewController>();
-    WholesalersViewModel::getRegionDataWithSignalBlock([weak](WholesalersViewModel::ModelSignal signal) {
-        signal.subscribe(
-            [weak](const std::shared_ptr<WholesalersModel>& result) {
-                auto self = weak.lock();
-                if (!self || !result || !result->regionData || result->regionData->empty()) return;
-                self->provinceArray_ = *result->regionData;
-                self->chooseRegion();
-            },
-            [](const platform::Error&) {});
+    WholesalersViewModel::withRegionTree([weak](std::vector<RegionMember> tree) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->provinceArray_ = std::move(tree);
+        self->chooseRegion();
     });
 }
 

@@ -288,6 +288,21 @@ void WholesalersViewModel::getRegionDataWithSignalBlock(SignalBlock block) {
         sellerFailure(block));
 }
 
+void WholesalersViewModel::withRegionTree(std::function<void(std::vector<RegionMember>)> ready) {
+    // An empty cached tree would only bring the caller straight back here.
+    if (auto cached = AddressTool::getRegionArray(); cached && !cached->empty()) {
+        ready(std::move(*cached));
+        return;
+    }
+    getRegionDataWithSignalBlock([ready = std::move(ready)](ModelSignal signal) {
+        signal.subscribe(
+            [ready](const std::shared_ptr<WholesalersModel>& model) {
+                if (model && model->regionData && !model->regionData->empty()) ready(*model->regionData);
+            },
+            [](const platform::Error&) {});
+    });
+}
+
 void WholesalersViewModel::sendApplyWithParam(const ordered_json& paramDict, SignalBlock block) {
     // The application holds ID card numbers, phones and names: the log gets the keys only.
     std::string keys;

@@ -106,6 +106,10 @@ public:
     // The region tree; a non-empty one replaces the cache before it is delivered, an empty one
     // gives the no-data error and leaves the cache alone.
     static void getRegionDataWithSignalBlock(SignalBlock block);
+    // The region tree for a picker: the cached one when it holds a province, else downloaded as
+    // above. `ready` hears only a tree with provinces: at once from the cache, or after the reply; a
+    // failed download is not reported, so the next tap asks again.
+    static void withRegionTree(std::function<void(std::vector<RegionMember>)> ready);
 
     // Submits the application dictionary (applicationJsonText). The reply is not read.
     static void sendApplyWithParam(const nlohmann::ordered_json& paramDict, SignalBlock block);
