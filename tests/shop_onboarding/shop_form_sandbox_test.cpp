@@ -36,7 +36,7 @@
 #include "shop_onboarding/shop_form_view_controller.h"
 #include "shop_onboarding/endpoints.h"
 #include "support/environment_fixture.h"
-#include "support/screen_fixture.h"
+#include "support/sandbox_app_fixture.h"
 
 namespace {
 
@@ -48,49 +48,23 @@ using platform::ui::IndexPath;
 constexpr const char* kSignedPhone = "13800000001";
 constexpr const char* kSeedPassword = "123456";
 
-class ShopFormSandboxTest : public testsupport::ScreenTest {
+class ShopFormSandboxTest : public testsupport::SandboxAppTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        server = std::make_unique<sandbox::Server>(environment());
-        sandbox::installMerchantRoutes(*server);
-        server->start();
-        auto& settings = environment().settings();
-        settings.set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
-        settings.set(foundation::kImageHostSetting, server->baseUrl(sandbox::Role::ImageHost));
-        settings.set(foundation::kH5HostSetting, server->baseUrl(sandbox::Role::H5));
-        settings.set("device.camera", "false");
-        account::registerScreens();
-        operations::registerScreens();
-        shop_onboarding::registerScreens();
-        shell = ShopTabBarController::create();
-        window->setRootViewController(shell);
-        settle();
+        SandboxAppTest::SetUp();
+        environment().settings().set("device.camera", "false");
         signIn();
     }
     void TearDown() override {
         // Neither the issued token nor the SMS code reaches the log.
-        std::vector<std::string> secrets = {sandbox::kSmsCode};
-        if (token) secrets.push_back(*token);
-        for (const auto& line : logLines()) {
-            for (const auto& secret : secrets) {
-                EXPECT_EQ(line.find(secret), std::string::npos) << "log line carries a secret: " << line;
-            }
-        }
-        ScreenTest::TearDown();
+        expectNoSecretsInLog({sandbox::kSmsCode});
+        SandboxAppTest::TearDown();
     }
     void releaseHeld() override {
         form.reset();
-        shell.reset();
-        server.reset();
+        SandboxAppTest::releaseHeld();
     }
 
-    void settle(double seconds = 0.6) {
-        driver->pump();
-        driver->advance(seconds);
-        driver->pump();
-    }
-    ui::ProgressHUD& hud() { return environment().get<ui::ProgressHUD>(); }
     std::string hudText() {
         auto current = hud().current();
         return current ? current->text : std::string("(none)");
@@ -101,14 +75,10 @@ protected:
         for (const auto& line : logLines()) out += "\n" + line.substr(0, 300);
         return out;
     }
-    std::shared_ptr<ui::NavigationController> stack(int tab) {
-        return std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(static_cast<std::size_t>(tab)));
-    }
-
     void signIn() {
         ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
         settle();
-        auto login = stack(0)->topViewController();
+        auto login = tabStack(0)->topViewController();
         ASSERT_EQ(login->className(), "LoginViewController");
         auto fill = [&](int tag, const std::string& text) {
             auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
@@ -120,7 +90,7 @@ protected:
         ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
         ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
         settle();
-        token = UserTool::user()->token;
+        rememberToken();
     }
     // Pushed on the "管理" tab's stack with the module set, as the module chooser will.
     void openForm(const std::string& className, const std::string& moduleId, const std::string& moduleName) {
@@ -137,7 +107,7 @@ protected:
         form = screen;
         form->setModuleId(moduleId);
         form->setModuleName(moduleName);
-        stack(3)->pushViewController(form, true);
+        tabStack(3)->pushViewController(form, true);
         settle(1);
         // The loading overlay stays until the earlier application's load has answered.
         ASSERT_TRUE(driver->waitFor([&] { return form->returnCode() || form->status(); }));
@@ -251,10 +221,7 @@ protected:
         return {};
     }
 
-    std::unique_ptr<sandbox::Server> server;
-    std::shared_ptr<ShopTabBarController> shell;
     std::shared_ptr<ShopFormViewController> form;
-    std::optional<std::string> token;
 };
 
 TEST_F(ShopFormSandboxTest, TheAutoPartsFormIsFilledCompletely) {
@@ -330,13 +297,13 @@ TEST_F(ShopFormSandboxTest, AGeneralApplicationGoesThroughTheChooserIsSubmittedA
         ASSERT_TRUE(driver->tap(manage));
         settle();
         ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
-        ASSERT_TRUE(driver->waitFor([&] { return stack(3)->topViewController()->className() == "ChooseViewController"; }));
+        ASSERT_TRUE(driver->waitFor([&] { return tabStack(3)->topViewController()->className() == "ChooseViewController"; }));
         settle(1);
         ASSERT_TRUE(driver->waitFor([&] { return driver->exists(by::text("五金建材")); })) << driver->render();
         settle();
         ASSERT_TRUE(driver->tap(by::text("生鲜果蔬")));
         settle(1);
-        form = std::dynamic_pointer_cast<ShopFormViewController>(stack(3)->topViewController());
+        form = std::dynamic_pointer_cast<ShopFormViewController>(tabStack(3)->topViewController());
         ASSERT_TRUE(form);
         ASSERT_TRUE(driver->waitFor([&] { return form->returnCode() || form->status(); }));
         settle(1);
@@ -350,7 +317,7 @@ TEST_F(ShopFormSandboxTest, AGeneralApplicationGoesThroughTheChooserIsSubmittedA
     ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
     ASSERT_TRUE(driver->pressAlertButton("取消"));
     settle(1);
-    EXPECT_EQ(stack(3)->topViewController(), form);
+    EXPECT_EQ(tabStack(3)->topViewController(), form);
 
     type({0, 0}, "示例生鲜店");
     type({0, 1}, "张三");
@@ -389,9 +356,9 @@ TEST_F(ShopFormSandboxTest, AGeneralApplicationGoesThroughTheChooserIsSubmittedA
     // Back leaves at once after a submit.
     ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
     settle(1);
-    EXPECT_EQ(stack(3)->topViewController()->className(), "ChooseViewController");
+    EXPECT_EQ(tabStack(3)->topViewController()->className(), "ChooseViewController");
     EXPECT_FALSE(driver->currentAlert());
-    stack(3)->popToRootViewController(false);
+    tabStack(3)->popToRootViewController(false);
     settle();
 
     form.reset();
@@ -417,7 +384,7 @@ TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewStat
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.phone);
-        stack(3)->popToRootViewController(false);
+        tabStack(3)->popToRootViewController(false);
         settle();
         UserTool::removeUser();
         std::shared_ptr<ui::View> manage;
@@ -429,7 +396,7 @@ TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewStat
         // Signed out, the entry opens the log-in on this tab's stack.
         ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
         settle(1);
-        auto login = stack(3)->topViewController();
+        auto login = tabStack(3)->topViewController();
         ASSERT_EQ(login->className(), "LoginViewController");
         for (int tag : {0, 1}) {
             auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
@@ -442,7 +409,7 @@ TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewStat
         ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
         ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
         settle(2);
-        stack(3)->popToRootViewController(false);
+        tabStack(3)->popToRootViewController(false);
         settle();
         ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
         settle(1);
@@ -450,7 +417,7 @@ TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewStat
         settle();
         ASSERT_TRUE(driver->tap(by::text(c.module)));
         settle(1);
-        form = std::dynamic_pointer_cast<ShopFormViewController>(stack(3)->topViewController());
+        form = std::dynamic_pointer_cast<ShopFormViewController>(tabStack(3)->topViewController());
         ASSERT_TRUE(form);
         ASSERT_TRUE(driver->waitFor([&] { return form->status().has_value(); }));
         settle(1);
@@ -508,7 +475,7 @@ TEST_F(ShopFormSandboxTest, AnUnsignedMerchantSignsTheAgreementAndIsStoredWithIt
         settle();
         ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
         settle(1);
-        auto login = stack(3)->topViewController();
+        auto login = tabStack(3)->topViewController();
         ASSERT_EQ(login->className(), "LoginViewController");
         for (int tag : {0, 1}) {
             auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
@@ -521,18 +488,18 @@ TEST_F(ShopFormSandboxTest, AnUnsignedMerchantSignsTheAgreementAndIsStoredWithIt
     };
     UserTool::removeUser();
     logInOnManage("13800000002");
-    ASSERT_TRUE(driver->waitFor([&] { return stack(3)->topViewController()->className() == "EnterBussinessViewController"; }));
+    ASSERT_TRUE(driver->waitFor([&] { return tabStack(3)->topViewController()->className() == "EnterBussinessViewController"; }));
     settle(1);
-    auto agreement = std::dynamic_pointer_cast<EnterBussinessViewController>(stack(3)->topViewController());
+    auto agreement = std::dynamic_pointer_cast<EnterBussinessViewController>(tabStack(3)->topViewController());
     ASSERT_TRUE(agreement);
     ASSERT_TRUE(agreement->member() && agreement->member()->token);
     const std::string issued = *agreement->member()->token;
-    token = issued;
+    tokens.insert(issued);
     EXPECT_TRUE(driver->exists(by::text("《专供店申请入驻协议》")));
     ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
     ASSERT_TRUE(driver->pressAlertButton("我知道了"));
     settle(1);
-    EXPECT_EQ(stack(3)->topViewController(), agreement);
+    EXPECT_EQ(tabStack(3)->topViewController(), agreement);
     // Without a pick the service refuses and nothing is stored.
     ASSERT_TRUE(driver->tap(agreement->confirmBtn()));
     ASSERT_TRUE(driver->waitFor([&] { return hudText() != "正在提交"; }));
@@ -550,7 +517,7 @@ TEST_F(ShopFormSandboxTest, AnUnsignedMerchantSignsTheAgreementAndIsStoredWithIt
     settle(1);
     ASSERT_TRUE(UserTool::user());
     EXPECT_EQ(UserTool::user()->token, issued);
-    EXPECT_EQ(stack(3)->viewControllers().size(), 1u);
+    EXPECT_EQ(tabStack(3)->viewControllers().size(), 1u);
     std::optional<std::string> sent;
     for (const auto& [name, value] : server->lastHeaders(shop_onboarding::kSignInfoPath)) {
         if (name == "sessionId") sent = value;
@@ -567,7 +534,7 @@ TEST_F(ShopFormSandboxTest, AnUnsignedMerchantSignsTheAgreementAndIsStoredWithIt
     logInOnManage("13800000002");
     ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
     settle(2);
-    EXPECT_NE(stack(3)->topViewController()->className(), "EnterBussinessViewController");
+    EXPECT_NE(tabStack(3)->topViewController()->className(), "EnterBussinessViewController");
 }
 
 }  // namespace
