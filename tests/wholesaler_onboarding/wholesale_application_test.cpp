@@ -31,7 +31,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/server.h"
-#include "support/screen_fixture.h"
+#include "support/sandbox_app_fixture.h"
 #include "wholesaler_onboarding/choose_shop_view_controller.h"
 #include "wholesaler_onboarding/wholesaler_screens.h"
 #include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
@@ -52,41 +52,20 @@ std::string trimmedCopy(const std::string& text) {
     return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
 }
 
-class WholesaleApplicationTest : public testsupport::ScreenTest {
+class WholesaleApplicationTest : public testsupport::SandboxAppTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
-        server = std::make_unique<sandbox::Server>(environment());
-        sandbox::installMerchantRoutes(*server);
-        server->start();
-        auto& settings = environment().settings();
-        settings.set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
-        settings.set(foundation::kWholesaleHostSetting, server->baseUrl(sandbox::Role::Wholesale));
-        settings.set(foundation::kImageHostSetting, server->baseUrl(sandbox::Role::ImageHost));
-        settings.set(foundation::kH5HostSetting, server->baseUrl(sandbox::Role::H5));
-        settings.set("device.camera", "false");
-        account::registerScreens();
-        operations::registerScreens();
-        wholesaler_onboarding::registerScreens();
-        shell = ShopTabBarController::create();
-        window->setRootViewController(shell);
-        settle();
+        SandboxAppTest::SetUp();
+        environment().settings().set("device.camera", "false");
     }
     void TearDown() override {
         // Neither the issued token, the password digest nor the SMS code reaches the log.
-        std::vector<std::string> secrets = {sandbox::kSmsCode, "e10adc3949ba59abbe56e057f20f883e"};
-        if (token) secrets.push_back(*token);
-        for (const auto& line : logLines()) {
-            for (const auto& secret : secrets) {
-                EXPECT_EQ(line.find(secret), std::string::npos) << "log line carries a secret: " << line;
-            }
-        }
-        ScreenTest::TearDown();
+        expectNoSecretsInLog({sandbox::kSmsCode, "e10adc3949ba59abbe56e057f20f883e"});
+        SandboxAppTest::TearDown();
     }
     void releaseHeld() override {
         form.reset();
-        shell.reset();
-        server.reset();
+        SandboxAppTest::releaseHeld();
     }
 
     void settle(double seconds = 0.6) {
@@ -99,7 +78,6 @@ protected:
         }
         driver->pump();
     }
-    ui::ProgressHUD& hud() { return environment().get<ui::ProgressHUD>(); }
     std::string hudText() {
         auto current = hud().current();
         return current ? current->text : std::string("(none)");
@@ -110,10 +88,7 @@ protected:
         }
         return false;
     }
-    std::shared_ptr<ui::NavigationController> stack(int tab) {
-        return std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(static_cast<std::size_t>(tab)));
-    }
-    std::shared_ptr<ui::ViewController> top() { return stack(3)->topViewController(); }
+    std::shared_ptr<ui::ViewController> top() { return tabStack(3)->topViewController(); }
     void waitForTop(const std::string& name) {
         ASSERT_TRUE(driver->waitFor([&] {
             driver->advance(0.1);
@@ -125,7 +100,7 @@ protected:
     void signIn(const std::string& phone) {
         ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
         settle();
-        auto login = stack(0)->topViewController();
+        auto login = tabStack(0)->topViewController();
         ASSERT_EQ(login->className(), "LoginViewController");
         auto fill = [&](int tag, const std::string& text) {
             auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
@@ -137,7 +112,7 @@ protected:
         ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
         ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
         settle();
-        token = UserTool::user()->token;
+        rememberToken();
     }
     void openManageTab() {
         std::shared_ptr<ui::View> manage;
@@ -311,10 +286,7 @@ protected:
         submit();
     }
 
-    std::unique_ptr<sandbox::Server> server;
-    std::shared_ptr<ShopTabBarController> shell;
     std::shared_ptr<WholesalersViewController> form;
-    std::optional<std::string> token;
 };
 
 TEST_F(WholesaleApplicationTest, ANewApplicationIsSubmittedAndReopensUnderReview) {
