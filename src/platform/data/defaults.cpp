@@ -151,18 +151,18 @@ void Defaults::remove(std::string_view key) {
     writeLocked();
 }
 
-Outcome Defaults::synchronize() {
+DataResult Defaults::synchronize() {
     std::lock_guard lock(mutex_);
     if (!dirty_) return {};
     return writeLocked();
 }
 
-Outcome Defaults::writeLocked() {
+DataResult Defaults::writeLocked() {
     std::vector<std::pair<std::string, ArchiveValue>> fields;
     fields.reserve(values_.size());
     for (const auto& [k, v] : values_) fields.emplace_back(k, v);
     std::vector<std::uint8_t> image;
-    Outcome written = encodeArchive(ArchiveValue::object(kStoreClass, std::move(fields)), image);
+    DataResult written = encodeArchive(ArchiveValue::object(kStoreClass, std::move(fields)), image);
     if (written) written = files_->documents().write(kFileName, image);
     dirty_ = !written.ok();
     if (dirty_) note("defaults: cannot save: " + written.error());
