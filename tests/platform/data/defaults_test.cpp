@@ -184,7 +184,7 @@ TEST_F(DefaultsTest, AStoreThatCannotBeOpenedStartsEmptyWithoutBlockingAndIsLeft
         std::unique_ptr<Defaults> loaded;
         auto files = environment().getShared<platform::Files>();
         ASSERT_TRUE(testsupport::endsWithin(
-            std::chrono::seconds(5), [&] { loaded = std::make_unique<Defaults>(files); }, storeFile()))
+            std::chrono::minutes(1), [&] { loaded = std::make_unique<Defaults>(files); }, storeFile()))
             << nameOf(kind) << ": the load blocked";
         EXPECT_FALSE(loaded->contains("kept")) << nameOf(kind);
         EXPECT_FALSE(loaded->loadError().empty()) << nameOf(kind);

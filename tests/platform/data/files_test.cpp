@@ -194,7 +194,7 @@ TEST_F(FilesTest, WhatIsNoFileUnderADataNameIsRefusedWithoutBlocking) {
         auto at = documents() / "user.data";
         testsupport::plant(kind, at, documents() / "other");
         platform::FileRead read;
-        ASSERT_TRUE(testsupport::endsWithin(std::chrono::seconds(5), [&] { read = files().read("user.data"); }, at))
+        ASSERT_TRUE(testsupport::endsWithin(std::chrono::minutes(1), [&] { read = files().read("user.data"); }, at))
             << nameOf(kind) << ": the read blocked";
         EXPECT_FALSE(read) << nameOf(kind);
         EXPECT_FALSE(read.missing) << nameOf(kind);

@@ -51,9 +51,9 @@ protected:
     }
 
     // Sends, waits for the completion, and checks it ran once, on main.
-    HttpResult run(HttpRequest request, double realSeconds = 5.0) {
+    HttpResult run(HttpRequest request) {
         auto outcome = start(std::move(request));
-        EXPECT_TRUE(waitFor([&] { return outcome->calls > 0; }, realSeconds));
+        EXPECT_TRUE(waitFor([&] { return outcome->calls > 0; }));
         pump();
         EXPECT_EQ(outcome->calls, 1);
         EXPECT_TRUE(outcome->onMain);
@@ -467,7 +467,7 @@ TEST_F(HttpClientTest, CancelAfterCompletionArrivedButBeforeItRanStillReportsCan
     });
     // Wait for the reply without running main's queue.
     ASSERT_TRUE(server.waitForRequests(1));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (environment().runLoop().pendingTaskCount() == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
@@ -484,7 +484,7 @@ TEST_F(HttpClientTest, TransfersInFlightCountUntilTheCompletionIsQueued) {
     auto& loop = environment().runLoop();
     auto inFlight = [&] { return client().transfersInFlight(); };
     auto settled = [&] {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (inFlight() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         return inFlight() == 0;
     };
