@@ -23,6 +23,7 @@
 #include "platform/base/settings.h"
 #include "platform/data/defaults.h"
 #include "platform/media/codecs.h"
+#include "platform/net/http_client.h"
 #include "platform/net/reachability.h"
 #include "platform/services/device_info.h"
 #include "platform/services/image_wiring.h"
@@ -94,11 +95,14 @@ protected:
         pump();
     }
 
-    // Runs the loop until the requests so far are answered.
+    // Runs the loop until the requests so far are answered, and what the replies set off over two
+    // seconds of the app's clock (each step after the replies in flight have arrived).
     void settleNetwork(std::size_t requests) {
-        waitFor([&] { return server.requests().size() >= requests; });
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() >= requests; }))
+            << server.requests().size() << " requests, not " << requests;
+        auto& http = environment().get<platform::HttpClient>();
         for (int i = 0; i < 20; ++i) {
-            waitFor([] { return false; }, 0.02);
+            ASSERT_TRUE(waitFor([&] { return http.transfersInFlight() == 0; })) << "replies still in flight";
             advance(0.1);
         }
     }

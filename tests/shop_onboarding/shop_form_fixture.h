@@ -3,10 +3,8 @@
 // the service API and the image host on two fake servers. A test may give the form a list of its own
 // (written into a resources folder that otherwise mirrors the project's).
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,13 +163,6 @@ protected:
         if (!text.empty()) {
             auto typed = driver->typeText(text);
             ASSERT_TRUE(typed.ok()) << typed.reason();
-        }
-    }
-    // Lets replies already sent arrive and run (for checks that something did not happen).
-    void settleReplies() {
-        for (int i = 0; i < 30; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            driver->pump();
         }
     }
     // Ends editing the way the keyboard's owner does.
