@@ -251,7 +251,8 @@ TEST_F(LaunchTest, QrcodeIsStoredAsJpegOnlyFromTheImageHost) {
                    Answer::json(R"({"result":"000","desc":"","qrcode":"images/qrcode.jpg","versioncode":"4"})"));
     launch();
     settleNetwork(2);
-    waitFor([&] { return platform::defaults().bytes(foundation::kQcode).has_value(); });
+    ASSERT_TRUE(waitFor([&] { return platform::defaults().bytes(foundation::kQcode).has_value(); }))
+        << "no QR code stored";
     auto stored = platform::defaults().bytes(foundation::kQcode);
     ASSERT_TRUE(stored);
     ASSERT_GE(stored->size(), 3u);

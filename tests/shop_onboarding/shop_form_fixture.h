@@ -159,14 +159,16 @@ protected:
         ASSERT_TRUE(driver->focus(field).ok());
         int characters = 0;
         for (unsigned char c : field->text()) characters += (c & 0xC0) != 0x80;
-        if (characters > 0) driver->deleteBackward(characters);
+        if (characters > 0) {
+            ASSERT_TRUE(driver->deleteBackward(characters)) << "the old text stays at " << path.description();
+        }
         if (!text.empty()) {
             auto typed = driver->typeText(text);
             ASSERT_TRUE(typed.ok()) << typed.reason();
         }
     }
     // Ends editing the way the keyboard's owner does.
-    void endEditing() { driver->endEditing(); }
+    void endEditing() { EXPECT_TRUE(driver->endEditing()) << "the field keeps the keyboard"; }
 
     ui::ProgressHUD& hud() { return environment().get<ui::ProgressHUD>(); }
     std::string hudText() {

@@ -31,7 +31,7 @@ protected:
     void pump();
     void advance(double seconds);
     // Pumps until pred() holds. The real deadline only stops a hang: room for a busy machine.
-    bool waitFor(const std::function<bool()>& pred, double realSeconds = 60.0);
+    [[nodiscard]] bool waitFor(const std::function<bool()>& pred, double realSeconds = 60.0);
     std::vector<std::string> logLines() const;
     bool logContains(const std::string& fragment) const;
 

@@ -46,7 +46,9 @@ protected:
         auto table = form->tableView();
         const IndexPath path{form->imageSectionIndex(), row};
         auto r = table->rectForRow(path);
-        driver->scrollTo(table, {0, std::max(0.0, std::min(r.minY() - 20, table->contentSize().height - table->bounds().height()))});
+        EXPECT_TRUE(driver->scrollTo(
+            table, {0, std::max(0.0, std::min(r.minY() - 20, table->contentSize().height - table->bounds().height()))}))
+            << "the form does not scroll to " << path.description();
         return std::dynamic_pointer_cast<MVBussinessImageCell>(table->cellForRow(path));
     }
     std::string hudText() {

@@ -179,7 +179,7 @@ protected:
         auto field = std::dynamic_pointer_cast<BussinessFieldCell>(cell(path));
         ASSERT_TRUE(field) << path.description();
         ASSERT_TRUE(driver->typeText(field->textField(), typed)) << path.description();
-        driver->endEditing();
+        ASSERT_TRUE(driver->endEditing()) << path.description();
         settle();
     }
     void tapPicker(IndexPath path) {

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-class DataResult {
+class [[nodiscard]] DataResult {
 public:
     DataResult() = default;  // success
     static DataResult failure(std::string reason) {

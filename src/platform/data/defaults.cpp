@@ -140,7 +140,8 @@ void Defaults::put(std::string_view key, ArchiveValue value) {
     auto it = values_.find(key);
     if (it == values_.end()) values_.emplace(std::string(key), std::move(value));
     else it->second = std::move(value);
-    writeLocked();
+    // A failed write is noted and stays for synchronize() to retry.
+    (void)writeLocked();
 }
 
 void Defaults::remove(std::string_view key) {
@@ -148,7 +149,8 @@ void Defaults::remove(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return;
     values_.erase(it);
-    writeLocked();
+    // A failed write is noted and stays for synchronize() to retry.
+    (void)writeLocked();
 }
 
 DataResult Defaults::synchronize() {

@@ -126,7 +126,7 @@ struct HttpResponse {
     std::optional<std::string> header(std::string_view name) const;
 };
 
-struct HttpResult {
+struct [[nodiscard]] HttpResult {
     std::optional<HttpFailure> failure;
     // What arrived, also on status, content-type and decode failures (without the body then).
     HttpResponse response;

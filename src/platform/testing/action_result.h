@@ -29,7 +29,7 @@ enum class Refusal {
 };
 const char* refusalName(Refusal refusal);
 
-class ActionResult {
+class [[nodiscard]] ActionResult {
 public:
     ActionResult() = default;
     static ActionResult done(int count = 0) {

@@ -234,7 +234,7 @@ public:
     // Pumps until the predicate holds or the real time-out passes; on time-out the screen is dumped
     // to the log and standard error, and kept in lastTimeoutDump(). The default time-out only stops a
     // hang: it leaves a busy machine room.
-    bool waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds = 60.0);
+    [[nodiscard]] bool waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds = 60.0);
     const std::string& lastTimeoutDump() const { return lastDump_; }
 
     // ---- Reads ------------------------------------------------------------------------------------

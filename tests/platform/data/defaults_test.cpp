@@ -124,7 +124,9 @@ TEST_F(DefaultsTest, AnUnreadableStoreStartsEmptyAndIsKeptAsBad) {
 }
 
 TEST_F(DefaultsTest, ForeignContentIsAlsoKeptAsBad) {
-    environment().get<platform::Files>().write(Defaults::kFileName, std::string_view("<plist>not ours</plist>"));
+    ASSERT_TRUE(
+        environment().get<platform::Files>().write(Defaults::kFileName, std::string_view("<plist>not ours</plist>")))
+        << "the foreign file was not written";
     EXPECT_EQ(defaults().keys().size(), 0u);
     fs::path bad = storeFile();
     bad += ".bad";

@@ -170,8 +170,8 @@ TEST_F(FilesTest, WritesFromGlobalQueuesNeverTearAFile) {
     auto queue = environment().queues().global();
     for (int i = 0; i < 40; ++i) {
         queue->async([this, i, &a, &b] {
-            files().write("shared", i % 2 ? a : b);
-            files().write("own-" + std::to_string(i), std::to_string(i));
+            EXPECT_TRUE(files().write("shared", i % 2 ? a : b)) << i;
+            EXPECT_TRUE(files().write("own-" + std::to_string(i), std::to_string(i))) << i;
         });
     }
     pump();
