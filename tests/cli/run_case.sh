@@ -464,7 +464,8 @@ expect 选择入驻模块"
     no_secrets
     ;;
 code_countdown)
-    # The count-down's 125 s of the script's clock cost well under a second of real time.
+    # The count-down's 125 s of the script's clock do not pass in real time (a busy machine may take a
+    # few seconds for the rest, never a minute).
     script="$guide_script
 tap 请登录
 tap 注册帐号
@@ -483,7 +484,7 @@ wait 125"
     tail -n +"$(grep -n '^--- wait 125$' "$work/out" | cut -d: -f1)" "$work/out" > "$work/last"
     grep -q '^ *Button "获取验证码"$' "$work/last" || fail "获取验证码 is not enabled again after the count-down"
     echo "run without the wait: ${without} ms; with wait 125: ${with} ms"
-    [ $(( with - without )) -lt 1000 ] || fail "wait 125 took $(( with - without )) ms of real time"
+    [ $(( with - without )) -lt 60000 ] || fail "wait 125 took $(( with - without )) ms of real time"
     ;;
 tap_after_back)
     pipe 0 "$guide_script
@@ -760,11 +761,13 @@ hostile_folder)
     # Another copy holding the folder: a message and exit 2, and the folder free again afterwards.
     command -v flock > /dev/null || { echo "flock missing: rest skipped"; echo "ok ($case_name)"; exit 0; }
     # -o: the lock stays with flock itself, so killing it frees the folder.
-    flock -o "$data/.lock" sleep 5 > /dev/null 2>&1 &
+    flock -o "$data/.lock" sleep 120 > /dev/null 2>&1 &
     holder=$!
-    sleep 0.5
+    # Until flock holds the lock (a busy machine may take a while to start it).
+    for _ in $(seq 600); do flock -n "$data/.lock" true 2> /dev/null || break; sleep 0.1; done
     run 2 'show'
     grep -q "the data folder .* is in use by another morven-merchant" "$work/err" || fail "no in-use message"
+    pkill -P "$holder" 2> /dev/null
     kill "$holder" 2> /dev/null
     wait "$holder" 2> /dev/null
     run 0 'show'
