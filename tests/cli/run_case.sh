@@ -464,7 +464,7 @@ expect 选择入驻模块"
     no_secrets
     ;;
 code_countdown)
-    # The count-down's 125 s of the script's clock cost well under a second of real time.
+    # The count-down's 125 s of the script's clock do not pass in real time.
     script="$guide_script
 tap 请登录
 tap 注册帐号

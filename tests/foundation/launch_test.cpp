@@ -45,7 +45,7 @@ using platform::ui::ViewController;
 using testsupport::Answer;
 using testsupport::FakeServer;
 
-constexpr const char* kLoginPath = "/app/mvlf_seller_userLogin";
+using foundation::kLoginPath;
 
 class GuideStandIn : public ViewController {
 public:

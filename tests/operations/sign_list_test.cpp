@@ -28,7 +28,7 @@
 namespace {
 
 namespace ui = platform::ui;
-constexpr const char* kImageHost = "http://127.0.0.1:9";
+using testsupport::kImageHost;
 namespace by = platform::testing::by;
 using nlohmann::ordered_json;
 using testsupport::Answer;

@@ -26,6 +26,10 @@
 
 namespace testsupport {
 
+// The image host of screen tests whose images go to the recording image source, never over the network:
+// a fixed address keeps their goldens the same from run to run.
+inline constexpr const char* kImageHost = "http://127.0.0.1:9";
+
 class ScreenTest : public EnvironmentTest {
 protected:
     void SetUp() override {
