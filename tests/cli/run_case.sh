@@ -56,6 +56,16 @@ no_secrets() {
     return 0
 }
 
+# On the log-in screen: PHONE and the seed password (or PASSWORD) typed, then the log-in tapped.
+log_in() {
+    printf 'type 请输入手机号码 %s\ntype 请输入大于6位的密码 %s\ntap 登录' "$1" "${2:-123456}"
+}
+# From the home tab: the log-in screen opened, then log_in.
+sign_in() {
+    printf 'tap 请登录\n'
+    log_in "$@"
+}
+
 guide_script='expect NewGuderViewController
 tap newGuder_Normal
 expect ShopTabBarController
@@ -165,9 +175,7 @@ sign_in)
     run 0 "$guide_script
 tap 请登录
 expect 请输入大于6位的密码
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 0.3
 expect 登录成功
 wait 3
@@ -181,10 +189,7 @@ expect 示例汽配店'
     ;;
 unsigned)
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000002
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000002)
 wait 0.5
 expect 补充签署线上协议
 expect 《专供店申请入驻协议》"
@@ -207,9 +212,7 @@ tap 注册
 wait 0.5
 expect 注册成功!
 wait 3
-type 请输入手机号码 13900000009
-type 请输入大于6位的密码 abc12345
-tap 登录
+$(log_in 13900000009 abc12345)
 wait 0.5
 expect 补充签署线上协议"
     no_secrets abc12345
@@ -228,9 +231,7 @@ tap 密码找回
 wait 0.5
 expect 密码修改成功!
 wait 3
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 0.5
 expect 账号或密码错误
 wait 3
@@ -270,10 +271,7 @@ expect 示例汽配店'
 orders)
     # The merchant's day: figures and badges, the second page of a list, shipping, the detail.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000001)
 wait 3
 expect 示例汽配店
 expect 1234567.89
@@ -305,10 +303,7 @@ management)
     # the submit, a product's own rating, the signed shops, each H5 entry and the analysis pages. The
     # onboarding entries pass their check and open their choosers.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000001)
 wait 3
 tab 4
 expect 热销产品调研
@@ -388,10 +383,7 @@ expect 热销商品分析"
     ;;
 agreement_submit)
     pipe 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000002
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000002)
 expect 补充签署线上协议
 expect 《专供店申请入驻协议》
 back
@@ -423,10 +415,7 @@ expect 登录"
 shop_approved)
     # An approved application opens locked under its bar.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000012
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000012)
 wait 3
 tab 4
 tap 线下实体店入驻
@@ -444,10 +433,7 @@ expect 孙丽(A000002)"
 shop_rejected)
     # A rejected application: its reasons on a tap of the bar.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000013
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000013)
 wait 3
 tab 4
 tap 线下实体店入驻
@@ -527,9 +513,7 @@ wholesale_entry)
 tab 4
 tap 厂商批发城入驻
 expect 登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 2
 tap 厂商批发城入驻
 wait 2
@@ -559,9 +543,7 @@ expect 13800000001"
     run 0 "$guide_script
 tab 4
 tap 厂商批发城入驻
-type 请输入手机号码 13800000021
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000021)
 wait 2
 tap 厂商批发城入驻
 wait 2
@@ -575,9 +557,7 @@ wholesale_apply)
     run 0 "$guide_script
 tab 4
 tap 厂商批发城入驻
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 2
 tap 厂商批发城入驻
 wait 2
@@ -668,10 +648,7 @@ account_area)
     # The account area as a new merchant walks it: the pay password set, the nickname changed, the
     # sample photo uploaded as the avatar, then log-out.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000001)
 tap 个人中心
 tap 账号安全
 tap 设置支付密码
@@ -705,10 +682,7 @@ expect 请登录"
 pay_password_recovery)
     # The seeded pay password changed, then recovered with the SMS code.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000003
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000003)
 tap 个人中心
 tap 账号安全
 tap 修改支付密码
