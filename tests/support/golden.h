@@ -25,7 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/renderer.h"
+
 namespace testsupport {
+
+// A golden render with each view's looks after its frame (colours, fonts, radii, borders, alpha) and
+// hidden views shown, marked: for a state whose look is what the test checks.
+inline constexpr platform::testing::RenderOptions kStyled{.frames = true, .style = true};
 
 // The golden file of the running test for `state` (see above).
 std::filesystem::path goldenPath(const std::string& state = "");

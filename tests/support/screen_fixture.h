@@ -23,10 +23,6 @@
 
 namespace testsupport {
 
-// A golden render with each view's looks after its frame (colours, fonts, radii, borders, alpha) and
-// hidden views shown, marked: for a state whose look is what the test checks.
-inline constexpr platform::testing::RenderOptions kStyled{.frames = true, .style = true};
-
 class ScreenTest : public EnvironmentTest {
 protected:
     void SetUp() override {
