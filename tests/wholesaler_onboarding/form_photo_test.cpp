@@ -43,11 +43,7 @@ protected:
         pickShopMode("1", "生产商");
     }
     std::shared_ptr<MVBussinessImageCell> photoCell(int row) {
-        auto table = form->tableView();
-        const IndexPath path{form->imageSectionIndex(), row};
-        auto r = table->rectForRow(path);
-        driver->scrollTo(table, {0, std::max(0.0, std::min(r.minY() - 20, table->contentSize().height - table->bounds().height()))});
-        return std::dynamic_pointer_cast<MVBussinessImageCell>(table->cellForRow(path));
+        return rows().cellAs<MVBussinessImageCell>({form->imageSectionIndex(), row});
     }
     std::string hudText() {
         auto current = hud().current();
