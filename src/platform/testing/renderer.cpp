@@ -484,9 +484,14 @@ public:
         return out;
     }
 
-    static bool paintsOrHides(const View& view) {
+    // The background a view paints: none when unset or wholly clear.
+    static std::optional<Color> paintedBackground(const View& view) {
         auto bg = view.backgroundColor();
-        return view.isHidden() || view.alpha() != 1 || (bg && bg->a > 0) || view.layer()->borderWidth() > 0;
+        return bg && bg->a > 0 ? bg : std::nullopt;
+    }
+
+    static bool paintsOrHides(const View& view) {
+        return view.isHidden() || view.alpha() != 1 || paintedBackground(view) || view.layer()->borderWidth() > 0;
     }
 
     // What a view looks like beyond its texts and states, each part only where it is set:
@@ -496,7 +501,7 @@ public:
         std::vector<std::string> parts;
         if (view.isHidden()) parts.emplace_back("hidden");
         if (view.alpha() != 1) parts.push_back("alpha " + number(view.alpha()));
-        if (auto bg = view.backgroundColor(); bg && bg->a > 0) parts.push_back("bg " + bg->hex());
+        if (auto bg = paintedBackground(view)) parts.push_back("bg " + bg->hex());
         auto tintOf = [&](const std::shared_ptr<const Image>& image, const View& tinted) {
             if (image && image->isTemplate()) parts.push_back("tint " + tinted.tintColor().hex());
         };
@@ -521,7 +526,7 @@ public:
             for (const auto& child : bar->subviews()) {
                 auto title = std::dynamic_pointer_cast<ui::Label>(child);
                 if (title && bar->isItemView(*title)) {
-                    parts.push_back(textStyle(title->textColor(), title->font(), ui::TextAlignment::Left));
+                    parts.push_back(textStyle(title->textColor(), title->font(), title->textAlignment()));
                 }
             }
         } else if (auto* tabs = dynamic_cast<ui::TabBar*>(&view)) {
