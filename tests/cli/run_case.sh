@@ -56,6 +56,16 @@ no_secrets() {
     return 0
 }
 
+# On the log-in screen: PHONE and the seed password (or PASSWORD) typed, then the log-in tapped.
+log_in() {
+    printf 'type 请输入手机号码 %s\ntype 请输入大于6位的密码 %s\ntap 登录' "$1" "${2:-123456}"
+}
+# From the home tab: the log-in screen opened, then log_in.
+sign_in() {
+    printf 'tap 请登录\n'
+    log_in "$@"
+}
+
 guide_script='expect NewGuderViewController
 tap newGuder_Normal
 expect ShopTabBarController
@@ -165,26 +175,25 @@ sign_in)
     run 0 "$guide_script
 tap 请登录
 expect 请输入大于6位的密码
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 0.3
 expect 登录成功
 wait 3
 expect 示例汽配店"
-    # The next launch starts signed in, and the new sandbox takes over the stored session, so the home
-    # shows the shop's figures at once.
+    # The next launch starts signed in: the new sandbox takes over the stored session. The launch's
+    # silent log-in replaces that session while the home's first request may still carry it (the
+    # sandbox honours only a merchant's latest), so a pull brings the shop's figures either way.
     run 0 'wait 1
+expect 首页
+pull down
+wait 1
 expect 示例汽配店'
     [ -e "$data/user.data" ] || fail "no record stored"
     no_secrets
     ;;
 unsigned)
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000002
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000002)
 wait 0.5
 expect 补充签署线上协议
 expect 《专供店申请入驻协议》"
@@ -207,9 +216,7 @@ tap 注册
 wait 0.5
 expect 注册成功!
 wait 3
-type 请输入手机号码 13900000009
-type 请输入大于6位的密码 abc12345
-tap 登录
+$(log_in 13900000009 abc12345)
 wait 0.5
 expect 补充签署线上协议"
     no_secrets abc12345
@@ -228,9 +235,7 @@ tap 密码找回
 wait 0.5
 expect 密码修改成功!
 wait 3
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 0.5
 expect 账号或密码错误
 wait 3
@@ -270,10 +275,7 @@ expect 示例汽配店'
 orders)
     # The merchant's day: figures and badges, the second page of a list, shipping, the detail.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000001)
 wait 3
 expect 示例汽配店
 expect 1234567.89
@@ -305,10 +307,7 @@ management)
     # the submit, a product's own rating, the signed shops, each H5 entry and the analysis pages. The
     # onboarding entries pass their check and open their choosers.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000001)
 wait 3
 tab 4
 expect 热销产品调研
@@ -388,10 +387,7 @@ expect 热销商品分析"
     ;;
 agreement_submit)
     pipe 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000002
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000002)
 expect 补充签署线上协议
 expect 《专供店申请入驻协议》
 back
@@ -423,10 +419,7 @@ expect 登录"
 shop_approved)
     # An approved application opens locked under its bar.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000012
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000012)
 wait 3
 tab 4
 tap 线下实体店入驻
@@ -444,10 +437,7 @@ expect 孙丽(A000002)"
 shop_rejected)
     # A rejected application: its reasons on a tap of the bar.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000013
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000013)
 wait 3
 tab 4
 tap 线下实体店入驻
@@ -528,9 +518,7 @@ wholesale_entry)
 tab 4
 tap 厂商批发城入驻
 expect 登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 2
 tap 厂商批发城入驻
 wait 2
@@ -560,9 +548,7 @@ expect 13800000001"
     run 0 "$guide_script
 tab 4
 tap 厂商批发城入驻
-type 请输入手机号码 13800000021
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000021)
 wait 2
 tap 厂商批发城入驻
 wait 2
@@ -576,9 +562,7 @@ wholesale_apply)
     run 0 "$guide_script
 tab 4
 tap 厂商批发城入驻
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 2
 tap 厂商批发城入驻
 wait 2
@@ -669,10 +653,7 @@ account_area)
     # The account area as a new merchant walks it: the pay password set, the nickname changed, the
     # sample photo uploaded as the avatar, then log-out.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000001)
 tap 个人中心
 tap 账号安全
 tap 设置支付密码
@@ -706,10 +687,7 @@ expect 请登录"
 pay_password_recovery)
     # The seeded pay password changed, then recovered with the SMS code.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000003
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000003)
 tap 个人中心
 tap 账号安全
 tap 修改支付密码

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/user_store/user_tool.h"
 #include "operations/endpoints.h"
 #include "sandbox/order_routes.h"
 #include "sandbox/sandbox_fixture.h"
@@ -13,12 +12,6 @@ using nlohmann::ordered_json;
 
 class OrderRoutesTest : public testsupport::SandboxTest {
 protected:
-    void signIn(const std::string& userId) {
-        LoginMember member;
-        member.userId = userId;
-        member.token = server->tokens().issue(userId);
-        UserTool::addUser(member);
-    }
     ordered_json listPage(const std::string& status, const std::string& page) {
         EXPECT_EQ(post(operations::kOrderListPath, {{"sellerId", "10001"}, {"status", status}, {"page", page}, {"count", "12"}}),
                   "000 成功");

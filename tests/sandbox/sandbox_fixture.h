@@ -1,6 +1,6 @@
 #pragma once
 // The app's service client against the sandbox with its shipped seeds, over loopback: the service API,
-// the wholesale platform and the image host point at it.
+// the wholesale platform and the image host point at it; a merchant can be signed in directly.
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "foundation/config/app_config.h"
 #include "foundation/service_client/manage_tool.h"
+#include "foundation/user_store/user_tool.h"
 #include "platform/base/settings.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
@@ -37,6 +38,14 @@ protected:
         environment().settings().set(foundation::kImageHostSetting, made->baseUrl(sandbox::Role::ImageHost));
         environment().settings().set(foundation::kWholesaleHostSetting, made->baseUrl(sandbox::Role::Wholesale));
         return made;
+    }
+
+    // The merchant `userId` signed in with a session the sandbox issued, without the log-in route.
+    void signIn(const std::string& userId) {
+        LoginMember member;
+        member.userId = userId;
+        member.token = server->tokens().issue(userId);
+        UserTool::addUser(member);
     }
 
     // "result desc" of the reply, or "code message" of the failure; a success's reply lands in `lastReply`.

@@ -40,6 +40,12 @@ namespace platform::testing {
 struct RenderOptions {
     // Adds each view's frame in window coordinates: " @(x, y, w, h)".
     bool frames = false;
+    // Adds each view's looks after it, each where set: " {hidden, alpha 0.5, bg #F75B47, text #FFFFFF,
+    // font system 18, center, tint #333333, radius 4 clipped, border 0.5 #E1E1E1}" (colours as
+    // #RRGGBB, #RRGGBBAA when not opaque; a navigation bar adds "bar" and "bar tint" colours and its
+    // title's text). Hidden and transparent views then show too, marked, and so does a plain
+    // container that paints or hides something.
+    bool style = false;
 };
 
 std::string render(const std::shared_ptr<ui::Window>& window, RenderOptions options = {});

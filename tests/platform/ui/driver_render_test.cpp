@@ -90,6 +90,55 @@ TEST_F(DriverRenderTest, ScrolledAwayContentIsLeftOutAndFramesAreShownOnRequest)
               "Label \"第6项\" @(20, 250, 200, 30)\n");
 }
 
+// With style each line carries what its view looks like; hidden and transparent views show, marked,
+// and a plain container gets a line for what it paints; without style nothing of it shows.
+TEST_F(DriverRenderTest, StyleIsShownOnRequestWithHiddenViewsAndPaintedContainers) {
+    auto card = add<ui::View>(screen, {10, 100, 355, 200});
+    card->setBackgroundColor(platform::Color::rgb255(0xF3, 0xF4, 0xF6));
+    card->layer()->setBorderWidth(0.5);
+    card->layer()->setBorderColor(platform::Color::rgb255(0xE1, 0xE1, 0xE1));
+    auto title = add<ui::Label>(card, {0, 0, 355, 30});
+    title->setText("标题");
+    title->setFont(platform::Font::boldSystem(16));
+    title->setTextColor(platform::Color::rgb255(0x33, 0x33, 0x33));
+    title->setTextAlignment(ui::TextAlignment::Center);
+    auto button = add<ui::Button>(card, {20, 50, 100, 40});
+    button->setTitle(std::string("登录"));
+    button->setTitleColor(platform::Color::white());
+    button->titleLabel()->setFont(platform::Font::system(18));
+    button->setBackgroundColor(platform::Color::rgb255(0xF7, 0x5B, 0x47));
+    button->layer()->setCornerRadius(4);
+    button->setClipsToBounds(true);
+    auto note = add<ui::Label>(card, {0, 100, 355, 20});
+    note->setText("提示");
+    note->setHidden(true);
+    auto faded = add<ui::Label>(card, {0, 130, 355, 20});
+    faded->setText("淡");
+    faded->setAlpha(0.5);
+    auto gone = add<ui::View>(card, {0, 160, 355, 20});
+    gone->setAlpha(0);
+    add<ui::Label>(gone, {0, 0, 100, 20})->setText("里面");
+    auto shaded = add<ui::View>(card, {0, 180, 355, 20});
+    shaded->setBackgroundColor(platform::Color::gray(0, 0.5));
+    add<ui::View>(card, {0, 190, 355, 10})->setBackgroundColor(platform::Color::clear());
+
+    EXPECT_EQ(pt::renderView(card),
+              "Label \"标题\"\n"
+              "Button \"登录\"\n"
+              "Label \"淡\"\n");
+    pt::RenderOptions styled;
+    styled.style = true;
+    EXPECT_EQ(pt::renderView(card, styled),
+              "View {bg #F3F4F6, border 0.5 #E1E1E1}\n"
+              "  Label \"标题\" {text #333333, font bold 16, center}\n"
+              "  Button \"登录\" {bg #F75B47, text #FFFFFF, font system 18, radius 4 clipped}\n"
+              "  Label \"提示\" {hidden, text #000000, font system 17}\n"
+              "  Label \"淡\" {alpha 0.5, text #000000, font system 17}\n"
+              "  View {alpha 0}\n"
+              "    Label \"里面\" {text #000000, font system 17}\n"
+              "  View {bg #00000080}\n");
+}
+
 class Years : public ui::WheelPickerDataSource, public ui::WheelPickerDelegate {
 public:
     int numberOfRows(ui::WheelPicker&, int) override { return 3; }
