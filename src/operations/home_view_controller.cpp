@@ -386,7 +386,8 @@ void HomeViewController::loadData() {
         platform::defaults().synchronize();
     }
     std::weak_ptr<HomeViewController> weakSelf = sharedAs<HomeViewController>();
-    businessDataVm_->getBussinessDataOnComplete([weakSelf](bool success, const std::string& message) {
+    businessDataVm_->getBussinessDataOnComplete([weakSelf](bool success, const std::string& message,
+                                                           const std::optional<foundation::ServiceFailure>& failure) {
         auto self = weakSelf.lock();
         if (!self) return;
         self->updateViewContent();
@@ -399,7 +400,7 @@ void HomeViewController::loadData() {
         if (success) {
             self->setHasHideErrorView(true);
             dismissOwn();
-        } else if (message == foundation::kFailureNetwork) {
+        } else if (failure && failure->isTransport()) {
             hud().showError(message);
             std::weak_ptr<HomeViewController> weakAgain = self;
             self->startRefreshViewOpenWithView(self->view(), [weakAgain] {

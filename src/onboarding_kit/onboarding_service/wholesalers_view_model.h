@@ -39,10 +39,11 @@ inline constexpr const char* kUploadSucceededMessage = "上传成功!";
 inline constexpr const char* kApplySubmittedMessage = "提交申请成功!";
 inline constexpr const char* kWholesalerFormList = "Wholesalers.plist";
 
-// A client failure (message, code text) as the "sellerDomain" record.
-platform::Error sellerError(const std::string& message, const std::string& code);
+// Each record carries the failure it was made from (foundation::ServiceFailure::behind).
+// A client failure as the "sellerDomain" record: the code's integer value and the client's message.
+platform::Error sellerError(const foundation::ServiceFailure& failure);
 // A failed upload: the code of the client, always the upload text.
-platform::Error uploadError(const std::string& code);
+platform::Error uploadError(const foundation::ServiceFailure& failure);
 // An upload that brought back no path, or had no row to upload for.
 platform::Error uploadWithoutPathError();
 // A successful reply without the data it must carry.
