@@ -108,7 +108,7 @@ TEST_F(ShopSubmitTest, ACompleteSubmitCarriesEveryKeyTheUserAndTheClientType) {
                 }
             }
             for (const auto& check : descriptorOf(kind).checks) {
-                if (check.special == shop_onboarding::SubmitCheck::Special::StoreTypeOnly && s == 0) continue;
+                if (check.condition == shop_onboarding::kStoreTypeModuleChosen && s == 0) continue;
                 EXPECT_TRUE(body.contains(check.key)) << check.key;
             }
             EXPECT_EQ(hudText(), "提交申请成功!");
