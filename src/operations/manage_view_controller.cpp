@@ -210,9 +210,9 @@ void ManageViewController::checkApplyStatus() {
             [weakSelf](const platform::Error& error) {
                 auto self = weakSelf.lock();
                 if (!self) return;
-                // No data: the account has no wholesaler application yet.
+                // The no-data code: the account has no wholesaler application yet.
                 if (auto failure = foundation::ServiceFailure::behind(error);
-                    failure && failure->kind == foundation::ServiceFailure::Kind::NoData) {
+                    failure && failure->code == std::to_string(onboarding_kit::kNoDataCode)) {
                     hud().dismiss();
                     std::shared_ptr<foundation::MarketChooserInput> input;
                     if (auto chooser = registeredScreen(foundation::kMarketChooserScreen, input)) {

@@ -5,6 +5,7 @@
 #include "foundation/config/app_config.h"
 #include "foundation/controls/pts_progress_hud.h"
 #include "foundation/helpers/image_address.h"
+#include "foundation/service_client/manage_tool.h"
 #include "foundation/service_client/service_failure.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "operations/endpoints.h"
@@ -294,7 +295,8 @@ void SignListViewController::handleResult(const std::shared_ptr<SignListSuccessM
         hud().showError(info.is_object() && info.contains("errorStr") && info["errorStr"].is_string()
                             ? info["errorStr"].get<std::string>()
                             : std::string());
-        if (auto failure = foundation::ServiceFailure::behind(*result->error); failure && failure->isTransport()) {
+        if (auto failure = foundation::ServiceFailure::behind(*result->error);
+            failure && failure->code == foundation::kCodeTransport) {
             firstShow_ = false;
             std::weak_ptr<SignListViewController> weakSelf = sharedAs<SignListViewController>();
             startRefreshViewOpenWithView(view(), [weakSelf] {

@@ -114,8 +114,7 @@ Reply submitApplication(Server& server, const Request& request, bool autoParts) 
     // The same checks, in the same order, as the form's own: a client that skips one meets its text.
     const auto& form = autoParts ? shop_onboarding::autoPartsFormDescriptor() : shop_onboarding::generalFormDescriptor();
     for (const auto& check : form.checks) {
-        const bool required = check.shown == onboarding_kit::SubmitCheck::Shown::Required;
-        if (required && emptyValue(params, check.key)) return replyFail("1402", check.message);
+        if (check.required() && emptyValue(params, check.key)) return replyFail("1402", check.message);
     }
     if (autoParts) {
         bool known = false;

@@ -33,11 +33,12 @@ void fillCommon(ShopFormDescriptor& d) {
     d.agentCodeFieldTag = 9;
     d.lookupFailureHidesLoading = true;
     d.loadFailures.rules = {
-        {Failure::Refused, {"011", "010", "111"}, Answer::ClosingAlert},
-        {Failure::Refused, {"012"}, Answer::StayingAlert},
-        // The service's "006": no application yet; the form stays new and asks before it is left.
-        {Failure::Refused, {"006"}, Answer::Nothing, true},
-        // Stated as the client's transport message ("网络请求失败，请检查您的网络设置"): a transport failure.
+        {std::nullopt, {"011", "010", "111"}, Answer::ClosingAlert},
+        {std::nullopt, {"012"}, Answer::StayingAlert},
+        // "006": no application yet; the form stays new and asks before it is left.
+        {std::nullopt, {"006"}, Answer::Nothing, true},
+        // Stated by the client's transport message ("网络请求失败，请检查您的网络设置"): the reply it means
+        // is the client's own transport failure.
         {Failure::Transport, {}, Answer::Retry},
     };
 }

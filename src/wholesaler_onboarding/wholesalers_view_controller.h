@@ -21,6 +21,7 @@
 #include "onboarding_kit/pickers/send_pop_view.h"
 #include "platform/base/notifications.h"
 #include "wholesaler_onboarding/photo_rules.h"
+#include "wholesaler_onboarding/wholesaler_form_descriptor.h"
 #include "wholesaler_onboarding/wholesalers_choose_model.h"
 
 namespace wholesaler_onboarding {
@@ -31,12 +32,6 @@ inline constexpr const char* kImageGroupFile = "imageGroup.data";
 inline constexpr const char* kOptionPopTitle = "请选择类型:";
 inline constexpr const char* kShopModeOptions = "wholesale_shop_mode";
 inline constexpr const char* kSettlementOptions = "wholesale_settlement_cycle";
-// The hint a rejected or a new application shows.
-inline constexpr const char* kRetailHint = "主营零售，附带批发的商家请入驻线下店!";
-
-// What the wholesaler form is, as data.
-const onboarding_kit::ApplicationFormDescriptor& wholesalerFormDescriptor();
-
 }  // namespace wholesaler_onboarding
 
 class WholesalersViewController : public ApplicationFormViewController, public SendPopViewDelegate {
@@ -146,6 +141,8 @@ private:
     void loadSucceeded(const std::shared_ptr<WholesalersModel>& result);
     // The section at the brand's place leaves (back into brandGroup), and "trademarkingno" empties.
     void takeBrandSectionOut();
+    // The pop-up of a list (tag 0 shop modes, 1 settlement cycles), fetched first while it has none.
+    void openOptions(const std::optional<std::vector<BussinessShopSort>>& options, const std::string& type, int tag);
     void applyReChoice(const std::string& previousMarketId);
 
     platform::ObserverToken reChoice_;

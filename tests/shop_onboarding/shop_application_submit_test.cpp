@@ -54,7 +54,7 @@ TEST_F(ShopSubmitTest, EachRequiredKeyStopsWithItsMessageAndEachOptionalOneIsSen
                 }
                 const std::size_t before = submits(kind);
                 tapConfirm();
-                if (check.required) {
+                if (check.required()) {
                     EXPECT_EQ(hudText(), check.message);
                     EXPECT_EQ(submits(kind), before);
                 } else {
@@ -69,7 +69,7 @@ TEST_F(ShopSubmitTest, EachRequiredKeyStopsWithItsMessageAndEachOptionalOneIsSen
         settleReplies();
         // No required check let a request through.
         std::size_t optional = 0;
-        for (const auto& check : descriptorOf(kind).checks) optional += check.required ? 0 : 3;
+        for (const auto& check : descriptorOf(kind).checks) optional += check.required() ? 0 : 3;
         EXPECT_EQ(submits(kind), optional);
         navigation->popViewController(false);
         driver->pump();

@@ -8,6 +8,7 @@
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
+#include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
 #include "onboarding_kit/application_form/agreement_footer.h"
 #include "onboarding_kit/application_form/photo_flow.h"
@@ -61,7 +62,7 @@ void showFetchingOptions() {
 }
 
 void answerOptionListFailure(const std::optional<foundation::ServiceFailure>& failure) {
-    if (failure && failure->isTransport()) {
+    if (failure && failure->code == foundation::kCodeTransport) {
         hud().showError(failure->message);
     } else {
         hud().dismiss();

@@ -13,7 +13,7 @@ std::string LoadFailureTable::returnCodeOf(const foundation::ServiceFailure& fai
 const LoadFailureRule* LoadFailureTable::ruleFor(const foundation::ServiceFailure& failure) const {
     const std::string code = kept(failure.code);
     for (const auto& rule : rules) {
-        if (rule.kind != failure.kind) continue;
+        if (rule.kind && *rule.kind != failure.kind) continue;
         if (rule.codes.empty() ||
             std::any_of(rule.codes.begin(), rule.codes.end(), [&](const std::string& c) { return kept(c) == code; })) {
             return &rule;

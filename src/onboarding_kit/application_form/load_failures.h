@@ -1,7 +1,8 @@
 #pragma once
 // How a form answers a failed load of the earlier application: a table of rules by the failure's
-// kind and, for a refusal, the service's code. The failure's code is also kept as the form's
+// code or its kind, as the form's rules are stated. The failure's code is also kept as the form's
 // returnCode, which decides whether leaving the form asks first.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ struct LoadFailureRule {
         Retry,         // the message as an HUD error and the retry view, whose button loads again
         Nothing,
     };
-    foundation::ServiceFailure::Kind kind;
-    // The codes it answers, as the service writes them ("011"); none: every failure of the kind.
+    // The failures it answers: of this kind (none: of any kind), with one of these codes, written as
+    // the service writes them ("011") (none: with any code).
+    std::optional<foundation::ServiceFailure::Kind> kind;
     std::vector<std::string> codes;
     Answer answer = Answer::Nothing;
     // Leaving the form afterwards asks first.

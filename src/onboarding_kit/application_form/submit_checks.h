@@ -41,6 +41,9 @@ struct SubmitCheck {
     Cleaning cleaning = Cleaning::None;
     // Cleaned before it is judged (so a value of white space only is empty), else once it has passed.
     bool cleanedFirst = false;
+
+    // An empty value stops the submit (while the condition holds).
+    bool required() const { return shown == Shown::Required; }
 };
 
 // Runs the steps on `params` (an object of texts); `holds` answers a step's condition. Gives the
