@@ -42,8 +42,6 @@ constexpr std::size_t kFiveSections = 5;
 
 ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
 
-std::string errorText(const platform::Error& error) { return nullWithStr(error.userInfo(), kit::kErrorStrKey); }
-
 void checkMain(const char* what) { platform::assertMainThread(what); }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -67,7 +65,6 @@ std::string businessScope(const WholesalersChooseModel& module) {
 bool tradesOnly(const std::string& mode) { return mode == wo::kTraderMode || mode == wo::kProducerMode; }
 
 }  // namespace
-
 
 WholesalersViewController::WholesalersViewController() : ApplicationFormViewController(wo::wholesalerFormDescriptor()) {}
 
@@ -557,7 +554,7 @@ void WholesalersViewController::uploadImageWithImageData(const std::vector<std::
                         self->setParam(*key, stored);
                     }
                 },
-                [](const platform::Error& error) { hud().showError(errorText(error)); });
+                [](const platform::Error& error) { hud().showError(kit::errorStrOf(error)); });
         });
 }
 
@@ -677,6 +674,6 @@ void WholesalersViewController::sendApplication() {
                     hud().showSuccess(message);
                 }
             },
-            [](const platform::Error& error) { hud().showError(errorText(error)); });
+            [](const platform::Error& error) { hud().showError(kit::errorStrOf(error)); });
     });
 }

@@ -34,8 +34,6 @@ namespace {
 
 ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
 
-std::string errorText(const platform::Error& error) { return nullWithStr(error.userInfo(), kit::kErrorStrKey); }
-
 }  // namespace
 
 namespace onboarding_kit {
@@ -375,7 +373,7 @@ void ApplicationFormViewController::requestCodeMessage(const std::shared_ptr<ui:
                 if (!self || !shown) return;
                 if (auto cell = self->codeCell()) cell->setupCountDownWithCodeBtn(shown);
             },
-            [](const platform::Error& error) { hud().showError(errorText(error)); });
+            [](const platform::Error& error) { hud().showError(kit::errorStrOf(error)); });
     });
 }
 
@@ -394,7 +392,7 @@ void ApplicationFormViewController::setupSellerWithCode(const std::string& code,
                 self->reloadRows({indexPath});
             },
             [weak](const platform::Error& error) {
-                platform::logLine("salesman: " + errorText(error) + ", " + std::to_string(error.code()));
+                platform::logLine("salesman: " + kit::errorStrOf(error) + ", " + std::to_string(error.code()));
                 auto self = weak.lock();
                 if (self && self->formDescriptor_.lookupFailureHidesLoading) UIViewGifLoading::hideGif(self->view());
             });

@@ -46,6 +46,8 @@ platform::Error uploadWithoutPathError() {
 
 platform::Error noDataError() { return record(kNoDataDomain, noData(kNoDataText), kNoDataText); }
 
+std::string errorStrOf(const platform::Error& error) { return NSStringHelpers::nullWithStr(error.userInfo(), kErrorStrKey); }
+
 std::string applicationJsonText(const nlohmann::ordered_json& paramDict) {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     if (paramDict.is_object()) {

@@ -48,6 +48,8 @@ platform::Error uploadError(const foundation::ServiceFailure& failure);
 platform::Error uploadWithoutPathError();
 // A successful reply without the data it must carry.
 platform::Error noDataError();
+// The text an error record shows ("errorStr").
+std::string errorStrOf(const platform::Error& error);
 
 // The submit's "jsonData" text: the dictionary as one JSON object, compact, "/" written plainly,
 // with a "moduleIds" text that parses as a JSON array embedded as that array.
