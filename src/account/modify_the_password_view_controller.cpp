@@ -211,7 +211,7 @@ void ChangePhoneViewController::config() {
                 user->phone = phone;
                 UserTool::addUser(user);
             }
-            defaults.synchronize();
+            (void)defaults.synchronize();  // a failed write is logged and retried with the next change
             account::popIfTop(weakSelf.lock());
         },
         [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });

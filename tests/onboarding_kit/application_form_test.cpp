@@ -251,7 +251,7 @@ protected:
     }
     bool back() { return driver->tapBarItem(platform::testing::BarSide::Left).ok(); }
     // What the driver did, or why it could not.
-    static ::testing::AssertionResult done(const platform::testing::Outcome& outcome) {
+    static ::testing::AssertionResult done(const platform::testing::ActionResult& outcome) {
         if (outcome.ok()) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << outcome.reason();
     }
@@ -467,7 +467,7 @@ TEST_F(ApplicationFormTest, SubmitAsksForALogInThenChecksThenSendsAndTheBarComes
     // The touch-blocking HUD goes before the next tap can land.
     driver->advance(5);
     typeInto(kName, "示例");
-    driver->endEditing();
+    ASSERT_TRUE(done(driver->endEditing()));
     ASSERT_TRUE(done(driver->tap(form->confirmBtn())));
     EXPECT_EQ(form->sends, 1);
     EXPECT_EQ(hudText(), "正在提交");
@@ -488,7 +488,7 @@ TEST_F(ApplicationFormTest, TypedTextHouseNumberAndPlaceMakeTheAddress) {
     typeInto(kName, "示例");
     EXPECT_EQ(param("name"), "示例");
     typeInto(kHouse, "3号");
-    driver->endEditing();
+    ASSERT_TRUE(done(driver->endEditing()));
     EXPECT_EQ(param("address"), "(absent)") << "no place yet: the prompt is not an address";
     GoLocationResult picked;
     picked.localLongitude = "120.1";
@@ -499,9 +499,9 @@ TEST_F(ApplicationFormTest, TypedTextHouseNumberAndPlaceMakeTheAddress) {
     EXPECT_EQ(param("longitude"), "120.1");
     EXPECT_EQ(form->rowAt(kLocated)->inputText, "西湖广场");
     typeInto(kHouse, "");
-    driver->deleteBackward(2);
+    ASSERT_TRUE(done(driver->deleteBackward(2)));
     ASSERT_TRUE(done(driver->typeText("5")));
-    driver->endEditing();
+    ASSERT_TRUE(done(driver->endEditing()));
     EXPECT_EQ(param("address"), "西湖广场 5") << "the house number is applied afresh";
 }
 
