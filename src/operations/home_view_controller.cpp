@@ -401,6 +401,7 @@ void HomeViewController::loadData() {
             self->setHasHideErrorView(true);
             dismissOwn();
         } else if (failure && failure->isTransport()) {
+            // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
             hud().showError(message);
             std::weak_ptr<HomeViewController> weakAgain = self;
             self->startRefreshViewOpenWithView(self->view(), [weakAgain] {

@@ -271,6 +271,7 @@ void MVOrderDetailViewController::getOrderDatas() {
             if (!self) return;
             UIViewGifLoading::hideGif(self->view());
             platform::env().get<ui::ProgressHUD>().showError(failure.message);
+            // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
             if (failure.isTransport()) {
                 std::weak_ptr<MVOrderDetailViewController> weakAgain = self;
                 self->startRefreshViewOpenWithView(self->view(), [weakAgain] {

@@ -303,6 +303,7 @@ void MVOrderViewController::getOrderListByShop(std::uint64_t, bool isReloadData)
                                            result.orderSellerList.end());
                 }
             } else if (isReloadData && failure && failure->isTransport()) {
+                // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
                 hud().showError(message);
                 std::weak_ptr<MVOrderViewController> weakAgain = self;
                 self->startRefreshViewOpenWithView(self->view(), [weakAgain] {

@@ -261,6 +261,7 @@ void ProductDetailInfoViewController::getData() {
                 self->adverScrollView_->setImageURLs(addresses);
                 self->tableView_->reloadData();
             } else if (failure && failure->isTransport()) {
+                // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
                 std::weak_ptr<ProductDetailInfoViewController> weakAgain = self;
                 self->startRefreshViewOpenWithView(self->view(), [weakAgain] {
                     if (auto screen = weakAgain.lock()) screen->getData();

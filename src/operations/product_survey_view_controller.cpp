@@ -298,6 +298,7 @@ void ProductSurveyViewController::getModuleList() {
         // No module to list: the overlay goes and nothing is asked for.
         if (modules) self->moduleArray_.clear();
         UIViewGifLoading::hideGif(self->view());
+        // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
         if (failure && failure->isTransport()) {
             std::weak_ptr<ProductSurveyViewController> weakAgain = self;
             self->startRefreshViewOpenWithView(self->view(), [weakAgain] {
