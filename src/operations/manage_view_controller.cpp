@@ -4,6 +4,7 @@
 
 #include "account/login_view_controller.h"
 #include "foundation/config/app_config.h"
+#include "foundation/service_client/service_failure.h"
 #include "foundation/user_store/user_tool.h"
 #include "foundation/web/loading_web_view_controller.h"
 #include "foundation/web/progress_web_view_controller.h"
@@ -209,7 +210,9 @@ void ManageViewController::checkApplyStatus() {
             [weakSelf](const platform::Error& error) {
                 auto self = weakSelf.lock();
                 if (!self) return;
-                if (error.code() == onboarding_kit::kNoDataCode) {
+                // The no-data code: the account has no wholesaler application yet.
+                if (auto failure = foundation::ServiceFailure::behind(error);
+                    failure && failure->code == std::to_string(onboarding_kit::kNoDataCode)) {
                     hud().dismiss();
                     std::shared_ptr<foundation::MarketChooserInput> input;
                     if (auto chooser = registeredScreen(foundation::kMarketChooserScreen, input)) {

@@ -77,10 +77,10 @@ void MVBusinessDataViewModel::getBussinessDataOnComplete(Completion completion) 
                 platform::defaults().remove(foundation::kUserName);
             }
             (void)platform::defaults().synchronize();  // a failed write is logged and retried with the next change
-            completion(true, operations::textValue(reply, "desc"));
+            completion(true, operations::textValue(reply, "desc"), std::nullopt);
         },
-        [completion](const std::string& message, const std::string&) {
-            platform::logLine(message);
-            completion(false, message);
+        [completion](const foundation::ServiceFailure& failure) {
+            platform::logLine(failure.message);
+            completion(false, failure.message, failure);
         });
 }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "foundation/service_client/service_failure.h"
+
 namespace operations {
 inline constexpr const char* kSellerIdKey = "sellerId";
 }
@@ -36,7 +38,9 @@ struct MVBusinessDataModel {
 class MVBusinessDataViewModel : public MVBusinessDataModel,
                                 public std::enable_shared_from_this<MVBusinessDataViewModel> {
 public:
-    using Completion = std::function<void(bool success, const std::string& message)>;
+    // (success, message, the failure when there was one).
+    using Completion = std::function<void(bool success, const std::string& message,
+                                          const std::optional<foundation::ServiceFailure>& failure)>;
     void setBussinessDataModel(const MVBusinessDataModel& model) { static_cast<MVBusinessDataModel&>(*this) = model; }
     // The figures request; fills this view model (when it is still kept) on success and calls the
     // completion once. Make it with std::make_shared.

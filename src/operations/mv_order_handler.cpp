@@ -77,9 +77,11 @@ void MVOrderHandler::queryOrderListBySellerId(const std::optional<std::string>& 
                     result.orderSellerList.push_back(std::make_shared<MVOrderModel>(MVOrderModel::fromReply(order)));
                 }
             }
-            onComplete(true, result, std::string());
+            onComplete(true, result, std::string(), std::nullopt);
         },
-        [onComplete](const std::string& message, const std::string&) { onComplete(false, MVOrderListResult{}, message); });
+        [onComplete](const foundation::ServiceFailure& failure) {
+            onComplete(false, MVOrderListResult{}, failure.message, failure);
+        });
 }
 
 void MVOrderHandler::updateOrderStateBySellerId(const std::optional<std::string>& sellerId, const std::string& orderNum,
@@ -93,5 +95,5 @@ void MVOrderHandler::updateOrderStateBySellerId(const std::optional<std::string>
         [onComplete](const ordered_json& reply) {
             onComplete(operations::textValue(reply, "result") == "000", operations::textValue(reply, "desc"));
         },
-        [onComplete](const std::string& message, const std::string&) { onComplete(false, message); });
+        [onComplete](const foundation::ServiceFailure& failure) { onComplete(false, failure.message); });
 }

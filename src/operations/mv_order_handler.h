@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "foundation/service_client/service_failure.h"
+
 // One product line of a listed order. qty and price arrive as numbers or numeric text.
 struct MVshowOrderProductListListModel {
     std::int32_t qty = 0;
@@ -48,7 +50,9 @@ std::int64_t pageCountOf(const MVOrderListResult& result);
 
 class MVOrderHandler {
 public:
-    using ListCompletion = std::function<void(bool success, const MVOrderListResult& result, const std::string& message)>;
+    // (success, result, message, the failure when there was one).
+    using ListCompletion = std::function<void(bool success, const MVOrderListResult& result, const std::string& message,
+                                              const std::optional<foundation::ServiceFailure>& failure)>;
     using StatusCompletion = std::function<void(bool success, const std::string& message)>;
 
     // A missing seller id leaves "sellerId" out of the parameters.

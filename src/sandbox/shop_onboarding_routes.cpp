@@ -114,7 +114,7 @@ Reply submitApplication(Server& server, const Request& request, bool autoParts) 
     // The same checks, in the same order, as the form's own: a client that skips one meets its text.
     const auto& form = autoParts ? shop_onboarding::autoPartsFormDescriptor() : shop_onboarding::generalFormDescriptor();
     for (const auto& check : form.checks) {
-        if (check.required && emptyValue(params, check.key)) return replyFail("1402", check.message);
+        if (check.required() && emptyValue(params, check.key)) return replyFail("1402", check.message);
     }
     if (autoParts) {
         bool known = false;

@@ -1,7 +1,5 @@
 #include "shop_onboarding/shop_form_descriptor.h"
 
-#include <algorithm>
-
 #include "shop_onboarding/endpoints.h"
 
 namespace shop_onboarding {
@@ -14,15 +12,40 @@ using Mask = platform::ui::ProgressHUD::Mask;
 IndexPath at(int section, int row) { return {section, row}; }
 
 using K = LoadStep::Kind;
-using Sp = SubmitCheck::Special;
+using onboarding_kit::SubmitCheck;
+using Failure = foundation::ServiceFailure::Kind;
+using Answer = onboarding_kit::LoadFailureRule::Answer;
 
-SubmitCheck required(std::string key, std::string message, Sp special = Sp::None) {
-    return {std::move(key), true, std::move(message), special};
+SubmitCheck required(std::string key, std::string message) { return {std::move(key), std::move(message)}; }
+SubmitCheck optional(std::string key) { return {std::move(key), {}, SubmitCheck::Shown::BlankWhenEmpty}; }
+// Cleaned of white space before it is judged.
+SubmitCheck licence(std::string message) {
+    SubmitCheck check = required("businessLicenseNumber", std::move(message));
+    check.cleaning = SubmitCheck::Cleaning::Licence;
+    check.cleanedFirst = true;
+    return check;
 }
-SubmitCheck optional(std::string key, Sp special = Sp::None) { return {std::move(key), false, {}, special}; }
+
+// What both shop forms share.
+void fillCommon(ShopFormDescriptor& d) {
+    d.addressKey = "detailAddress";
+    d.agentCodeKey = "seller";
+    d.agentCodeFieldTag = 9;
+    d.lookupFailureHidesLoading = true;
+    d.loadFailures.rules = {
+        {std::nullopt, {"011", "010", "111"}, Answer::ClosingAlert},
+        {std::nullopt, {"012"}, Answer::StayingAlert},
+        // "006": no application yet; the form stays new and asks before it is left.
+        {std::nullopt, {"006"}, Answer::Nothing, true},
+        // Stated by the client's transport message ("网络请求失败，请检查您的网络设置"): the reply it means
+        // is the client's own transport failure.
+        {Failure::Transport, {}, Answer::Retry},
+    };
+}
 
 ShopFormDescriptor makeAutoParts() {
     ShopFormDescriptor d;
+    fillCommon(d);
     d.kind = ShopFormDescriptor::Kind::AutoParts;
     d.className = "ShopBussinessViewController";
     d.fixedTitle = "修理厂及轮胎店";
@@ -78,7 +101,7 @@ ShopFormDescriptor makeAutoParts() {
                 required("principalName", "请输入负责人姓名!"),
                 required("repairPlantType", "请选择类别!"),
                 required("corporateName", "请输入法人姓名!"),
-                required("businessLicenseNumber", "请输入营业执照号或道路运输许可证号!", Sp::TrimmedLicence),
+                licence("请输入营业执照号或道路运输许可证号!"),
                 required("businessLicenseCompanyName", "请输入营业执照公司名或道路运输公司名!"),
                 required("province", "请选择发货区域!"),
                 optional("city"),
@@ -88,7 +111,8 @@ ShopFormDescriptor makeAutoParts() {
                 required("latitude", "纬度不能为空!"),
                 required("seller", "请输入代理商编号!"),
                 required("businessLicensePath", "营业执照不能为空!"),
-                optional(kTransportPermitKey, Sp::TransportPermit),
+                // Also blanked while the tyre-shop variant hides the permit row.
+                {kTransportPermitKey, {}, SubmitCheck::Shown::BlankWhenEmpty, kPermitRowShown, SubmitCheck::Hidden::Blanked},
                 required("doorPath", "门头照片不能为空!"),
                 required("storePath", "车间照片不能为空!"),
                 required("corporatePhone", "请输入手机号码!"),
@@ -102,6 +126,7 @@ ShopFormDescriptor makeAutoParts() {
 
 ShopFormDescriptor makeGeneral() {
     ShopFormDescriptor d;
+    fillCommon(d);
     d.kind = ShopFormDescriptor::Kind::General;
     d.className = "MVNewBussinessInsideViewController";
     d.listName = "NewBussiness.plist";
@@ -157,7 +182,7 @@ ShopFormDescriptor makeGeneral() {
                 required("shopName", "请输入店铺名称!"),
                 required("principalName", "请输入负责人姓名!"),
                 required("corporateName", "请输入法人姓名!"),
-                required("businessLicenseNumber", "请输入营业执照号!", Sp::TrimmedLicence),
+                licence("请输入营业执照号!"),
                 optional("businessLicenseCompanyName"),
                 required("province", "请选择发货区域!"),
                 optional("city"),
@@ -172,7 +197,8 @@ ShopFormDescriptor makeGeneral() {
                 optional("hygieneLicensePath"),
                 required("corporatePhone", "请输入手机号码!"),
                 required("code", "请输入验证码!"),
-                optional("storeType", Sp::StoreTypeOnly)};
+                // Sent only for the store-type module.
+                {"storeType", {}, SubmitCheck::Shown::BlankWhenEmpty, kStoreTypeModuleChosen}};
     d.agreementPageTitle = "专供店申请入驻协议";
     d.agreementPage = kExclusiveAgreementPage;
     d.agreementName = "《专供店申请入驻协议》";
@@ -181,10 +207,6 @@ ShopFormDescriptor makeGeneral() {
 }
 
 }  // namespace
-
-bool ShopFormDescriptor::showsRowType(const std::optional<std::string>& type) const {
-    return type && std::find(rowTypes.begin(), rowTypes.end(), *type) != rowTypes.end();
-}
 
 std::optional<IndexPath> ShopFormDescriptor::textPosition(int s, const std::string& key) const {
     if (s < 0 || s > 1) return std::nullopt;

@@ -509,8 +509,8 @@ TEST_F(AutopartsTypesRouteTest, AnUnsignedRequestIsRefusedASignedOneGetsTheSeede
     std::optional<ordered_json> answer;
     MVManageTool::mv_postWithURL(
         server->baseUrl(sandbox::Role::Service) + shop_onboarding::kAutopartsTypePath, false, std::nullopt,
-        [&](const ordered_json& reply) { answer = reply; }, [&](const std::string& message, const std::string&) {
-            answer = ordered_json{{"failure", message}};
+        [&](const ordered_json& reply) { answer = reply; }, [&](const foundation::ServiceFailure& failed) {
+            answer = ordered_json{{"failure", failed.message}};
         });
     ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
     EXPECT_EQ(answer->value("result", ""), "000");

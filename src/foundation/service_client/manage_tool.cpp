@@ -51,7 +51,8 @@ void checkReply(const platform::HttpResult& result, bool upload, const std::stri
     auto finish = [&](const std::string& code) { platform::logLine((upload ? "upload " : "post ") + path + " -> " + code); };
     if (!result.ok()) {
         finish(foundation::kCodeTransport);
-        failure(upload ? foundation::kFailureUploadNetwork : foundation::kFailureNetwork, foundation::kCodeTransport);
+        failure({foundation::ServiceFailure::Kind::Transport, foundation::kCodeTransport,
+                 upload ? foundation::kFailureUploadNetwork : foundation::kFailureNetwork});
         return;
     }
     auto verdict = foundation::checkReply(result.response.json.get());
@@ -59,7 +60,7 @@ void checkReply(const platform::HttpResult& result, bool upload, const std::stri
     if (verdict.success) {
         success(*result.response.json);
     } else {
-        failure(verdict.message, verdict.code);
+        failure({verdict.kind, verdict.code, verdict.message});
     }
 }
 
@@ -79,11 +80,14 @@ void rawSend(platform::HttpRequest request, PTSManageTool::RawSuccess success, P
 }  // namespace
 
 foundation::ReplyVerdict foundation::checkReply(const ordered_json* reply) {
-    if (!reply || !reply->is_object() || reply->empty()) return {false, kFailureEmptyReply, kCodeClientEmpty};
+    using Kind = ServiceFailure::Kind;
+    if (!reply || !reply->is_object() || reply->empty()) {
+        return {false, kFailureEmptyReply, kCodeClientEmpty, Kind::EmptyReply};
+    }
     std::string code = NSStringHelpers::nullWithStr(*reply, "result");
-    if (code.empty()) return {false, kFailureNoResult, kCodeClientEmpty};
+    if (code.empty()) return {false, kFailureNoResult, kCodeClientEmpty, Kind::NoResult};
     if (code == "000") return {true, "", code};
-    return {false, NSStringHelpers::nullWithStr(*reply, "desc"), code};
+    return {false, NSStringHelpers::nullWithStr(*reply, "desc"), code, Kind::Refused};
 }
 
 CFormData CFormData::jpegFile(std::vector<std::uint8_t> jpeg) {

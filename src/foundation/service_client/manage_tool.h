@@ -1,6 +1,6 @@
 #pragma once
 // The one road to the servers: signed "jsonData" form POSTs, multipart photo uploads, one reply check
-// and one failure contract (message, code) for every caller.
+// and one failure contract (a ServiceFailure: its kind, code and message) for every caller.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "foundation/service_client/service_failure.h"
 
 namespace foundation {
 
@@ -23,6 +25,7 @@ struct ReplyVerdict {
     bool success = false;
     std::string message;  // failures
     std::string code;     // the reply's "result", or the client's own code
+    ServiceFailure::Kind kind = ServiceFailure::Kind::Refused;  // failures
 };
 ReplyVerdict checkReply(const nlohmann::ordered_json* reply);
 
@@ -86,7 +89,7 @@ protected:
 class MVManageTool : public PTSManageTool {
 public:
     using Success = std::function<void(const nlohmann::ordered_json& reply)>;
-    using Failure = std::function<void(const std::string& message, const std::string& code)>;
+    using Failure = std::function<void(const foundation::ServiceFailure& failure)>;
 
     // The signed form POST. hasSessionId is accepted and changes nothing. params: form fields, in practice
     // {"jsonData": text}; absent or empty sends an empty form. Exactly one callback runs, on the main queue.
