@@ -167,6 +167,7 @@ public:
             renderCollection(*grid, childDepth, childClip);
             return;
         }
+        if (auto picker = std::dynamic_pointer_cast<ui::WheelPicker>(view)) renderWheels(*picker, childDepth);
         renderChildren(*view, childDepth, childClip, skip);
         if (auto* pages = dynamic_cast<ui::ScrollView*>(view.get()); pages && pages->isPagingEnabled()) {
             renderOtherPages(*pages, childDepth);
@@ -276,8 +277,10 @@ public:
         }
         if (dynamic_cast<ui::BadgeView*>(&view)) return kind + quotedTexts(texts);
         if (auto* banner = dynamic_cast<ui::BannerView*>(&view)) return bannerLine(*banner);
-        if (auto* picker = dynamic_cast<ui::WheelPicker*>(&view)) return pickerLine(*picker);
-        if (dynamic_cast<ui::TableView*>(&view) || dynamic_cast<ui::CollectionView*>(&view)) return kind;
+        if (dynamic_cast<ui::TableView*>(&view) || dynamic_cast<ui::CollectionView*>(&view) ||
+            dynamic_cast<ui::WheelPicker*>(&view)) {
+            return kind;
+        }
         if (auto* control = dynamic_cast<ui::Control*>(&view)) {
             return kind + quotedTexts(texts) + controlFlags(*control);
         }
@@ -345,20 +348,18 @@ public:
         return line;
     }
 
-    static std::string pickerLine(ui::WheelPicker& picker) {
-        std::string line = picker.className();
-        int components = picker.numberOfComponents();
-        for (int c = 0; c < components; ++c) {
-            int row = picker.selectedRow(c);
-            int rows = picker.numberOfRows(c);
-            if (row < 0) {
-                line += " [none 0/" + std::to_string(rows) + "]";
-            } else {
-                line += " [" + inQuotes(picker.titleForRow(row, c)) + " " + std::to_string(row + 1) + "/" +
-                        std::to_string(rows) + "]";
+    // Every row of each wheel, so a person sees what to turn to: "wheel 2: "杭州市" selected | "宁波市"".
+    void renderWheels(ui::WheelPicker& picker, int depth) {
+        for (int c = 0; c < picker.numberOfComponents(); ++c) {
+            std::string line = "wheel " + std::to_string(c + 1) + ":";
+            const int rows = picker.numberOfRows(c);
+            if (rows == 0) line += " no rows";
+            for (int row = 0; row < rows; ++row) {
+                line += (row == 0 ? " " : " | ") + inQuotes(picker.titleForRow(row, c));
+                addFlag(line, row == picker.selectedRow(c), "selected");
             }
+            emit(depth, line, nullptr);
         }
-        return line;
     }
 
     // ---- Tables and grids ----------------------------------------------------------------------------

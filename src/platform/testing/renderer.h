@@ -21,7 +21,8 @@
 // transparent subtrees are left out, and so are views scrolled or placed outside what their scroll
 // views and the window show; views that show nothing (plain containers) get no line and their
 // children stay at the container's indentation. Tables list their visible rows by section, with
-// header and footer texts. Secure text shows one "•" per character. The navigation and tab bars are
+// header and footer texts; a wheel picker lists each wheel's rows under it, the selected one marked.
+// Secure text shows one "•" per character. The navigation and tab bars are
 // lifted out of the tree into the header and footer lines; alerts, sheets, the HUD, the newest
 // notification the app showed at the front, and the keyboard (or the input view shown in its place)
 // close the text. Texts are those each view lists (ui::View::shownTexts()), so any view that lists

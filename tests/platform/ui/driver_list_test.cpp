@@ -188,7 +188,7 @@ TEST_F(DriverListTest, AutomaticFooterLoadsWhenAUserScrollReachesTheEnd) {
     EXPECT_EQ(loads, 0);
     ASSERT_TRUE(driver->scrollToEnd(table));
     EXPECT_EQ(loads, 1);
-    EXPECT_THAT(driver->render(), HasSubstr("RefreshAutoFooter refreshing \"Loading...\""));
+    EXPECT_THAT(driver->render(), HasSubstr("RefreshAutoFooter refreshing \"正在加载更多的数据...\""));
     footer->endRefreshingWithNoMoreData();
     ASSERT_TRUE(driver->pullUp(table));
     EXPECT_EQ(loads, 1);

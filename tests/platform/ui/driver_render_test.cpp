@@ -114,7 +114,8 @@ TEST_F(DriverRenderTest, AnInputViewShowsInTheKeyboardsPlaceAndCanBePicked) {
               "ShopScreen \"店铺\"\n"
               "  TextField placeholder \"选择年份\" focused\n"
               "keyboard: input view\n"
-              "  WheelPicker [\"2025年\" 2/3]\n");
+              "  WheelPicker\n"
+              "    wheel 1: \"2024年\" | \"2025年\" selected | \"2026年\"\n");
 }
 
 TEST_F(DriverRenderTest, BannerShowsItsPage) {
