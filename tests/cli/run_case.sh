@@ -804,7 +804,7 @@ wheel 2 宁波市
 expect "wheel 2: \"杭州市\" | \"宁波市\" selected"
 tap 完成
 expect 没有数据
-back
+tap white_nav_back_btn
 tap 线下实体店入驻
 tap 专供店
 tap 所在地区：
