@@ -84,7 +84,8 @@ void Runner::settleShortly() {
     settle();
     auto& loop = env_.runLoop();
     auto& clock = loop.clock();
-    const platform::Micros limit = clock.now() + platform::secondsToMicros(kShortlyLimit);
+    const platform::Micros start = clock.now();
+    const auto& hud = driver_.hud().current();
     for (;;) {
         // Repeating timers (count-downs, banners, GIF frames) never end; only one-shots are waited for.
         std::optional<platform::Micros> next;
@@ -95,7 +96,15 @@ void Runner::settleShortly() {
             }
         }
         const platform::Micros now = clock.now();
-        if (!next || *next > limit || *next > now + platform::secondsToMicros(kShortly)) return;
+        if (!next || *next > now + platform::secondsToMicros(kShortly) ||
+            *next > start + platform::secondsToMicros(kShortlyLimit)) {
+            return;
+        }
+        // A message that this act brought up is still on the screen printed after it.
+        if (hud && hud->duration && hud->shownAt >= start &&
+            *next >= hud->shownAt + platform::secondsToMicros(*hud->duration)) {
+            return;
+        }
         driver_.advance(platform::microsToSeconds(std::max<platform::Micros>(*next - now, 0)));
         settle();
     }

@@ -36,11 +36,12 @@ public:
     static constexpr double kPace = 1.0;
     // After an act, a one-shot timer due within this much of the time it runs on is waited for: the
     // app's delayed steps (0.1 s before the registration is sent, the 0.5 s select guard), animations
-    // (0.2 to 0.5 s) and the simulated map kit's answers (0.2 to 0.5 s) all are; count-downs and
-    // HUD messages (1.5 s and more) are not.
+    // (0.2 to 0.5 s) and the simulated map kit's fixes and answers (0.2 to 0.5 s) all are; count-downs
+    // and HUD messages (1.5 s and more) are not.
     static constexpr double kShortly = 0.5;
-    // ... and no further than this after the act, so that a HUD shown by it (1.5 s at least) still shows.
-    static constexpr double kShortlyLimit = 1.0;
+    // ... and what those set off in turn, up to this long after the act: the map's chain of fix,
+    // search, geocode and moves takes 1.7 s. A HUD message the act brought up is never waited out.
+    static constexpr double kShortlyLimit = 3.0;
 
     Runner(platform::Environment& env, std::ostream& out);
 

@@ -443,6 +443,37 @@ TEST_F(RunnerTest, WhatAnActSetsOffAMomentLaterShowsInItsScreen) {
     for (auto& timer : timers) timer->invalidate();
 }
 
+TEST_F(RunnerTest, AChainOfShortStepsIsFollowedForAWhileButNeverPastTheActsOwnMessage) {
+    auto& loop = environment().runLoop();
+    // Each step starts the next 0.4 s later, as the map's fix, search and geocode follow each other.
+    int steps = 0;
+    bool chaining = true;
+    platform::TimerPtr pending;
+    std::function<void()> step = [&] {
+        ++steps;
+        if (chaining) pending = loop.postAfter(0.4, step);
+    };
+    button("定位", {20, 100, 100, 40}, [&] {
+        environment().get<ui::ProgressHUD>().showSuccess("定位成功");  // hides after 1.7 s
+        pending = loop.postAfter(0.4, step);
+    });
+    button("搜索", {20, 200, 100, 40}, [&] { pending = loop.postAfter(0.4, step); });
+
+    double before = now();
+    EXPECT_EQ(run("tap 定位"), "");
+    EXPECT_EQ(steps, 4);
+    EXPECT_DOUBLE_EQ(now() - before, cli::Runner::kPace + 1.6);
+    EXPECT_THAT(output.str(), HasSubstr("HUD: success \"定位成功\""));
+    pending->invalidate();
+
+    EXPECT_EQ(run("wait 2"), "");
+    steps = 0;
+    EXPECT_EQ(run("tap 搜索"), "");
+    EXPECT_EQ(steps, static_cast<int>(cli::Runner::kShortlyLimit / 0.4)) << "an endless chain is cut";
+    chaining = false;
+    pending->invalidate();
+}
+
 TEST_F(RunnerTest, AFingerWaitsOutAMessageThatHidesItselfButNotASpinnerThatStays) {
     auto& hud = environment().get<ui::ProgressHUD>();
     hud.setDefaultMask(ui::ProgressHUD::Mask::Clear);
