@@ -68,6 +68,12 @@ sign_in() {
 }
 
 readme="$(dirname "$0")/../../README.md"
+# The README's command block "```morven-merchant NAME ...": its header line, then its commands.
+readme_block() {
+    awk -v name="$1" '$1 == "```morven-merchant" && $2 == name { inside = 1; print; next }
+                      inside && /^```/ { exit }
+                      inside { print }' "$readme"
+}
 
 case "$case_name" in
 guide)
@@ -257,10 +263,7 @@ help_option)
     ;;
 readme_session)
     # The README's own first session, piped in: it signs in every time, and the next run starts signed in.
-    readme="$(dirname "$0")/../../README.md"
-    session="$(awk '/Signing in from the home tab/ { found = 1; next }
-                    found && /^```/ { if (inside) exit; inside = 1; next }
-                    inside { print }' "$readme")"
+    session="$(readme_block sign_in | tail -n +2)"
     echo "$session" | grep -q '^tap 登录$' || fail "no first session in the README"
     for attempt in 1 2 3; do
         rm -rf "$data"
@@ -850,16 +853,17 @@ readme_fences)
         fence == "```sh" { next }
         fence ~ /^```morven-merchant [a-z_]+( as [0-9]+)?$/ { split(fence, w, " "); if (seen[w[2]]++) bad = bad "\nline " $1 ": a second block " w[2]; next }
         { bad = bad "\nline " $1 ": neither ```sh nor ```morven-merchant NAME [as PHONE]" }
-        END { if (bad != "") { print substr(bad, 2); exit 1 } }' > "$work/bad" || fail "README fences:
+        END { if (open) bad = bad "\nthe last block is not closed"; if (bad != "") { print substr(bad, 2); exit 1 } }' \
+        > "$work/bad" || fail "README fences:
 $(cat "$work/bad")"
     ;;
 readme_*)
     # The README's block "```morven-merchant NAME [as PHONE]", piped in as written once the guide is
     # left; with "as PHONE" the merchant signed in in an earlier run, as the README's next make run is.
-    recipe="${case_name#readme_}"
-    header="$(grep -m1 -E "^\`\`\`morven-merchant $recipe( |\$)" "$readme")" || fail "no block $recipe in the README"
-    block="$(awk -v header="$header" '$0 == header { inside = 1; next } inside && /^```/ { exit } inside { print }' "$readme")"
-    phone="$(printf '%s' "$header" | sed -n 's/.* as \([0-9]*\)$/\1/p')"
+    readme_block "${case_name#readme_}" > "$work/block"
+    [ -s "$work/block" ] || fail "no such block in the README"
+    block="$(tail -n +2 "$work/block")"
+    phone="$(head -1 "$work/block" | sed -n 's/.* as \([0-9]*\)$/\1/p')"
     if [ -n "$phone" ]; then
         pipe 0 "tap newGuder_Normal
 $(sign_in "$phone")"
