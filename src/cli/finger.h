@@ -4,12 +4,14 @@
 // A tap on a text (or an image name) goes to the centre of the view that shows it and lands wherever
 // hit-testing sends it: a label under a transparent button opens what the button opens. Of several
 // views that show the text, one whose touch would be taken wins, and a control whose title it is
-// beats a label (the "登录" button, not the bar title). A view scrolled out of sight is scrolled to
-// first. The tap is refused only when nothing there would take the touch, and the refusal names
-// what is there ("… is disabled", "… is touches off", the view the touch would land on).
+// beats a label (the "登录" button, not the bar title). A view scrolled out of sight (or out of the
+// window) is scrolled to first. The tap is refused only when nothing there would take the touch, and
+// the refusal names what is there ("… is disabled", "… is touches off", the view the touch would
+// land on).
 //
 // A swipe is a drag of one page width on the front-most view that scrolls sideways; a pull drags past
-// the top or the end of the front-most view with a refresh control there.
+// the top or the end of the front-most view with a refresh control there; a wheel turns as a flick
+// turns it. When a HUD's mask stands over the screen, they say so.
 #include <cstddef>
 #include <string>
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/base/environment.h"
+#include "platform/media/image.h"
+#include "platform/media/image_sources.h"
 #include "platform/services/map_view.h"
 #include "platform/services/push_client.h"
 #include "platform/services/web_view.h"
@@ -290,6 +292,17 @@ public:
         return std::nullopt;
     }
 
+    // Where a picture without a name came from (a download, or bytes encoded from one), if known.
+    static std::optional<std::string> sourceOf(const Image* image) {
+        auto* sources = imageSources();
+        if (!sources || !image) return std::nullopt;
+        return sources->sourceOf(image);
+    }
+    static std::string from(const Image* image) {
+        auto source = sourceOf(image);
+        return source ? " from " + *source : std::string();
+    }
+
     static std::string buttonLine(ui::Button& button) {
         std::string line = button.className();
         auto texts = viewTexts(button);
@@ -298,14 +311,14 @@ public:
         std::string image = button.imageNameForState(state);
         if (!image.empty()) {
             line += " image=" + image;
-        } else if (button.imageForState(state)) {
-            line += " image";
+        } else if (auto shown = button.imageForState(state)) {
+            line += " image" + from(shown.get());
         }
         std::string background = button.backgroundImageNameForState(state);
         if (!background.empty()) {
             line += " background=" + background;
-        } else if (button.backgroundImageForState(state)) {
-            line += " background";
+        } else if (auto shown = button.backgroundImageForState(state)) {
+            line += " background" + from(shown.get());
         }
         std::string url = button.imageURLForState(state);
         if (!url.empty()) line += " url=" + url;
@@ -317,16 +330,22 @@ public:
     static std::optional<std::string> imageLine(const ui::ImageView& image) {
         std::string line = image.className();
         bool any = false;
+        const auto shown = image.displayedImage();
         if (!image.imageName().empty()) {
             line += " image=" + image.imageName();
             any = true;
         }
         if (!image.imageURL().empty()) {
             line += " url=" + image.imageURL();
+            // Until the answer shows: still on its way, or failed.
+            if (sourceOf(shown.get()) != ImageSources::lastPart(image.imageURL())) {
+                auto* sources = imageSources();
+                line += sources && sources->failed(image.imageURL()) ? " failed" : " loading";
+            }
             any = true;
         }
-        if (!any && image.displayedImage()) {
-            line += " image";
+        if (!any && shown) {
+            line += " image" + from(shown.get());
             any = true;
         }
         if (!any) return std::nullopt;

@@ -17,7 +17,8 @@
 //
 // The window's views come in tree order, siblings top to bottom then left to right, one line per view
 // that shows something: its class name, texts, states (selected, disabled, focused, on) and image
-// names and URLs. A screen's root view shows as its controller's class and title. Hidden and
+// names and URLs ("loading" or "failed" until the picture shows); a picture without a name says where
+// it came from when that is known ("image from avatar.jpg", see ImageSources). A screen's root view shows as its controller's class and title. Hidden and
 // transparent subtrees are left out, and so are views scrolled or placed outside what their scroll
 // views and the window show; views that show nothing (plain containers) get no line and their
 // children stay at the container's indentation. Tables list their visible rows by section, with

@@ -54,7 +54,7 @@ TEST_F(RefreshTest, HeaderPullFiresOnceOnReleaseAndIgnoresPullsWhileRefreshing) 
 
     pull(80, false);
     EXPECT_EQ(header->state(), RefreshState::Pulling);
-    EXPECT_EQ(header->stateLabel()->text(), "Release to refresh");
+    EXPECT_EQ(header->stateLabel()->text(), "松开立即刷新");
     EXPECT_EQ(fired, 0) << "fires on release, not while pulling";
     scroll->endDragging();
     EXPECT_EQ(fired, 1);
