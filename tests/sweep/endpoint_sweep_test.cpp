@@ -1,6 +1,6 @@
 // Every endpoint the app calls, against a server in every fault mode: each call ends in exactly one
-// callback, on the main queue, with the failure the service client promises, within its time limit.
-#include <chrono>
+// callback, on the main queue, with the failure the service client promises, its transfer ended the
+// way the mode makes it end (a time-out by the limit the mode waits for).
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,12 +80,12 @@ TEST(EndpointCatalogue, EveryPathConstantIsSweptOrSaysWhyNot) {
 // One call of one endpoint, and what came back.
 struct Call1 {
     Endpoint endpoint;
+    std::string url;
     bool upload = false;
     int calls = 0;
     bool onMain = true;
     bool success = false;
     std::string message, code;
-    double seconds = 0;
 };
 
 class EndpointSweep : public testsupport::EnvironmentTest, public ::testing::WithParamInterface<FaultMode> {
@@ -95,15 +95,24 @@ protected:
         options.settings[platform::kHttpIdleTimeoutSetting] = std::to_string(GetParam().limits.idleSeconds);
         options.settings[platform::kHttpOverallLimitSetting] = std::to_string(GetParam().limits.overallSeconds);
     }
+    // What the HTTP client's log says after "failed: " for the one transfer to `url`; "" when none failed.
+    std::string transferFailure(const std::string& url) {
+        const std::string failed = " " + url + " failed: ";
+        std::vector<std::string> found;
+        for (const auto& line : logLines()) {
+            if (auto at = line.find(failed); at != std::string::npos) found.push_back(line.substr(at + failed.size()));
+        }
+        EXPECT_LE(found.size(), 1u) << url;
+        return found.empty() ? "" : found.front();
+    }
     testsupport::FakeServer server;
 };
 
-TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
+TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureAndHowItsTransferEnded) {
     const FaultMode& mode = GetParam();
     server.setFallback(mode.answer);
     auto read = catalogue();
     std::vector<std::shared_ptr<Call1>> calls;
-    const auto started = std::chrono::steady_clock::now();
     for (const auto& endpoint : read.endpoints) {
         auto how = sectionCalls().find(endpoint.section);
         if (how == sectionCalls().end() || how->second.call == Call::NotAServiceCall) continue;
@@ -111,15 +120,15 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
         call->endpoint = endpoint;
         call->upload = how->second.call == Call::Upload;
         calls.push_back(call);
-        auto finish = [call, started](bool success, const std::string& message, const std::string& code) {
+        auto finish = [call](bool success, const std::string& message, const std::string& code) {
             ++call->calls;
             call->onMain = call->onMain && platform::isMainThread();
             call->success = success;
             call->message = message;
             call->code = code;
-            call->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         };
         const std::string url = environment().settings().text(how->second.host) + endpoint.path;
+        call->url = url;
         auto success = [finish](const ordered_json&) { finish(true, "", ""); };
         auto failure = [finish](const std::string& message, const std::string& code) { finish(false, message, code); };
         if (call->upload) {
@@ -131,15 +140,12 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
         }
     }
     ASSERT_FALSE(calls.empty());
-    const double limit = mode.secondsAllowed();
-    EXPECT_TRUE(waitFor(
-        [&] {
-            for (const auto& c : calls) {
-                if (c->calls == 0) return false;
-            }
-            return true;
-        },
-        limit + 5.0));
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto& c : calls) {
+            if (c->calls == 0) return false;
+        }
+        return true;
+    }));
     advance(1);  // nothing late may follow
     pump();
     for (const auto& c : calls) {
@@ -147,7 +153,9 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
         SCOPED_TRACE(c->endpoint.name + " " + c->endpoint.path);
         EXPECT_EQ(c->calls, 1);
         EXPECT_TRUE(c->onMain);
-        EXPECT_LE(c->seconds, limit);
+        const std::string failed = transferFailure(c->url);
+        EXPECT_TRUE(mode.transferFailure.empty() ? failed.empty() : failed.starts_with(mode.transferFailure))
+            << "the transfer ended " << (failed.empty() ? "with a reply" : "in " + failed);
         EXPECT_EQ(c->success, expected.success);
         if (!expected.success) {
             EXPECT_EQ(c->message, expected.message);

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/data/outcome.h"
+#include "platform/data/data_result.h"
 
 namespace platform {
 
@@ -42,15 +42,15 @@ public:
     const std::filesystem::path& dir() const { return dir_; }
 
     // Makes the folder (and its parents) if missing; a folder made here is 0700.
-    Outcome ensureExists();
+    DataResult ensureExists();
 
-    Outcome write(std::string_view name, std::span<const std::uint8_t> bytes);
-    Outcome write(std::string_view name, std::string_view bytes);
+    DataResult write(std::string_view name, std::span<const std::uint8_t> bytes);
+    DataResult write(std::string_view name, std::string_view bytes);
     // Refuses links, and anything but a regular file, without blocking on it.
     FileRead read(std::string_view name, std::size_t cap = kDefaultReadCap) const;
     bool exists(std::string_view name) const;
     // Succeeds when the file is gone afterwards, including when it never existed.
-    Outcome remove(std::string_view name);
+    DataResult remove(std::string_view name);
     // The file's full path, when the name is acceptable.
     std::optional<std::filesystem::path> pathFor(std::string_view name) const;
 
@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    Outcome writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size);
+    DataResult writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size);
     std::filesystem::path dir_;
     std::mutex mutex_;
     std::function<bool(std::string_view)> removeFault_;
@@ -89,11 +89,11 @@ public:
     const std::filesystem::path& cachesDir() const { return caches_.dir(); }
 
     // The documents folder.
-    Outcome write(std::string_view name, std::span<const std::uint8_t> bytes) { return documents_.write(name, bytes); }
-    Outcome write(std::string_view name, std::string_view bytes) { return documents_.write(name, bytes); }
+    DataResult write(std::string_view name, std::span<const std::uint8_t> bytes) { return documents_.write(name, bytes); }
+    DataResult write(std::string_view name, std::string_view bytes) { return documents_.write(name, bytes); }
     FileRead read(std::string_view name, std::size_t cap = kDefaultReadCap) const { return documents_.read(name, cap); }
     bool exists(std::string_view name) const { return documents_.exists(name); }
-    Outcome remove(std::string_view name) { return documents_.remove(name); }
+    DataResult remove(std::string_view name) { return documents_.remove(name); }
 
 private:
     FileFolder documents_;
