@@ -14,6 +14,7 @@
 #include "platform/base/environment.h"
 #include "platform/base/font.h"
 #include "platform/media/image.h"
+#include "platform/media/image_sources.h"
 #include "platform/services/map_view.h"
 #include "platform/services/push_client.h"
 #include "platform/services/web_view.h"
@@ -172,6 +173,7 @@ public:
             renderCollection(*grid, childDepth, childClip);
             return;
         }
+        if (auto picker = std::dynamic_pointer_cast<ui::WheelPicker>(view)) renderWheels(*picker, childDepth);
         renderChildren(*view, childDepth, childClip, skip);
         if (auto* pages = dynamic_cast<ui::ScrollView*>(view.get()); pages && pages->isPagingEnabled()) {
             renderOtherPages(*pages, childDepth);
@@ -289,8 +291,10 @@ public:
         }
         if (dynamic_cast<ui::BadgeView*>(&view)) return kind + quotedTexts(texts);
         if (auto* banner = dynamic_cast<ui::BannerView*>(&view)) return bannerLine(*banner);
-        if (auto* picker = dynamic_cast<ui::WheelPicker*>(&view)) return pickerLine(*picker);
-        if (dynamic_cast<ui::TableView*>(&view) || dynamic_cast<ui::CollectionView*>(&view)) return kind;
+        if (dynamic_cast<ui::TableView*>(&view) || dynamic_cast<ui::CollectionView*>(&view) ||
+            dynamic_cast<ui::WheelPicker*>(&view)) {
+            return kind;
+        }
         if (auto* control = dynamic_cast<ui::Control*>(&view)) {
             return kind + quotedTexts(texts) + controlFlags(*control);
         }
@@ -298,6 +302,17 @@ public:
         // unless they are just those of its subviews, which have lines of their own.
         if (!texts.empty() && texts != ui::textsOfSubviews(view)) return kind + quotedTexts(texts);
         return std::nullopt;
+    }
+
+    // Where a picture without a name came from (a download, or bytes encoded from one), if known.
+    static std::optional<std::string> sourceOf(const Image* image) {
+        auto* sources = imageSources();
+        if (!sources || !image) return std::nullopt;
+        return sources->sourceOf(image);
+    }
+    static std::string from(const Image* image) {
+        auto source = sourceOf(image);
+        return source ? " from " + *source : std::string();
     }
 
     static std::string buttonLine(ui::Button& button) {
@@ -308,14 +323,14 @@ public:
         std::string image = button.imageNameForState(state);
         if (!image.empty()) {
             line += " image=" + image;
-        } else if (button.imageForState(state)) {
-            line += " image";
+        } else if (auto shown = button.imageForState(state)) {
+            line += " image" + from(shown.get());
         }
         std::string background = button.backgroundImageNameForState(state);
         if (!background.empty()) {
             line += " background=" + background;
-        } else if (button.backgroundImageForState(state)) {
-            line += " background";
+        } else if (auto shown = button.backgroundImageForState(state)) {
+            line += " background" + from(shown.get());
         }
         std::string url = button.imageURLForState(state);
         if (!url.empty()) line += " url=" + url;
@@ -327,16 +342,22 @@ public:
     static std::optional<std::string> imageLine(const ui::ImageView& image) {
         std::string line = image.className();
         bool any = false;
+        const auto shown = image.displayedImage();
         if (!image.imageName().empty()) {
             line += " image=" + image.imageName();
             any = true;
         }
         if (!image.imageURL().empty()) {
             line += " url=" + image.imageURL();
+            // Until the answer shows: still on its way, or failed.
+            if (sourceOf(shown.get()) != ImageSources::lastPart(image.imageURL())) {
+                auto* sources = imageSources();
+                line += sources && sources->failed(image.imageURL()) ? " failed" : " loading";
+            }
             any = true;
         }
-        if (!any && image.displayedImage()) {
-            line += " image";
+        if (!any && shown) {
+            line += " image" + from(shown.get());
             any = true;
         }
         if (!any) return std::nullopt;
@@ -358,20 +379,18 @@ public:
         return line;
     }
 
-    static std::string pickerLine(ui::WheelPicker& picker) {
-        std::string line = picker.className();
-        int components = picker.numberOfComponents();
-        for (int c = 0; c < components; ++c) {
-            int row = picker.selectedRow(c);
-            int rows = picker.numberOfRows(c);
-            if (row < 0) {
-                line += " [none 0/" + std::to_string(rows) + "]";
-            } else {
-                line += " [" + inQuotes(picker.titleForRow(row, c)) + " " + std::to_string(row + 1) + "/" +
-                        std::to_string(rows) + "]";
+    // Every row of each wheel, so a person sees what to turn to: "wheel 2: "杭州市" selected | "宁波市"".
+    void renderWheels(ui::WheelPicker& picker, int depth) {
+        for (int c = 0; c < picker.numberOfComponents(); ++c) {
+            std::string line = "wheel " + std::to_string(c + 1) + ":";
+            const int rows = picker.numberOfRows(c);
+            if (rows == 0) line += " no rows";
+            for (int row = 0; row < rows; ++row) {
+                line += (row == 0 ? " " : " | ") + inQuotes(picker.titleForRow(row, c));
+                addFlag(line, row == picker.selectedRow(c), "selected");
             }
+            emit(depth, line, nullptr);
         }
-        return line;
     }
 
     // ---- Tables and grids ----------------------------------------------------------------------------

@@ -17,12 +17,14 @@
 //
 // The window's views come in tree order, siblings top to bottom then left to right, one line per view
 // that shows something: its class name, texts, states (selected, disabled, focused, on) and image
-// names and URLs. A screen's root view shows as its controller's class and title. Hidden and
-// transparent subtrees are left out, and so are views scrolled or placed outside what their scroll
-// views and the window show; views that show nothing (plain containers) get no line and their
-// children stay at the container's indentation. Tables list their visible rows by section, with
-// header and footer texts. Secure text shows one "•" per character. The navigation and tab bars are
-// lifted out of the tree into the header and footer lines; alerts, sheets, the HUD, the newest
+// names and URLs ("loading" or "failed" until the picture shows); a picture without a name says where
+// it came from when that is known ("image from avatar.jpg", see ImageSources). A screen's root view
+// shows as its controller's class and title. Hidden and transparent subtrees are left out, and so
+// are views scrolled or placed outside what their scroll views and the window show; views that show
+// nothing (plain containers) get no line and their children stay at the container's indentation.
+// Tables list their visible rows by section, with header and footer texts; a wheel picker lists each
+// wheel's rows under it, the selected one marked. Secure text shows one "•" per character. The
+// navigation and tab bars are lifted out of the tree into the header and footer lines; alerts, sheets, the HUD, the newest
 // notification the app showed at the front, and the keyboard (or the input view shown in its place)
 // close the text. Texts are those each view lists (ui::View::shownTexts()), so any view that lists
 // texts gets a line with its class and them; an app class can supply its whole line with

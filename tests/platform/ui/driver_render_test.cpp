@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "driver_fixture.h"
+#include "platform/media/codecs.h"
+#include "platform/media/image.h"
+#include "platform/media/image_sources.h"
 #include "platform/testing/renderer.h"
 #include "platform/ui/badge_view.h"
 #include "platform/ui/banner_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/named_images.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/wheel_picker.h"
+#include "support/image_fixtures.h"
 
 namespace drivertest {
 namespace {
@@ -63,7 +68,7 @@ TEST_F(DriverRenderTest, LinesFollowTheTreeTopToBottomThenLeftToRight) {
     EXPECT_EQ(driver->render(),
               "status bar: default\n"
               "ShopScreen \"店铺\"\n"
-              "  ImageView url=https://img.example.test/a.png\n"
+              "  ImageView url=https://img.example.test/a.png loading\n"
               "  Label \"小店\"\n"
               "  Switch on\n"
               "  StarRating 3/5\n"
@@ -163,7 +168,39 @@ TEST_F(DriverRenderTest, AnInputViewShowsInTheKeyboardsPlaceAndCanBePicked) {
               "ShopScreen \"店铺\"\n"
               "  TextField placeholder \"选择年份\" focused\n"
               "keyboard: input view\n"
-              "  WheelPicker [\"2025年\" 2/3]\n");
+              "  WheelPicker\n"
+              "    wheel 1: \"2024年\" | \"2025年\" selected | \"2026年\"\n");
+}
+
+TEST_F(DriverRenderTest, APictureSaysWhereItCameFromEvenAfterAStayInTheDefaults) {
+    auto& sources = environment().get<platform::ImageSources>();
+    // Downloaded, kept as JPEG bytes, decoded again later: as the QR code and the avatar are.
+    auto qr = platform::Image::fromPixels(testsupport::gradientPixels(40, 40));
+    auto avatar = platform::Image::fromPixels(testsupport::solidPixels(40, 40, 200, 30, 30));
+    sources.fetched("http://img.example.test/images/qrcode.png?v=2", qr);
+    sources.fetched("http://img.example.test/upload/UserLogo/7.jpg", avatar);
+    auto qrBytes = platform::encodeJpeg(*qr, 1.0);
+    auto avatarBytes = platform::encodePng(*avatar);
+    ASSERT_TRUE(qrBytes && avatarBytes);
+    auto code = add<ui::ImageView>(screen, {0, 100, 100, 100});
+    ASSERT_TRUE(code->setImageData(*qrBytes));
+    auto icon = add<ui::ImageView>(screen, {0, 200, 100, 100});
+    ASSERT_TRUE(icon->setImageData(*avatarBytes));
+    auto unknown = add<ui::ImageView>(screen, {0, 300, 100, 100});
+    ASSERT_TRUE(unknown->setImageData(testsupport::pngOf(testsupport::solidPixels(8, 8, 1, 2, 3))));
+    // Bound to a URL: until the picture shows, on its way or failed.
+    auto waiting = add<ui::ImageView>(screen, {0, 400, 100, 100});
+    waiting->setImageURL("http://img.example.test/images/S1.png", ui::imageNamed("333"));
+    auto broken = add<ui::ImageView>(screen, {0, 500, 100, 100});
+    broken->setImageURL("http://img.example.test/images/S2.png");
+    sources.fetched("http://img.example.test/images/S2.png", nullptr);
+
+    const std::string dump = driver->render();
+    EXPECT_THAT(dump, HasSubstr("  ImageView image from qrcode.png\n"
+                                "  ImageView image from 7.jpg\n"
+                                "  ImageView image\n"
+                                "  ImageView image=333 url=http://img.example.test/images/S1.png loading\n"
+                                "  ImageView url=http://img.example.test/images/S2.png failed\n"));
 }
 
 TEST_F(DriverRenderTest, BannerShowsItsPage) {
