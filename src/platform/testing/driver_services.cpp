@@ -32,30 +32,35 @@ namespace {
 
 Outcome noPicker() { return Outcome::refused(Refusal::Unavailable, "no image picker shows"); }
 
+// The picker cancels a pick it cannot take, as it would for a user; the driver says why.
+Outcome picked(const std::optional<std::string>& cancelledBecause) {
+    return cancelledBecause ? Outcome::refused(Refusal::Refused, *cancelledBecause) : Outcome::done();
+}
+
 }  // namespace
 
 Outcome Driver::pickImage(ImagePtr image) {
     auto picker = visiblePicker();
     if (!picker) return noPicker();
-    picker->pick(std::move(image));
+    auto cancelledBecause = picker->pick(std::move(image));
     afterAction();
-    return Outcome::done();
+    return picked(cancelledBecause);
 }
 
 Outcome Driver::pickImage(const std::filesystem::path& file) {
     auto picker = visiblePicker();
     if (!picker) return noPicker();
-    picker->pickFile(file);
+    auto cancelledBecause = picker->pickFile(file);
     afterAction();
-    return Outcome::done();
+    return picked(cancelledBecause);
 }
 
 Outcome Driver::pickSamplePhoto() {
     auto picker = visiblePicker();
     if (!picker) return noPicker();
-    picker->pickSamplePhoto();
+    auto cancelledBecause = picker->pickSamplePhoto();
     afterAction();
-    return Outcome::done();
+    return picked(cancelledBecause);
 }
 
 Outcome Driver::cancelPicker() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/environment.h"
+#include "platform/base/settings.h"
 #include "platform/media/image.h"
 #include "platform/ui/diagnostics.h"
 #include "platform/ui/named_images.h"
@@ -63,7 +64,7 @@ void ImageView::setImageNamed(const std::string& name) {
 
 bool ImageView::setImageData(const std::vector<std::uint8_t>& bytes) {
     mainThreadOnly("ImageView::setImageData");
-    auto image = Image::fromData(bytes);
+    auto image = Image::fromData(bytes, 1.0, imagePixelBudget(env().settings()));
     if (!image) return false;
     setImage(std::move(image));
     return true;
