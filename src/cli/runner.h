@@ -4,7 +4,7 @@
 //
 // Settling: after a command the app runs until no HTTP transfer is in flight, no main-queue work is
 // pending and no timer is due at the current time. Only a transfer makes the runner wait in real
-// time, and no longer than the transfer's own time-out lets it run.
+// time, and never longer than the overall limit of a transfer ("http.overallLimit").
 //
 // Time: a script runs on the virtual clock. Before each command that acts, kPace seconds pass, so
 // guards against double taps see a person's pace; `wait N` lets N more pass, firing the timers in
@@ -13,6 +13,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/commands.h"
 #include "platform/testing/driver.h"
@@ -22,6 +23,12 @@ class Environment;
 }
 
 namespace cli {
+
+// Text as the driver prints it: control characters (C0 but the line feed, DEL, C1), the bidirectional
+// embeddings, overrides and isolates (U+202A–U+202E, U+2066–U+2069) and bytes that are not UTF-8 become
+// visible escapes ("\x1b", "\u202e"), so nothing a server sends can move the cursor, clear the
+// terminal or fake a line.
+std::string printable(std::string_view text);
 
 class Runner {
 public:
@@ -51,7 +58,8 @@ public:
     // Lets `seconds` of time pass (see above) and settles.
     void pass(double seconds);
 
-    // The screen: which screens are root and on top, then the renderer's text.
+    // The screen: which screens are root and on top, then the renderer's text; printable, as everything
+    // the runner hands out for printing (the echo, a command's failure).
     std::string dump();
     void printDump(const std::string& header);
     // The command as it is echoed above its dump: text typed into a secure field shows as dots.
