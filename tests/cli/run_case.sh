@@ -759,14 +759,12 @@ hostile_folder)
     run 0 'show'
     # Another copy holding the folder: a message and exit 2, and the folder free again afterwards.
     command -v flock > /dev/null || { echo "flock missing: rest skipped"; echo "ok ($case_name)"; exit 0; }
-    # -o: the lock stays with flock itself, so killing it frees the folder.
-    flock -o "$data" sleep 5 > /dev/null 2>&1 &
-    holder=$!
-    sleep 0.5
+    # This shell holds the lock on the folder, however long the copy takes to start; closing frees it.
+    exec 9< "$data"
+    flock -n 9 || fail "cannot take the lock for the test"
     run 2 'show'
     grep -q "the data folder .* is in use by another morven-merchant" "$work/err" || fail "no in-use message"
-    kill "$holder" 2> /dev/null
-    wait "$holder" 2> /dev/null
+    exec 9<&-
     run 0 'show'
     # A copy still waiting for its script already holds the folder, and no file in it frees it.
     mkfifo "$work/later"
