@@ -1,5 +1,6 @@
-// Every endpoint the app calls, against a server in every fault mode: each call ends in exactly one
-// callback, on the main queue, with the failure the service client promises, within its time limit.
+// Every endpoint the app calls, against a server in every fault mode: each call goes on the wire once
+// and ends in exactly one callback, on the main queue, with the failure the service client promises,
+// within its time limit.
 #include <chrono>
 #include <functional>
 #include <map>
@@ -100,9 +101,18 @@ protected:
 
 TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
     const FaultMode& mode = GetParam();
-    server.setFallback(mode.answer);
+    // A kept-alive connection for the first call to reuse: libcurl sends a request again when a
+    // reused connection dies under it.
+    server.setDefault("/warm", testsupport::Answer::json(R"({"result":"000"})"));
+    bool warm = false;
+    MVManageTool::mv_postWithURL(server.url("/warm"), false, std::nullopt, [&](const ordered_json&) { warm = true; },
+                                 [&](const std::string&, const std::string&) { warm = true; });
+    ASSERT_TRUE(waitFor([&] { return warm; }));
+    server.clearRequests();
+    sweep::serve(server, mode);
     auto read = catalogue();
     std::vector<std::shared_ptr<Call1>> calls;
+    std::map<std::string, std::size_t> sent;  // calls per path
     const auto started = std::chrono::steady_clock::now();
     for (const auto& endpoint : read.endpoints) {
         auto how = sectionCalls().find(endpoint.section);
@@ -111,6 +121,7 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
         call->endpoint = endpoint;
         call->upload = how->second.call == Call::Upload;
         calls.push_back(call);
+        ++sent[endpoint.path];
         auto finish = [call, started](bool success, const std::string& message, const std::string& code) {
             ++call->calls;
             call->onMain = call->onMain && platform::isMainThread();
@@ -142,6 +153,9 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
         limit + 5.0));
     advance(1);  // nothing late may follow
     pump();
+    // At most: a server that holds its answers may not have taken every request in yet.
+    EXPECT_LE(server.requestCount(), calls.size()) << "each call goes on the wire once, and nowhere else";
+    for (const auto& [path, count] : sent) EXPECT_LE(server.requestsTo(path).size(), count) << path;
     for (const auto& c : calls) {
         const auto& expected = c->upload ? mode.upload : mode.post;
         SCOPED_TRACE(c->endpoint.name + " " + c->endpoint.path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/service_client/manage_tool.h"
+#include "support/image_fixtures.h"
 
 namespace sweep {
 
@@ -13,6 +14,10 @@ double FaultMode::secondsAllowed() const {
 
 using testsupport::Answer;
 using testsupport::Millis;
+
+namespace {
+std::string toText(const testsupport::ByteVector& bytes) { return std::string(bytes.begin(), bytes.end()); }
+}  // namespace
 
 const std::vector<FaultMode>& faultModes() {
     static const std::vector<FaultMode> modes = [] {
@@ -25,10 +30,15 @@ const std::vector<FaultMode>& faultModes() {
             "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\nConnection: close\r\n\r\n"
             "{\"result\":\"000\",\"desc\":\"cut he";
         auto mode = [](std::string name, Answer answer, Expected post, Expected upload, Limits limits = {}) {
-            return FaultMode{std::move(name), std::move(answer), std::move(post), std::move(upload), limits};
+            return FaultMode{std::move(name), std::move(answer), {}, std::move(post), std::move(upload), limits};
         };
+        // Followed, it would reach an answer that succeeds.
+        auto redirect = mode("redirect", Answer::json("{}", 307).withHeader("Location", "/redirected"), transport,
+                             uploadTransport);
+        redirect.elsewhere = {{"/redirected", Answer::json(R"({"result":"000","paths":["/x.jpg"]})")}};
         return std::vector<FaultMode>{
             mode("no_answer", Answer::json("{}").heldUntilRelease("never"), transport, uploadTransport, Limits{0.5, 20}),
+            // Closes the connection once it has read the request.
             mode("dropped", Answer::dropConnection(), transport, uploadTransport),
             mode("reset", Answer::resetConnection(), transport, uploadTransport),
             mode("partial_body", Answer::raw(partial), transport, uploadTransport),
@@ -48,9 +58,18 @@ const std::vector<FaultMode>& faultModes() {
              Expected{false, "服务器繁忙", "1001"}, Expected{false, "服务器繁忙", "1001"}),
             mode("failure_without_desc", Answer::json(R"({"result":"1001"})"), Expected{false, "", "1001"},
              Expected{false, "", "1001"}),
+            redirect,
+            // 400 MB once decoded, from a file of a few kilobytes.
+            mode("huge_picture", Answer::bytes(toText(testsupport::blankPng(10000, 10000)), "image/png"), transport,
+                 uploadTransport),
         };
     }();
     return modes;
+}
+
+void serve(testsupport::FakeServer& server, const FaultMode& mode) {
+    server.setFallback(mode.answer);
+    for (const auto& [path, answer] : mode.elsewhere) server.setDefault(path, answer);
 }
 
 }  // namespace sweep
