@@ -246,7 +246,9 @@ std::optional<std::string> dataDirProblem(const struct stat& folder, uid_t user)
 DataDirLock lockDataDir(const fs::path& dir, std::ostream& err) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        err << "morven-merchant: cannot lock the data folder " << dir.string() << ": " << std::strerror(errno) << "\n";
+        const int failure = errno;
+        err << "morven-merchant: cannot lock the data folder " << dir.string() << ": " << std::strerror(failure)
+            << "\n";
         return DataDirLock();
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

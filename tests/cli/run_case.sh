@@ -775,7 +775,8 @@ hostile_folder)
     touch "$data/.lock"
     rm -f "$data/.lock"
     run 2 'show'
-    grep -q "is in use by another morven-merchant" "$work/err" || fail "a second copy ran beside one waiting on its script"
+    grep -q "is in use by another morven-merchant" "$work/err" ||
+        fail "a second copy ran beside one waiting on its script"
     echo quit > "$work/later"
     wait "$first" || fail "the first copy did not end well once its script came"
     run 0 'show'

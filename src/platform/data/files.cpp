@@ -237,9 +237,9 @@ bool FileFolder::isTemporaryName(std::string_view name) {
     const std::size_t tail = kTemporaryMark.size() + kTemporaryUniqueLength;
     if (name.size() < 2 + tail || name.front() != '.') return false;
     const std::string_view unique = name.substr(name.size() - kTemporaryUniqueLength);
+    const auto isAlnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
     return name.substr(name.size() - tail, kTemporaryMark.size()) == kTemporaryMark &&
-           std::all_of(unique.begin(), unique.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }) &&
-           isValidName(name.substr(1, name.size() - 1 - tail));
+           std::all_of(unique.begin(), unique.end(), isAlnum) && isValidName(name.substr(1, name.size() - 1 - tail));
 }
 
 std::size_t FileFolder::removeLeftoverTemporaries() {

@@ -253,7 +253,8 @@ HttpFailure transportFailure(const Transfer& t, CURLcode code) {
         return {HttpFailureKind::RefusedScheme, "plain http is allowed only to loopback"};
     }
     if (t.resendRefused) {
-        return {HttpFailureKind::Network, "the connection closed without a reply after the POST went out; it is not sent twice"};
+        return {HttpFailureKind::Network,
+                "the connection closed without a reply after the POST went out; it is not sent twice"};
     }
     switch (code) {
         case CURLE_COULDNT_RESOLVE_PROXY:

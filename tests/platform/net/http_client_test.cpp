@@ -372,7 +372,8 @@ TEST_F(HttpClientTest, APostThatAKeptAliveConnectionLosesGoesOutOnce) {
         for (int i = 0; i < 3; ++i) warm.push_back(start(get("/warm")));
         ASSERT_TRUE(server.waitForHeld(3));
         server.release("warm");
-        ASSERT_TRUE(waitFor([&] { return std::all_of(warm.begin(), warm.end(), [](auto& o) { return o->calls > 0; }); }));
+        auto answered = [](const std::shared_ptr<Outcome>& o) { return o->calls > 0; };
+        ASSERT_TRUE(waitFor([&] { return std::all_of(warm.begin(), warm.end(), answered); }));
         server.closeGate("warm");
     };
     struct Case {
