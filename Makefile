@@ -33,7 +33,7 @@ bench: deps $(RELEASE_DIR)/build.ninja
 
 # Every fuzz target under libFuzzer for FUZZ_SECONDS each, starting from its corpus (needs clang).
 $(FUZZ_DIR)/build.ninja:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DBUILD_TESTING=OFF \
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF \
 		-DBUILD_FUZZING=ON
 
 fuzz-deps:
@@ -43,11 +43,13 @@ fuzz: fuzz-deps $(FUZZ_DIR)/build.ninja
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	tools/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-# The test binaries of the layers with threads of their own, under ThreadSanitizer, in their own build.
-TSAN_TESTS = platform_base_tests platform_net_tests platform_data_tests foundation_tests
+# The test binaries of the code with threads of its own (the platform base, net and data layers, the
+# foundation, the sandbox that serves from its own thread and the text driver that waits on transfers),
+# under ThreadSanitizer, in their own build.
+TSAN_TESTS = platform_base_tests platform_net_tests platform_data_tests foundation_tests sandbox_tests cli_tests
 
 $(TSAN_DIR)/build.ninja:
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Tsan
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Tsan -DBUILD_BENCH=OFF
 
 tsan: deps $(TSAN_DIR)/build.ninja
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)

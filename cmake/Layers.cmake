@@ -7,12 +7,19 @@ set(APP_PRECOMPILED_HEADERS
   <utility> <vector> <nlohmann/json.hpp>)
 set(TEST_PRECOMPILED_HEADERS ${APP_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 option(USE_PRECOMPILED_HEADERS "Precompile the common headers" ON)
+option(TEST_UNITY_BUILD "Compile each test executable's sources a batch at a time" ON)
 
 # Test code is compiled without debug information in the sanitizer builds: it is most of the compile
 # (GoogleTest and JSON templates in every unit), a fault it finds is reported with the app code's line
 # tables, and the test's own failure messages name file and line anyway. Every target that reuses the
 # test precompiled header takes the same option, as GCC requires.
 set(TEST_COMPILE_OPTIONS "$<$<CONFIG:Sanitize,Tsan>:-g0>")
+# In a unity build a test file is included into its batch's unit, so GCC takes the fixtures that the
+# file keeps in its anonymous namespace for a header's and warns that the TEST_F classes built on them
+# have a base of internal linkage. Within one unit that is sound.
+if(TEST_UNITY_BUILD)
+  list(APPEND TEST_COMPILE_OPTIONS -Wno-subobject-linkage)
+endif()
 
 # use_precompiled_headers(<target> <APP|TEST>)
 function(use_precompiled_headers target kind)
@@ -51,21 +58,36 @@ function(add_layer target)
   endif()
 endfunction()
 
-# add_layer_tests(<target> DIR <folder under tests/> DEPS <targets...>)
-# One GoogleTest executable per layer, each test a CTest case.
+# add_layer_tests(<target> DIR <folder under tests/> DEPS <targets...> [SHARDS <n>])
+# One GoogleTest executable per layer, compiled as a unity build (a few sources a unit: the GoogleTest
+# and JSON templates they all instantiate are compiled once a batch instead of once a file). CTest runs
+# it as <n> shards (GoogleTest's own sharding, default 1), each a process running its share of the
+# tests: a process per test would start ~1,400 sanitizer executables, which costs as much as running
+# the tests. A failing shard's output names the failed tests.
 function(add_layer_tests target)
-  cmake_parse_arguments(T "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${T_DIR}/*.cpp")
   if(NOT sources)
     return()
+  endif()
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
   endif()
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${target} PRIVATE ${T_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${target} PRIVATE ${TEST_COMPILE_OPTIONS})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${TEST_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 6)
   use_precompiled_headers(${target} TEST)
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
-               LABELS ${target})
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(name ${target})
+    if(T_SHARDS GREATER 1)
+      set(name ${target}.${shard})
+    endif()
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard};ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1"
+      LABELS ${target} TIMEOUT 900)
+  endforeach()
 endfunction()

@@ -94,7 +94,7 @@ void LoginViewController::loginSucceeded(const std::weak_ptr<LoginViewController
     // The home screen shows its first-load message after every log-in.
     auto& defaults = platform::defaults();
     defaults.setFlag(foundation::kFirstLogin, false);
-    defaults.synchronize();
+    (void)defaults.synchronize();  // a failed write is logged and retried with the next change
 
     auto self = weakSelf.lock();
     bool inStack = self && self->isInItsStack();

@@ -211,7 +211,7 @@ void ChangePhoneViewController::config() {
                 user->phone = phone;
                 UserTool::addUser(user);
             }
-            defaults.synchronize();
+            (void)defaults.synchronize();  // a failed write is logged and retried with the next change
             account::popIfTop(weakSelf.lock());
         },
         [](const std::string& message, const std::string&) { account::hud().showError(message); });

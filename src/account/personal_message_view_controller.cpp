@@ -205,7 +205,7 @@ void PersonalMessageViewController::cacheAvatar(const std::string& path) {
         if (!image) return;
         if (auto jpeg = platform::encodeJpeg(*image, 1.0)) {
             platform::defaults().setBytes(foundation::kUserImage, *jpeg);
-            platform::defaults().synchronize();
+            (void)platform::defaults().synchronize();  // a failed write is logged and retried with the next change
         }
     });
 }

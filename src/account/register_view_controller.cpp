@@ -40,7 +40,7 @@ void RegisterViewController::postDataToDatebase(const ordered_json& params,
         [phone, screen](const ordered_json& reply) {
             auto& defaults = platform::defaults();
             defaults.setText(foundation::kPhoneStr, phone);
-            defaults.synchronize();
+            (void)defaults.synchronize();  // a failed write is logged and retried with the next change
             std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
             platform::env().get<ui::ProgressHUD>().showSuccess(desc.empty() ? std::string("注册成功!") : desc);
             popIfOnTop(screen.lock());

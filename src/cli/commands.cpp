@@ -120,7 +120,10 @@ Failure typeInto(Runner& runner, const std::string& field, const std::string& te
     // Whole characters: count the UTF-8 lead bytes.
     int characters = 0;
     for (unsigned char c : textField->text()) characters += (c & 0xC0) != 0x80;
-    if (characters > 0) driver.deleteBackward(characters);
+    if (characters > 0) {
+        auto cleared = driver.deleteBackward(characters);
+        if (!cleared) return what + ": " + cleared.reason();
+    }
     if (!text.empty()) {
         auto typed = driver.typeText(text);
         if (!typed) return what + ": " + typed.reason();

@@ -156,7 +156,9 @@ void bringIntoView(platform::testing::Driver& driver, const ViewPtr& view) {
             if (inContent.minY() < visible.minY()) offset.y = inContent.minY();
             else if (inContent.maxY() > visible.maxY()) offset.y = inContent.maxY() - visible.height();
         }
-        driver.scrollTo(scroll, offset);
+        // A scroll the finger cannot make leaves the view where it is: the touch that follows says why
+        // it misses.
+        (void)driver.scrollTo(scroll, offset);
         return;
     }
 }

@@ -383,7 +383,7 @@ void HomeViewController::loadData() {
                                              current->kind == ui::ProgressHUD::Kind::Info);
         if (!showsResult) hud().showStatus(operations::kFirstLoadStatus, ui::ProgressHUD::Mask::Clear);
         platform::defaults().setFlag(foundation::kFirstLogin, true);
-        platform::defaults().synchronize();
+        (void)platform::defaults().synchronize();  // a failed write is logged and retried with the next change
     }
     std::weak_ptr<HomeViewController> weakSelf = sharedAs<HomeViewController>();
     businessDataVm_->getBussinessDataOnComplete([weakSelf](bool success, const std::string& message) {
@@ -441,7 +441,7 @@ void HomeViewController::cleanData() {
 
 void HomeViewController::setHasLoad(bool hasLoad) {
     platform::defaults().setFlag(foundation::kFirstLogin, hasLoad);
-    platform::defaults().synchronize();
+    (void)platform::defaults().synchronize();  // a failed write is logged and retried with the next change
 }
 
 void HomeViewController::openAccountScreen() {

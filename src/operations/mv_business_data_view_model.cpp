@@ -66,7 +66,8 @@ void MVBusinessDataViewModel::getBussinessDataOnComplete(Completion completion) 
                     if (!avatar) return;
                     if (auto jpeg = platform::encodeJpeg(*avatar, 1.0)) {
                         platform::defaults().setBytes(foundation::kUserIcon, *jpeg);
-                        platform::defaults().synchronize();
+                        // A failed write is logged and retried with the next change.
+                        (void)platform::defaults().synchronize();
                     }
                 });
             }
@@ -75,7 +76,7 @@ void MVBusinessDataViewModel::getBussinessDataOnComplete(Completion completion) 
             } else {
                 platform::defaults().remove(foundation::kUserName);
             }
-            platform::defaults().synchronize();
+            (void)platform::defaults().synchronize();  // a failed write is logged and retried with the next change
             completion(true, operations::textValue(reply, "desc"));
         },
         [completion](const std::string& message, const std::string&) {

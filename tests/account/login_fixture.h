@@ -109,7 +109,7 @@ protected:
             ASSERT_TRUE(driver->typeText(f, text));
         }
     }
-    platform::testing::Outcome tapLogin() { return driver->tap(by::text("登录").type<ui::Button>()); }
+    platform::testing::ActionResult tapLogin() { return driver->tap(by::text("登录").type<ui::Button>()); }
     // Until "登录中" is no longer what the HUD shows.
     bool waitForReply() {
         auto& hud = driver->hud();

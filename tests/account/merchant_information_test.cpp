@@ -85,7 +85,7 @@ TEST_F(MerchantInformationTest, PersonInformationIsAskedForOnlyWhileTheAvatarOrN
         settle();
         navigation->popViewController(false);
         settle();
-        driver->waitFor([&] { return server.requestsTo(kInfo).size() >= c.requests; }, 1.0);
+        waitForReplies();
         settle();
         EXPECT_EQ(server.requestsTo(kInfo).size(), c.requests);
         if (c.requests) {

@@ -92,7 +92,7 @@ protected:
         put(form->codeText(), code);
         put(form->passwordText(), password);
         put(form->repasswordText(), repeat);
-        driver->endEditing(true);
+        ASSERT_TRUE(driver->endEditing(true)) << "the keyboard stays up";
     }
 
     // The code button tapped; it shows the sending status at once.

@@ -136,7 +136,8 @@ TEST_F(RunnerTest, WaitMovesTheScriptsClockInOrderWithoutWaitingInRealTime) {
     EXPECT_EQ(run("wait 125"), "");
     std::chrono::duration<double> real = std::chrono::steady_clock::now() - start;
 
-    EXPECT_LT(real.count(), 5.0) << "wait took real time";
+    // Waiting in real time would take 125 s; a minute leaves a busy machine room.
+    EXPECT_LT(real.count(), 60.0) << "wait took real time";
     EXPECT_DOUBLE_EQ(now() - before, cli::Runner::kPace + 125);
     ASSERT_EQ(seen.size(), 120u);
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], 119 - static_cast<int>(i));

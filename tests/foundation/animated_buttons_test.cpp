@@ -114,7 +114,7 @@ TEST_F(AnimatedButtonsTest, PressPlaysTheScaleSpringWithItsDefaults) {
         EXPECT_TRUE(button->isHighlighted());
         if (!c.expectedSpring) {
             EXPECT_TRUE(springs().empty());
-            driver->release();
+            EXPECT_TRUE(driver->release()) << "no finger to lift";
             button->removeFromSuperview();
             continue;
         }
@@ -133,7 +133,7 @@ TEST_F(AnimatedButtonsTest, PressPlaysTheScaleSpringWithItsDefaults) {
         EXPECT_DOUBLE_EQ(button->transform().a, 1.0);
         EXPECT_DOUBLE_EQ(button->transform().d, 1.0);
         // The release plays nothing more.
-        driver->release();
+        EXPECT_TRUE(driver->release()) << "no finger to lift";
         EXPECT_EQ(springs().size(), 1u);
         button->removeFromSuperview();
     }
@@ -182,7 +182,8 @@ TEST_F(AnimatedButtonsTest, StateColoursApplyOnlyWhenAStateTurnsOn) {
         std::vector<std::string> keys;
         for (auto& s : springs()) keys.push_back(s->key);
         EXPECT_EQ(keys, c.springKeys);
-        driver->release();  // a finger still down from a press
+        // Lifts a finger still down from a press; the cases without one have nothing to lift.
+        (void)driver->release();
         advance(ui::kNominalSpringDuration);
         button->removeFromSuperview();
     }

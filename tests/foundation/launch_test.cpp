@@ -25,6 +25,7 @@
 #include "platform/base/settings.h"
 #include "platform/data/defaults.h"
 #include "platform/media/codecs.h"
+#include "platform/net/http_client.h"
 #include "platform/net/reachability.h"
 #include "platform/services/device_info.h"
 #include "platform/services/image_wiring.h"
@@ -46,7 +47,7 @@ using platform::ui::ViewController;
 using testsupport::Answer;
 using testsupport::FakeServer;
 
-constexpr const char* kLoginPath = "/app/mvlf_seller_userLogin";
+using foundation::kLoginPath;
 
 class GuideStandIn : public ViewController {
 public:
@@ -96,11 +97,14 @@ protected:
         pump();
     }
 
-    // Runs the loop until the requests so far are answered.
+    // Runs the loop until the requests so far are answered, and what the replies set off over two
+    // seconds of the app's clock (each step after the replies in flight have arrived).
     void settleNetwork(std::size_t requests) {
-        waitFor([&] { return server.requests().size() >= requests; });
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() >= requests; }))
+            << server.requests().size() << " requests, not " << requests;
+        auto& http = environment().get<platform::HttpClient>();
         for (int i = 0; i < 20; ++i) {
-            waitFor([] { return false; }, 0.02);
+            ASSERT_TRUE(waitFor([&] { return http.transfersInFlight() == 0; })) << "replies still in flight";
             advance(0.1);
         }
     }
@@ -249,7 +253,8 @@ TEST_F(LaunchTest, QrcodeIsStoredAsJpegOnlyFromTheImageHost) {
                    Answer::json(R"({"result":"000","desc":"","qrcode":"images/qrcode.jpg","versioncode":"4"})"));
     launch();
     settleNetwork(2);
-    waitFor([&] { return platform::defaults().bytes(foundation::kQcode).has_value(); });
+    ASSERT_TRUE(waitFor([&] { return platform::defaults().bytes(foundation::kQcode).has_value(); }))
+        << "no QR code stored";
     auto stored = platform::defaults().bytes(foundation::kQcode);
     ASSERT_TRUE(stored);
     ASSERT_GE(stored->size(), 3u);

@@ -1,5 +1,4 @@
 #include <atomic>
-#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -235,11 +234,12 @@ TEST_F(ServiceClientTest, ATricklingServerCannotHoldACallPastItsLimit) {
     environment().settings().set("http.overallLimit", "1");
     server.setDefault("/p", Answer::trickle(1, testsupport::Millis(100), 0));
     server.setDefault("/u", Answer::trickle(1, testsupport::Millis(100), 0));
-    auto started = std::chrono::steady_clock::now();
     auto p = post("/p", false, std::nullopt);
     auto u = upload("/u", std::nullopt, {CFormData::jpegFile({0xFF, 0xD8})});
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_LT(took, 4.0);
+    // The trickles never stop and the idle time-out stays out of reach: the 1 s limit ended both.
+    for (const char* path : {"/p", "/u"}) {
+        EXPECT_TRUE(logContains(std::string(path) + " failed: timeout (the overall limit of 1 s passed)")) << path;
+    }
     EXPECT_EQ(p.calls, 1);
     EXPECT_EQ(p.code, "10000");
     EXPECT_EQ(p.message, "网络请求失败，请检查您的网络设置");

@@ -42,7 +42,7 @@ using testsupport::Answer;
 using testsupport::FakeServer;
 using HUD = ui::ProgressHUD;
 
-constexpr const char* kLoginPath = "/app/mvlf_seller_userLogin";
+using foundation::kLoginPath;
 constexpr const char* kPhone = "13800000001";
 constexpr const char* kDigest = "e10adc3949ba59abbe56e057f20f883e";
 

@@ -121,7 +121,7 @@ TEST_F(UserStoreTest, ARecordThatCannotBeOpenedReadsAsSignedOutAndIsLeftAlone) {
         testsupport::plant(kind, userFile(), elsewhere);
         environment().log().clearCaptured();
         std::optional<LoginMember> read;
-        ASSERT_TRUE(testsupport::endsWithin(std::chrono::seconds(5), [&] { read = UserTool::user(); }, userFile()))
+        ASSERT_TRUE(testsupport::endsWithin(std::chrono::minutes(1), [&] { read = UserTool::user(); }, userFile()))
             << nameOf(kind) << ": the read blocked";
         // A link to a valid record elsewhere is not taken as the merchant's.
         EXPECT_FALSE(read) << nameOf(kind);

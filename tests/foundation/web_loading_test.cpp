@@ -98,7 +98,8 @@ TEST_F(LoadingWebTest, WalletLinkLeavesTitleAndPageAsTheyWere) {
     auto screen = open(H + "/p.html?title=%E9%A6%96%E9%A1%B5");
     finishPage();
     ASSERT_EQ(screen->title(), "首页");
-    driver->clickLink(screen->webView(), H + "/wallet.html?title=" + kWalletEscaped);
+    ASSERT_TRUE(driver->clickLink(screen->webView(), H + "/wallet.html?title=" + kWalletEscaped))
+        << "the link cannot be clicked";
     EXPECT_TRUE(pendingPages().empty());
     EXPECT_EQ(screen->title(), "首页");
     EXPECT_EQ(screen->webView()->request().url, H + "/p.html?title=%E9%A6%96%E9%A1%B5&shopId=77");
@@ -166,7 +167,7 @@ TEST_F(LoadingWebTest, WhatAFailureShows) {
         auto before = errorsShown(kFailed);
         if (c.finishFirst) {
             finishPage();
-            driver->clickLink(screen->webView(), H + "/next.html");
+            ASSERT_TRUE(driver->clickLink(screen->webView(), H + "/next.html")) << "the link cannot be clicked";
         }
         if (c.cancelled) {
             // The GIF HUD covers the page, so the page moves on by itself (a script).

@@ -152,7 +152,7 @@ TEST_F(ProxyTest, ACompleteDocumentOnTheTrackedAddressCompletes) {
         }
         if (c.jump) {
             finishPage(std::nullopt, "loading");
-            driver->clickLink(view, H + "/start.html#part");
+            ASSERT_TRUE(driver->clickLink(view, H + "/start.html#part")) << "the link cannot be clicked";
             EXPECT_EQ(proxy->currentURL(), H + "/start.html");
         }
         finishPage(std::nullopt, c.readyState);
@@ -166,11 +166,11 @@ TEST_F(ProxyTest, FragmentJumpKeepsTheProgressAndZeroIsAlwaysTaken) {
     finishPage();
     ASSERT_EQ(proxy->progress(), 1.0f);
     recorder->progress.clear();
-    driver->clickLink(view, H + "/p.html#part");
+    ASSERT_TRUE(driver->clickLink(view, H + "/p.html#part")) << "the link cannot be clicked";
     EXPECT_EQ(proxy->progress(), 1.0f) << "no reset for a jump inside the page";
     EXPECT_TRUE(recorder->progress.empty());
     finishPage();
-    driver->clickLink(view, H + "/other.html");
+    ASSERT_TRUE(driver->clickLink(view, H + "/other.html")) << "the link cannot be clicked";
     ASSERT_FALSE(recorder->progress.empty());
     EXPECT_EQ(recorder->progress.front(), 0.0f) << "a new page starts from 0, below 1.0";
     EXPECT_EQ(proxy->progress(), 0.1f);
@@ -182,7 +182,7 @@ TEST_F(ProxyTest, CancelledLoadsLowerTheCountWithoutGoingBelowZero) {
     driver->pump();
     ASSERT_EQ(proxy->loadingCount(), 2u);
     // The new page resets the counts, then the two replaced loads report cancelled.
-    driver->clickLink(view, H + "/next.html");
+    ASSERT_TRUE(driver->clickLink(view, H + "/next.html")) << "the link cannot be clicked";
     EXPECT_EQ(proxy->loadingCount(), 1u);
     EXPECT_EQ(recorder->failed, 0) << "a cancelled load is no failure";
     EXPECT_EQ(proxy->progress(), 0.1f) << "no jump to a ceiling";
@@ -314,7 +314,7 @@ TEST_F(ProgressScreenTest, BackThenCloseAndTheRetryLoadsUrl) {
     push(screen);
     finishPage(std::string("A"));
     EXPECT_EQ(leftTitles(), std::vector<std::string>{"返回"});
-    driver->clickLink(screen->webView(), H + "/b.html");
+    ASSERT_TRUE(driver->clickLink(screen->webView(), H + "/b.html")) << "the link cannot be clicked";
     finishPage(std::string("B"));
 
     ASSERT_TRUE(driver->tap(by::text("返回")));
@@ -324,7 +324,7 @@ TEST_F(ProgressScreenTest, BackThenCloseAndTheRetryLoadsUrl) {
     EXPECT_EQ(driver->topScreen(), screen);
 
     // A failure opens the retry view; its action loads url.
-    driver->clickLink(screen->webView(), H + "/c.html");
+    ASSERT_TRUE(driver->clickLink(screen->webView(), H + "/c.html")) << "the link cannot be clicked";
     failPage();
     ASSERT_NE(screen->errorView(), nullptr);
     ASSERT_TRUE(driver->tap(by::text("重新加载")));

@@ -99,7 +99,7 @@ TEST_F(ChoiceRowsTest, TogglingReportsTheSelectedTitlesInOptionOrder) {
     // A touch-down is enough; the selected button restyles itself.
     ASSERT_TRUE(driver->touchDown(by::text("B").type<SortMoreBtn>()));
     EXPECT_EQ(screen->reports.back(), "choose B");
-    driver->release();
+    EXPECT_TRUE(driver->release()) << "no finger to lift";
     auto b = cell<MVBussinessSortMoreCell>(0, 0)->btns()[1];
     EXPECT_EQ(b->backgroundColor(), UIColorMy::colorFormHexRGB("f75b47"));
     EXPECT_EQ(b->currentTitleColor(), platform::Color::white());
@@ -122,7 +122,7 @@ TEST_F(ChoiceRowsTest, SelectedTitlePreselectsAndAnEmptyOneKeepsTheUsersChoice) 
         });
         open(oneSection({row}));
         EXPECT_EQ(titles(*cell<MVBussinessSortMoreCell>(0, 0), true), c.selected);
-        driver->tapBack();
+        ASSERT_TRUE(driver->tapBack()) << "no way back from the form";
         driver->advance(1);
     }
 
@@ -250,7 +250,7 @@ TEST_F(ChoiceRowsTest, TheAgreementStripTicksRetitlesAndReports) {
 
     ASSERT_TRUE(driver->touchDown(strip->confrimBtn()));
     EXPECT_EQ(screen->reports, (std::vector<std::string>{"tick NO"}));
-    driver->release();
+    EXPECT_TRUE(driver->release()) << "no finger to lift";
     EXPECT_EQ(strip->confrimBtn()->currentImageName(), "cart_xuanzhe_01");
     ASSERT_TRUE(driver->tap(strip->confrimBtn()));
 

@@ -25,7 +25,7 @@ TEST_F(FormKitLooksTest, TheGeneralShopForm) {
     }
     open(sections);
     EXPECT_TRUE(screenMatchesGolden("top"));
-    driver->scrollToEnd(screen->table);
+    ASSERT_TRUE(driver->scrollToEnd(screen->table)) << "the form does not scroll";
     EXPECT_TRUE(screenMatchesGolden("end"));
 }
 

@@ -56,7 +56,7 @@ TEST_F(FormRowsTest, EachShippedListShowsTheRowViewAndHeightItsTypesAsk) {
             }
         }
         EXPECT_TRUE(screen->reports.empty()) << "binding reported " << screen->reports.front();
-        driver->tapBack();
+        ASSERT_TRUE(driver->tapBack()) << "no way back from the form";
         driver->advance(1);
     }
 }
@@ -240,9 +240,12 @@ TEST_F(FormRowsTest, InputRulesCutAndFilterByExactTitle) {
         ASSERT_TRUE(field);
         ASSERT_TRUE(driver->focus(field));
         for (const auto& [step, text] : c.steps) {
-            if (step == Step::Type) driver->typeText(text);
-            if (step == Step::Paste) driver->paste(text);
-            if (step == Step::Delete) driver->deleteBackward();
+            platform::testing::ActionResult done;
+            if (step == Step::Type) done = driver->typeText(text);
+            if (step == Step::Paste) done = driver->paste(text);
+            if (step == Step::Delete) done = driver->deleteBackward();
+            // The field keeps the keyboard throughout; whether its rules take the text shows below.
+            EXPECT_NE(done.refusal(), platform::testing::Refusal::Unavailable) << done;
         }
         EXPECT_EQ(field->text(), c.shown);
         std::vector<std::string> expected;
@@ -250,8 +253,8 @@ TEST_F(FormRowsTest, InputRulesCutAndFilterByExactTitle) {
         EXPECT_EQ(screen->reports, expected);
         // What the form stored is what the field shows.
         EXPECT_EQ(screen->sections[0]->items[0]->inputText.value_or(""), c.shown);
-        driver->endEditing(true);
-        driver->tapBack();
+        ASSERT_TRUE(driver->endEditing(true)) << "the keyboard stays up";
+        ASSERT_TRUE(driver->tapBack()) << "no way back from the form";
         driver->advance(1);
     }
 }
@@ -303,8 +306,8 @@ TEST_F(FormRowsTest, ReturnClosesTheKeyboardOrMovesToTheNextTag) {
             ASSERT_TRUE(now);
             EXPECT_EQ(now->tag(), c.focusedAfter);
         }
-        driver->endEditing(true);
-        driver->tapBack();
+        ASSERT_TRUE(driver->endEditing(true)) << "the keyboard stays up";
+        ASSERT_TRUE(driver->tapBack()) << "no way back from the form";
         driver->advance(1);
     }
 }
@@ -379,7 +382,7 @@ TEST_F(FormRowsTest, PoppingTheScreenMidCountIsSafe) {
     screen->startCodeCountDown();
     driver->advance(10);
     std::weak_ptr<MVBussinessCodeCell> row = screen->codeCell;
-    driver->tapBack();
+    ASSERT_TRUE(driver->tapBack()) << "no way back from the form";
     driver->advance(1);
     screen.reset();
     driver->advance(120);

@@ -136,7 +136,7 @@ TEST_F(PickersTest, TheBackgroundClosesWithoutAReportAndAnEmptyListOnlyThatWay) 
     std::weak_ptr<SendPopView> weak = pop;
     auto panel = pop->contentView();
     pop.reset();
-    driver->tapAt(panel->convertPointTo(platform::Point{50, 200}, nullptr));
+    ASSERT_TRUE(driver->tapAt(panel->convertPointTo(platform::Point{50, 200}, nullptr))) << "the panel takes no tap";
     driver->advance(1);
     EXPECT_FALSE(weak.expired());
 
@@ -201,7 +201,7 @@ TEST_F(PickersTest, TheSearchBarStaysOffUntilSwitchedOnThenReportsItsText) {
     EXPECT_DOUBLE_EQ(pop->tableView()->frame().origin.y, bar->frame().maxY());
     ASSERT_TRUE(driver->typeText(bar, "整"));
     EXPECT_EQ(screen->reports, (std::vector<std::string>{"search 整"}));
-    driver->endEditing(true);
+    ASSERT_TRUE(driver->endEditing(true)) << "the keyboard stays up";
     ASSERT_TRUE(driver->tapAt({10, 100}));
     driver->advance(0.4);
 }

@@ -123,7 +123,7 @@ TEST_F(SellerScreenTest, AFailedListRequestHidesTheOverlayAndLeavesTheStoreEmpty
     push();
     UIViewGifLoading::addGifToViewWithGifSize(screen->view(), {100, 100});
     auto overlay = screen->view()->subviews().back();
-    ASSERT_TRUE(driver->waitFor([&] { return logContains("seller") || logContains(", "); }, 5));
+    ASSERT_TRUE(driver->waitFor([&] { return logContains("seller") || logContains(", "); }));
     ASSERT_TRUE(driver->waitFor([&] {
         driver->advance(0.5);
         return overlay->superview() == nullptr;

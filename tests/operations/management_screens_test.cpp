@@ -24,7 +24,6 @@
 #include "operations/statistics_view_controller.h"
 #include "platform/base/log.h"
 #include "platform/base/settings.h"
-#include "platform/net/http_client.h"
 #include "platform/testing/driver.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -88,15 +87,7 @@ protected:
         member.phone = "13800000001";
         UserTool::addUser(member);
     }
-    void settle() {
-        driver->pump();
-        for (int i = 0; i < 3; ++i) {
-            driver->waitFor([&] { return environment().get<platform::HttpClient>().transfersInFlight() == 0; });
-            driver->pump();
-            driver->advance(0.6);
-            driver->pump();
-        }
-    }
+    void settle() { settleReplies(); }
     void show(const std::shared_ptr<ShopBaseViewController>& screen) {
         navigation = ui::make<ui::NavigationController>(screen);
         window->setRootViewController(navigation);

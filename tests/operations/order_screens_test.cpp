@@ -17,7 +17,6 @@
 #include "operations/mv_order_view_controller.h"
 #include "platform/base/notifications.h"
 #include "platform/base/settings.h"
-#include "platform/net/http_client.h"
 #include "platform/services/location_service.h"
 #include "platform/testing/driver.h"
 #include "platform/ui/badge_view.h"
@@ -56,15 +55,7 @@ protected:
         member.phone = "13800000001";
         UserTool::addUser(member);
     }
-    void settle() {
-        driver->pump();
-        for (int i = 0; i < 3; ++i) {
-            driver->waitFor([&] { return environment().get<platform::HttpClient>().transfersInFlight() == 0; });
-            driver->pump();
-            driver->advance(0.6);
-            driver->pump();
-        }
-    }
+    void settle() { settleReplies(); }
     void show(const std::shared_ptr<ShopBaseViewController>& screen) {
         navigation = ui::make<ui::NavigationController>(screen);
         window->setRootViewController(navigation);
@@ -270,11 +261,12 @@ TEST_F(OrderScreensTest, ALateLoadMoreReplyChangesNothingAfterANewerFirstPage) {
     ASSERT_TRUE(server.waitForHeld(1));
     // The pull-down while the pull-up still waits.
     screen->tableView()->refreshHeader()->beginRefreshing();
-    driver->waitFor([&] { return server.requestsTo(operations::kOrderListPath).size() == 3; });
-    driver->waitFor([&] {
+    ASSERT_TRUE(driver->waitFor([&] { return server.requestsTo(operations::kOrderListPath).size() == 3; }))
+        << "no newer first page asked for";
+    ASSERT_TRUE(driver->waitFor([&] {
         driver->pump();
         return screen->currentPage() == 2;
-    });
+    })) << "current page " << screen->currentPage();
     server.release("page2");
     settle();
     EXPECT_EQ(screen->orderArr().size(), 12u);
@@ -600,11 +592,10 @@ TEST_F(HomeFiguresTest, TheAvatarAndShopNameAreStoredAndOnlyPlainPathsAreFetched
     server.setDefault("/images/avatar/1.jpg", Answer::bytes(std::string(jpeg.begin(), jpeg.end()), "image/jpeg"));
     signIn();
     showHome({{"image", "/images/avatar/1.jpg"}, {"nickName", "示例汽配店"}});
-    driver->waitFor([&] {
+    EXPECT_TRUE(driver->waitFor([&] {
         driver->pump();
         return platform::defaults().bytes(foundation::kUserIcon).has_value();
-    });
-    EXPECT_TRUE(platform::defaults().bytes(foundation::kUserIcon));
+    })) << "no avatar stored";
     EXPECT_EQ(platform::defaults().text(foundation::kUserName), "示例汽配店");
 
     struct Case {

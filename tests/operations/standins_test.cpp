@@ -15,7 +15,6 @@
 #include "platform/base/environment.h"
 #include "platform/base/notifications.h"
 #include "platform/data/defaults.h"
-#include "platform/net/http_client.h"
 #include "platform/net/reachability.h"
 #include "platform/base/settings.h"
 #include "foundation/config/app_config.h"
@@ -43,11 +42,6 @@ protected:
         // Every request is answered with an empty success, so the screen shows the same at every run.
         server.setFallback(testsupport::Answer::json(R"({"result":"000","desc":"成功"})"));
         environment().settings().set(foundation::kServiceHostSetting, server.baseUrl());
-    }
-    // Replies in flight arrive and are shown.
-    void settleReplies() {
-        driver->waitFor([&] { return environment().get<platform::HttpClient>().transfersInFlight() == 0; });
-        driver->pump();
     }
     void releaseHeld() override { shell.reset(); }
     void setOnline(bool online) {
@@ -136,14 +130,14 @@ TEST_F(StandInsTest, HomeReloadsOnAppearanceOrderChangeAndTabTapAndClearsOnLogOu
 TEST_F(StandInsTest, AnOrderStatusChangeReloadsTheFiguresWhileAnotherTabShows) {
     signIn("tok", "13800000001");
     showShell();
-    settleReplies();
+    waitForReplies();
     ASSERT_TRUE(driver->tap(by::text("统计")));
-    settleReplies();
+    waitForReplies();
     ASSERT_FALSE(home()->view()->window()) << "the home is off screen";
     server.clearRequests();
 
     environment().notifications().post(operations::kOrderStatusChange);
-    settleReplies();
+    waitForReplies();
     EXPECT_EQ(server.requestsTo(operations::kOrderCountPath).size(), 1u);
     EXPECT_EQ(server.requests().size(), 1u) << "the figures only";
 }
@@ -151,18 +145,18 @@ TEST_F(StandInsTest, AnOrderStatusChangeReloadsTheFiguresWhileAnotherTabShows) {
 // The home tab's looks signed out, signed in, and offline with the strip under the title bar.
 TEST_F(StandInsTest, HomeLooks) {
     showShell();
-    settleReplies();
+    waitForReplies();
     EXPECT_TRUE(screenMatchesGolden("signed_out"));
 
     signIn("tok", "13800000001");
     home()->loadData();
-    settleReplies();
+    waitForReplies();
     EXPECT_TRUE(screenMatchesGolden("signed_in"));
 
     setOnline(false);
     ASSERT_TRUE(driver->tap(by::text("统计")));
     ASSERT_TRUE(driver->tap(by::text("首页")));
-    settleReplies();
+    waitForReplies();
     EXPECT_TRUE(screenMatchesGolden("offline"));
 }
 

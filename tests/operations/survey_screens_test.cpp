@@ -20,7 +20,6 @@
 #include "operations/product_detail_info_view_controller.h"
 #include "operations/product_survey_view_controller.h"
 #include "platform/base/settings.h"
-#include "platform/net/http_client.h"
 #include "platform/services/web_view.h"
 #include "platform/testing/driver.h"
 #include "platform/ui/banner_view.h"
@@ -41,7 +40,7 @@
 namespace {
 
 namespace ui = platform::ui;
-constexpr const char* kImageHost = "http://127.0.0.1:9";
+using testsupport::kImageHost;
 namespace by = platform::testing::by;
 using nlohmann::ordered_json;
 using testsupport::Answer;
@@ -78,17 +77,11 @@ protected:
     // until its reply is read, so settle() alone could look too early).
     void letGo(const std::string& gate) {
         server.release(gate);
-        driver->waitFor([&] { return environment().get<platform::HttpClient>().transfersInFlight() == 0; });
+        waitForReplies();
         settle();
     }
     void settle() {
-        driver->pump();
-        for (int i = 0; i < 3; ++i) {
-            driver->waitFor([&] { return environment().get<platform::HttpClient>().transfersInFlight() <= server.heldCount(); });
-            driver->pump();
-            driver->advance(0.6);
-            driver->pump();
-        }
+        settleReplies([&] { return server.heldCount(); });
     }
     static Answer ok(ordered_json body = ordered_json::object()) {
         body["result"] = "000";

@@ -1,8 +1,14 @@
 #include "sandbox/server.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +18,8 @@
 #include "platform/base/log.h"
 #include "platform/net/http_client.h"
 #include "support/environment_fixture.h"
+#include "support/fake_server.h"
+#include "support/planted.h"
 
 namespace {
 
@@ -319,15 +327,31 @@ TEST_F(SandboxTest, RequestLogIsMaskedAndHoldsNoHeaderValues) {
     EXPECT_FALSE(logContains("HEADERSECRET42"));
 }
 
-TEST_F(SandboxTest, StopsPromptlyWithAKeptAliveConnectionOpen) {
+// A kept-alive connection whose next request never ends: a byte of it every 0.1 s keeps every time-out
+// of the server's at bay, so stopping can end only by closing the connection, not by waiting for it.
+TEST_F(SandboxTest, StopsWhileAKeptAliveConnectionIsStillSendingItsNextRequest) {
     auto& server = start();
-    httplib::Client c("127.0.0.1", server.port(Role::Service));
-    c.set_keep_alive(true);
-    ASSERT_TRUE(c.Get("/sandbox/health"));
-    auto began = std::chrono::steady_clock::now();
-    server.stop();
-    // The keep-alive time-out is 5 s; stopping must not wait for it.
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+    const int fd = testsupport::connectLoopback(server.port(Role::Service));
+    ASSERT_GE(fd, 0);
+    const std::string first = "GET /sandbox/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL), static_cast<ssize_t>(first.size()));
+    char reply[512];
+    ASSERT_GT(::recv(fd, reply, sizeof reply, 0), 0) << "no reply to the first request";
+    std::atomic<bool> stopped{false};
+    std::thread sender([&] {
+        const std::string next = "GET /sandbox/health HTTP/1.1\r\nX-Never-Ends: ";
+        bool sending = ::send(fd, next.data(), next.size(), MSG_NOSIGNAL) > 0;
+        // Two minutes at most, so a stop that waits for the connection fails the test instead of hanging it.
+        for (int i = 0; sending && !stopped && i < 1200; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sending = ::send(fd, "a", 1, MSG_NOSIGNAL) > 0;
+        }
+    });
+    EXPECT_TRUE(testsupport::endsWithin(std::chrono::minutes(1), [&] { server.stop(); }))
+        << "stopping waited for the connection";
+    stopped = true;
+    sender.join();
+    ::close(fd);
     EXPECT_FALSE(server.running());
 }
 

@@ -58,7 +58,7 @@ protected:
     void submit() {
         ASSERT_TRUE(driver->tap(screen->confirmBtn()).ok());
         ASSERT_TRUE(driver->waitFor([&] { return !service.requestsTo(kSignPath).empty(); }));
-        settleReplies();
+        waitForReplies();
         driver->advance(0.5);
     }
     ordered_json body(std::size_t n = 0) {

@@ -52,7 +52,7 @@ protected:
         navigation->pushViewController(screen, false);
         driver->pump();
         ASSERT_TRUE(driver->waitFor([&] { return service.requestsTo(kModulesPath).size() > before; }));
-        settleReplies();
+        waitForReplies();
         driver->advance(0.5);
     }
     std::shared_ptr<ChooseCell> cellAt(int r) {
@@ -142,7 +142,7 @@ TEST_F(ChooserTest, ATransportFailureRetriesWithTheSameClientTypeAndAnotherFailu
     service.enqueue(kModulesPath, ok(R"("modules":[)" + module(kAutoParts, "汽配", R"("")") + "]"));
     ASSERT_TRUE(driver->tap(by::text("重新加载")).ok());
     ASSERT_TRUE(driver->waitFor([&] { return service.requestsTo(kModulesPath).size() == 2; }));
-    settleReplies();
+    waitForReplies();
     EXPECT_EQ(service.requestsTo(kModulesPath).at(1).field("jsonData"), service.requestsTo(kModulesPath).at(0).field("jsonData"));
     EXPECT_EQ(chooser->tableView()->numberOfRows(0), 1);
     navigation->popViewController(false);

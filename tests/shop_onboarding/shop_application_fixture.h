@@ -54,7 +54,7 @@ protected:
         const std::size_t before = service.requestsTo(loadPathOf(kind)).size();
         push(made, moduleId, std::string(kind == Form::AutoParts ? "汽配" : "便利店"));
         EXPECT_TRUE(driver->waitFor([&] { return service.requestsTo(loadPathOf(kind)).size() > before; }));
-        settleReplies();
+        waitForReplies();
         driver->advance(0.5);
         return form;
     }

@@ -121,7 +121,7 @@ TEST_F(ShopApplicationTest, TheRegionTextLeavesOutContainedNamesAndTheAddressSpl
         service.enqueue(loadPathOf(Form::General), answerWith(reply));
         openForm(Form::General);
         ASSERT_TRUE(driver->waitFor([&] { return !service.requestsTo(loadPathOf(Form::General)).empty(); }));
-        settleReplies();
+        waitForReplies();
         EXPECT_EQ(row(form->roles().region)->inputText.value_or(""), c.region);
         EXPECT_EQ(row(form->roles().located)->inputText.value_or(""), c.located);
         EXPECT_EQ(row(form->roles().houseNumber)->inputText.value_or("(unchanged)"), c.house);
@@ -329,7 +329,7 @@ TEST_F(ShopApplicationTest, AnApprovedFormOpensNoPickerAndSendsNothing) {
     (void)driver->tap(cell(form->roles().located));
     (void)driver->tap(form->confirmBtn());
     (void)driver->tap(form->photoView()->logoImage());
-    settleReplies();
+    waitForReplies();
     EXPECT_EQ(service.requestCount(), 0u);
     EXPECT_EQ(stack().back(), "ShopBussinessViewController");
     EXPECT_FALSE(alert());
@@ -384,7 +384,7 @@ TEST_F(ShopApplicationTest, ATransportFailureOffersARetryThatRebuildsAndLoadsAga
     service.setDefault(loadPathOf(Form::General), answerWith(applicationReply(Form::General, "1")));
     ASSERT_TRUE(driver->tap(by::text("重新加载")).ok());
     ASSERT_TRUE(driver->waitFor([&] { return service.requestsTo(loadPathOf(Form::General)).size() >= 2; }));
-    settleReplies();
+    waitForReplies();
     driver->advance(0.5);
     EXPECT_EQ(form->statusLabel()->currentTitle().value_or(""), "审核中允许修改");
     EXPECT_EQ(row({0, 0})->inputText.value_or(""), "示例店");
@@ -413,7 +413,7 @@ TEST_F(ShopApplicationTest, ALateClosingReplyAfterBackShowsNothingAndPopsNothing
     driver->advance(1);
     EXPECT_EQ(stack().size(), 1u);
     service.release();
-    settleReplies();
+    waitForReplies();
     driver->advance(1);
     EXPECT_FALSE(alert());
     EXPECT_EQ(stack().size(), 1u);

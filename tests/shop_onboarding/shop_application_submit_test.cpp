@@ -33,7 +33,7 @@ protected:
     std::size_t submits(Form kind) { return service.requestsTo(submitPathOf(kind)).size(); }
     void submitAndSettle() {
         tapConfirm();
-        settleReplies();
+        waitForReplies();
     }
 };
 
@@ -60,13 +60,13 @@ TEST_F(ShopSubmitTest, EachRequiredKeyStopsWithItsMessageAndEachOptionalOneIsSen
                 } else {
                     ASSERT_TRUE(driver->waitFor([&] { return submits(kind) == before + 1; }));
                     EXPECT_EQ(bodyOf(submitPathOf(kind), before)[check.key], "");
-                    settleReplies();
+                    waitForReplies();
                 }
                 // The touch-blocking HUD goes before the next tap can land.
                 driver->advance(5);
             }
         }
-        settleReplies();
+        waitForReplies();
         // No required check let a request through.
         std::size_t optional = 0;
         for (const auto& check : descriptorOf(kind).checks) optional += check.required ? 0 : 3;

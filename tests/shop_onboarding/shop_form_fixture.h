@@ -3,10 +3,8 @@
 // the service API and the image host on two fake servers. A test may give the form a list of its own
 // (written into a resources folder that otherwise mirrors the project's).
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -161,21 +159,16 @@ protected:
         ASSERT_TRUE(driver->focus(field).ok());
         int characters = 0;
         for (unsigned char c : field->text()) characters += (c & 0xC0) != 0x80;
-        if (characters > 0) driver->deleteBackward(characters);
+        if (characters > 0) {
+            ASSERT_TRUE(driver->deleteBackward(characters)) << "the old text stays at " << path.description();
+        }
         if (!text.empty()) {
             auto typed = driver->typeText(text);
             ASSERT_TRUE(typed.ok()) << typed.reason();
         }
     }
-    // Lets replies already sent arrive and run (for checks that something did not happen).
-    void settleReplies() {
-        for (int i = 0; i < 30; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            driver->pump();
-        }
-    }
     // Ends editing the way the keyboard's owner does.
-    void endEditing() { driver->endEditing(); }
+    void endEditing() { EXPECT_TRUE(driver->endEditing()) << "the field keeps the keyboard"; }
 
     ui::ProgressHUD& hud() { return environment().get<ui::ProgressHUD>(); }
     std::string hudText() {

@@ -130,7 +130,7 @@ protected:
         auto field = std::dynamic_pointer_cast<BussinessFieldCell>(cell(path));
         ASSERT_TRUE(field) << path.description();
         ASSERT_TRUE(driver->typeText(field->textField(), text)) << path.description();
-        driver->endEditing();
+        ASSERT_TRUE(driver->endEditing()) << path.description();
         settle();
     }
     void tapButtonOf(IndexPath path) {
@@ -403,7 +403,9 @@ TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewStat
             ASSERT_TRUE(field);
             // The phone of the last log-in is pre-filled.
             ASSERT_TRUE(driver->focus(field));
-            if (!field->text().empty()) driver->deleteBackward(static_cast<int>(field->text().size()));
+            if (!field->text().empty()) {
+                ASSERT_TRUE(driver->deleteBackward(static_cast<int>(field->text().size()))) << "the old text stays";
+            }
             ASSERT_TRUE(driver->typeText(field.get(), tag == 0 ? c.phone : std::string(kSeedPassword)));
         }
         ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
@@ -481,7 +483,9 @@ TEST_F(ShopFormSandboxTest, AnUnsignedMerchantSignsTheAgreementAndIsStoredWithIt
             auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
             ASSERT_TRUE(field);
             ASSERT_TRUE(driver->focus(field));
-            if (!field->text().empty()) driver->deleteBackward(static_cast<int>(field->text().size()));
+            if (!field->text().empty()) {
+                ASSERT_TRUE(driver->deleteBackward(static_cast<int>(field->text().size()))) << "the old text stays";
+            }
             ASSERT_TRUE(driver->typeText(field.get(), tag == 0 ? phone : std::string(kSeedPassword)));
         }
         ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));

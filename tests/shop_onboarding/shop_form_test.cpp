@@ -718,7 +718,7 @@ TEST_F(ShopFormTest, ANamedSalesmanShowsNameAndCodeWhileSellerKeepsTheCode) {
     typeInto(agent, "B000002");
     endEditing();
     ASSERT_TRUE(service.waitForRequests(2));
-    settleReplies();
+    waitForReplies();
     EXPECT_EQ(row(agent)->inputText, "B000002");
     EXPECT_EQ(param("seller"), "B000002");
     EXPECT_EQ(hudText(), "(none)");
@@ -738,7 +738,7 @@ TEST_F(ShopFormTest, ALateSalesmanReplyForAnEarlierCodeIsDropped) {
     service.release("first");
     ASSERT_TRUE(service.waitForRequests(2));
     driver->advance(0.5);
-    settleReplies();
+    waitForReplies();
     EXPECT_EQ(row(agent)->inputText, "孙丽(A000002)");
     EXPECT_EQ(param("seller"), "A000002");
 }

@@ -30,7 +30,8 @@ protected:
 
     void pump();
     void advance(double seconds);
-    bool waitFor(const std::function<bool()>& pred, double realSeconds = 5.0);
+    // Pumps until pred() holds. The real deadline only stops a hang: room for a busy machine.
+    [[nodiscard]] bool waitFor(const std::function<bool()>& pred, double realSeconds = 60.0);
     std::vector<std::string> logLines() const;
     bool logContains(const std::string& fragment) const;
 

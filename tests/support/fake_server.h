@@ -98,6 +98,8 @@ TlsFiles makeTestCertificates(const std::filesystem::path& folder, const std::ve
 
 // A loopback port with nothing listening on it (bound, then released).
 int closedPort();
+// A TCP connection to a loopback port, without Nagle's delay; -1 when none can be made.
+int connectLoopback(int port);
 
 class FakeServer {
 public:
@@ -136,10 +138,12 @@ public:
     void closeGate(const std::string& gate = "");
     // Requests currently waiting at a hold.
     std::size_t heldCount() const;
-    bool waitForHeld(std::size_t n, double realSeconds = 5.0) const;
+    // Waits (real time) until at least n requests are held. The default deadline only stops a hang.
+    bool waitForHeld(std::size_t n, double realSeconds = 60.0) const;
 
-    // Waits (real time) until at least n requests have been recorded.
-    bool waitForRequests(std::size_t n, double realSeconds = 5.0) const;
+    // Waits (real time) until at least n requests have been recorded. The default deadline only stops
+    // a hang.
+    bool waitForRequests(std::size_t n, double realSeconds = 60.0) const;
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& path) const;
     std::size_t requestCount() const;

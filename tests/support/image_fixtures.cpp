@@ -173,8 +173,8 @@ void putImageData(ByteVector& out, const std::vector<std::uint8_t>& indices) {
 
 ByteVector makeGif(const GifDescription& gif) {
     ByteVector out{'G', 'I', 'F', '8', '9', 'a'};
-    put16(out, gif.width);
-    put16(out, gif.height);
+    put16(out, gif.screenWidth > 0 ? gif.screenWidth : gif.width);
+    put16(out, gif.screenHeight > 0 ? gif.screenHeight : gif.height);
     out.push_back(0xF7);  // global colour table of 256 entries
     out.push_back(0);     // background index
     out.push_back(0);     // pixel ratio

@@ -32,6 +32,9 @@ ByteVector blankPng(int width, int height);
 struct GifDescription {
     int width = 0;
     int height = 0;
+    // The logical screen, when larger than the frames (they sit at its top left); 0: the frames' size.
+    int screenWidth = 0;
+    int screenHeight = 0;
     std::vector<std::uint32_t> palette;  // 0xRRGGBB, at most 256
     std::vector<std::vector<std::uint8_t>> frames;
     std::vector<int> delaysCs;

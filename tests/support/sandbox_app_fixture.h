@@ -15,7 +15,6 @@
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/user_tool.h"
 #include "operations/home_view_controller.h"
-#include "platform/net/http_client.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
@@ -72,17 +71,6 @@ protected:
         driver->advance(seconds);
         driver->pump();
     }
-    // Lets the replies in flight arrive, then what they set off, three rounds deep.
-    void settleReplies() {
-        driver->pump();
-        for (int i = 0; i < 3; ++i) {
-            driver->waitFor([&] { return http().transfersInFlight() == 0; });
-            driver->pump();
-            driver->advance(0.6);
-            driver->pump();
-        }
-    }
-    platform::HttpClient& http() { return environment().get<platform::HttpClient>(); }
     platform::ui::ProgressHUD& hud() { return environment().get<platform::ui::ProgressHUD>(); }
 
     std::shared_ptr<platform::ui::NavigationController> tabStack(int tab) {

@@ -4,6 +4,8 @@
 // released screens (support/left_running.h). Golden dumps of the window or a view compare with
 // files under tests/golden/ (support/golden.h). Header only: the binaries that use it link the
 // toolkit and the driver.
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/run_loop.h"
+#include "platform/net/http_client.h"
 #include "platform/net/reachability.h"
 #include "platform/testing/driver.h"
 #include "platform/testing/renderer.h"
@@ -22,6 +25,10 @@
 #include "support/left_running.h"
 
 namespace testsupport {
+
+// The image host of screen tests whose images go to the recording image source, never over the network:
+// a fixed address keeps their goldens the same from run to run.
+inline constexpr const char* kImageHost = "http://127.0.0.1:9";
 
 class ScreenTest : public EnvironmentTest {
 protected:
@@ -44,6 +51,26 @@ protected:
     }
     // Lets go of what the test holds (screens, servers) before the window and the environment go.
     virtual void releaseHeld() {}
+
+    platform::HttpClient& http() { return environment().get<platform::HttpClient>(); }
+    // Until the replies in flight have arrived and run: all but `keptBack()` of them, for requests a
+    // fake server holds (they count as in flight until released). Waits on the transfers themselves,
+    // not on a guess of how long they take.
+    void waitForReplies(const std::function<std::size_t()>& keptBack = nullptr) {
+        auto allowed = [&] { return keptBack ? keptBack() : std::size_t{0}; };
+        EXPECT_TRUE(driver->waitFor([&] { return http().transfersInFlight() <= allowed(); }))
+            << http().transfersInFlight() << " replies still in flight";
+        driver->pump();
+    }
+    // Lets the replies in flight arrive, then what they set off on the app's clock, three rounds deep.
+    void settleReplies(const std::function<std::size_t()>& keptBack = nullptr) {
+        driver->pump();
+        for (int i = 0; i < 3; ++i) {
+            waitForReplies(keptBack);
+            driver->advance(0.6);
+            driver->pump();
+        }
+    }
 
     // With the screens released and what was ready run, no timer or delayed work of theirs may be
     // left to fire; app-wide timers named in support/left_running.cpp are allowed. A test that

@@ -1,7 +1,6 @@
 // Every endpoint the app calls, against a server in every fault mode: each call goes on the wire once
 // and ends in exactly one callback, on the main queue, with the failure the service client promises,
-// within its time limit.
-#include <chrono>
+// its transfer ended the way the mode makes it end (a time-out by the limit the mode waits for).
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,12 +80,12 @@ TEST(EndpointCatalogue, EveryPathConstantIsSweptOrSaysWhyNot) {
 // One call of one endpoint, and what came back.
 struct Call1 {
     Endpoint endpoint;
+    std::string url;
     bool upload = false;
     int calls = 0;
     bool onMain = true;
     bool success = false;
     std::string message, code;
-    double seconds = 0;
 };
 
 class EndpointSweep : public testsupport::EnvironmentTest, public ::testing::WithParamInterface<FaultMode> {
@@ -96,10 +95,20 @@ protected:
         options.settings[platform::kHttpIdleTimeoutSetting] = std::to_string(GetParam().limits.idleSeconds);
         options.settings[platform::kHttpOverallLimitSetting] = std::to_string(GetParam().limits.overallSeconds);
     }
+    // What the HTTP client's log says after "failed: " for the one transfer to `url`; "" when none failed.
+    std::string transferFailure(const std::string& url) {
+        const std::string failed = " " + url + " failed: ";
+        std::vector<std::string> found;
+        for (const auto& line : logLines()) {
+            if (auto at = line.find(failed); at != std::string::npos) found.push_back(line.substr(at + failed.size()));
+        }
+        EXPECT_LE(found.size(), 1u) << url;
+        return found.empty() ? "" : found.front();
+    }
     testsupport::FakeServer server;
 };
 
-TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
+TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureAndHowItsTransferEnded) {
     const FaultMode& mode = GetParam();
     // A kept-alive connection for the first call to reuse: libcurl sends a request again when a
     // reused connection dies under it.
@@ -113,7 +122,6 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
     auto read = catalogue();
     std::vector<std::shared_ptr<Call1>> calls;
     std::map<std::string, std::size_t> sent;  // calls per path
-    const auto started = std::chrono::steady_clock::now();
     for (const auto& endpoint : read.endpoints) {
         auto how = sectionCalls().find(endpoint.section);
         if (how == sectionCalls().end() || how->second.call == Call::NotAServiceCall) continue;
@@ -122,15 +130,15 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
         call->upload = how->second.call == Call::Upload;
         calls.push_back(call);
         ++sent[endpoint.path];
-        auto finish = [call, started](bool success, const std::string& message, const std::string& code) {
+        auto finish = [call](bool success, const std::string& message, const std::string& code) {
             ++call->calls;
             call->onMain = call->onMain && platform::isMainThread();
             call->success = success;
             call->message = message;
             call->code = code;
-            call->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         };
         const std::string url = environment().settings().text(how->second.host) + endpoint.path;
+        call->url = url;
         auto success = [finish](const ordered_json&) { finish(true, "", ""); };
         auto failure = [finish](const std::string& message, const std::string& code) { finish(false, message, code); };
         if (call->upload) {
@@ -142,15 +150,12 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
         }
     }
     ASSERT_FALSE(calls.empty());
-    const double limit = mode.secondsAllowed();
-    EXPECT_TRUE(waitFor(
-        [&] {
-            for (const auto& c : calls) {
-                if (c->calls == 0) return false;
-            }
-            return true;
-        },
-        limit + 5.0));
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto& c : calls) {
+            if (c->calls == 0) return false;
+        }
+        return true;
+    }));
     advance(1);  // nothing late may follow
     pump();
     // At most: a server that holds its answers may not have taken every request in yet.
@@ -161,7 +166,9 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureInTime) {
         SCOPED_TRACE(c->endpoint.name + " " + c->endpoint.path);
         EXPECT_EQ(c->calls, 1);
         EXPECT_TRUE(c->onMain);
-        EXPECT_LE(c->seconds, limit);
+        const std::string failed = transferFailure(c->url);
+        EXPECT_TRUE(mode.transferFailure.empty() ? failed.empty() : failed.starts_with(mode.transferFailure))
+            << "the transfer ended " << (failed.empty() ? "with a reply" : "in " + failed);
         EXPECT_EQ(c->success, expected.success);
         if (!expected.success) {
             EXPECT_EQ(c->message, expected.message);

@@ -1,16 +1,9 @@
 #include "sweep/fault_modes.h"
 
-#include <algorithm>
-
 #include "foundation/service_client/manage_tool.h"
 #include "support/image_fixtures.h"
 
 namespace sweep {
-
-double FaultMode::secondsAllowed() const {
-    const bool waits = limits.idleSeconds < Limits{}.idleSeconds || limits.overallSeconds < Limits{}.overallSeconds;
-    return (waits ? std::min(limits.idleSeconds, limits.overallSeconds) : 0.0) + 5.0;
-}
 
 using testsupport::Answer;
 using testsupport::Millis;
@@ -29,39 +22,45 @@ const std::vector<FaultMode>& faultModes() {
         const std::string partial =
             "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\nConnection: close\r\n\r\n"
             "{\"result\":\"000\",\"desc\":\"cut he";
-        auto mode = [](std::string name, Answer answer, Expected post, Expected upload, Limits limits = {}) {
-            return FaultMode{std::move(name), std::move(answer), {}, std::move(post), std::move(upload), limits};
+        auto mode = [](std::string name, Answer answer, Expected post, Expected upload, std::string transferFailure,
+                       Limits limits = {}) {
+            return FaultMode{std::move(name), std::move(answer), {}, std::move(post), std::move(upload),
+                             std::move(transferFailure), limits};
         };
         // Followed, it would reach an answer that succeeds.
         auto redirect = mode("redirect", Answer::json("{}", 307).withHeader("Location", "/redirected"), transport,
-                             uploadTransport);
+                             uploadTransport, "status");
         redirect.elsewhere = {{"/redirected", Answer::json(R"({"result":"000","paths":["/x.jpg"]})")}};
         return std::vector<FaultMode>{
-            mode("no_answer", Answer::json("{}").heldUntilRelease("never"), transport, uploadTransport, Limits{0.5, 20}),
+            mode("no_answer", Answer::json("{}").heldUntilRelease("never"), transport, uploadTransport,
+             "timeout (no data moved for 0.5 s)", Limits{0.5, 20}),
             // Closes the connection once it has read the request.
-            mode("dropped", Answer::dropConnection(), transport, uploadTransport),
-            mode("reset", Answer::resetConnection(), transport, uploadTransport),
-            mode("partial_body", Answer::raw(partial), transport, uploadTransport),
-            mode("empty_body", Answer::json(""), empty, empty),
+            mode("dropped", Answer::dropConnection(), transport, uploadTransport, "network"),
+            mode("reset", Answer::resetConnection(), transport, uploadTransport, "network"),
+            mode("partial_body", Answer::raw(partial), transport, uploadTransport, "network"),
+            mode("empty_body", Answer::json(""), empty, empty, ""),
             mode("html", Answer::text("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html"), transport,
-             uploadTransport),
-            mode("json_array", Answer::json(R"([{"result":"000"}])"), empty, empty),
+             uploadTransport, "decode"),
+            mode("json_array", Answer::json(R"([{"result":"000"}])"), empty, empty, ""),
             mode("wrong_types_000",
              Answer::json(R"({"result":"000","desc":7,"data":"none","list":{"a":1},"rows":12,"total":"many",)"
                           R"("userId":[1],"sessionId":{},"page":null,"item":true})"),
-             ok, ok),
-            mode("wrong_types_no_result", Answer::json(R"({"desc":["x"],"data":5,"list":"x"})"), noResult, noResult),
-            mode("ten_megabytes", Answer::filled(10u * 1024u * 1024u, "application/json"), transport, uploadTransport),
-            mode("http_500", Answer::json(R"({"result":"000"})", 500), transport, uploadTransport),
-            mode("trickle", Answer::trickle(1, Millis(50), 0), transport, uploadTransport, Limits{10, 1.5}),
+             ok, ok, ""),
+            mode("wrong_types_no_result", Answer::json(R"({"desc":["x"],"data":5,"list":"x"})"), noResult, noResult, ""),
+            // Under the reply cap: read whole, then refused as no JSON.
+            mode("ten_megabytes", Answer::filled(10u * 1024u * 1024u, "application/json"), transport, uploadTransport,
+             "decode"),
+            mode("http_500", Answer::json(R"({"result":"000"})", 500), transport, uploadTransport, "status"),
+            mode("trickle", Answer::trickle(1, Millis(50), 0), transport, uploadTransport,
+             "timeout (the overall limit of 1.5 s passed)", Limits{10, 1.5}),
             mode("failure_with_desc", Answer::json(R"({"result":"1001","desc":"服务器繁忙"})"),
-             Expected{false, "服务器繁忙", "1001"}, Expected{false, "服务器繁忙", "1001"}),
+             Expected{false, "服务器繁忙", "1001"}, Expected{false, "服务器繁忙", "1001"}, ""),
             mode("failure_without_desc", Answer::json(R"({"result":"1001"})"), Expected{false, "", "1001"},
-             Expected{false, "", "1001"}),
+             Expected{false, "", "1001"}, ""),
             redirect,
             // 400 MB once decoded, from a file of a few kilobytes.
             mode("huge_picture", Answer::bytes(toText(testsupport::blankPng(10000, 10000)), "image/png"), transport,
-                 uploadTransport),
+                 uploadTransport, "content-type"),
         };
     }();
     return modes;

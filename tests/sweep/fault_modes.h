@@ -13,11 +13,11 @@
 namespace sweep {
 
 // The limits a mode runs under: short ones only where the mode waits for them (a silent server
-// fails after its idle time-out, a trickling one after its overall limit); the others keep roomy
-// limits, so a loaded machine does not turn their answers into time-outs.
+// fails after its idle time-out, a trickling one after its overall limit); the others keep the
+// service client's own, so a loaded machine does not turn their answers into time-outs.
 struct Limits {
-    double idleSeconds = 10;
-    double overallSeconds = 20;
+    double idleSeconds = 30;
+    double overallSeconds = 60;
 };
 
 struct Expected {
@@ -33,9 +33,10 @@ struct FaultMode {
     std::vector<std::pair<std::string, testsupport::Answer>> elsewhere;
     Expected post;    // the signed form POST
     Expected upload;  // the multipart upload
+    // How the HTTP client's log line for each transfer begins after "failed: ": the kind, and for a
+    // time-out the limit that cut it. Empty when the client hands a reply on.
+    std::string transferFailure;
     Limits limits;
-    // Real seconds a call may take: the limit it waits for, or a moment, plus room for a loaded machine.
-    double secondsAllowed() const;
 };
 
 const std::vector<FaultMode>& faultModes();

@@ -210,7 +210,7 @@ protected:
     bool settle() {
         auto& client = environment().get<platform::HttpClient>();
         for (int round = 0; round < 20; ++round) {
-            if (!waitFor([&] { return client.transfersInFlight() == 0; }, GetParam().secondsAllowed())) return false;
+            if (!waitFor([&] { return client.transfersInFlight() == 0; })) return false;
             driver->pump();
             driver->advance(0.5);
             if (client.transfersInFlight() == 0) return true;

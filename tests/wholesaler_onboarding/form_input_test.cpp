@@ -61,7 +61,7 @@ protected:
         if (!text.empty()) {
             ASSERT_TRUE(driver->typeText(field->textField(), text)) << path.description();
         }
-        driver->endEditing();
+        ASSERT_TRUE(driver->endEditing()) << path.description();
         driver->pump();
     }
     ::testing::AssertionResult tapPicker(IndexPath path) {

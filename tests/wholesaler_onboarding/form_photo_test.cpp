@@ -46,8 +46,12 @@ protected:
         auto table = form->tableView();
         const IndexPath path{form->imageSectionIndex(), row};
         auto r = table->rectForRow(path);
-        driver->scrollTo(table, {0, std::max(0.0, std::min(r.minY() - 20, table->contentSize().height - table->bounds().height()))});
-        return std::dynamic_pointer_cast<MVBussinessImageCell>(table->cellForRow(path));
+        auto scrolled = driver->scrollTo(
+            table, {0, std::max(0.0, std::min(r.minY() - 20, table->contentSize().height - table->bounds().height()))});
+        // A HUD that blocks touches refuses the scroll; what matters is that the row shows.
+        auto shown = table->cellForRow(path);
+        EXPECT_TRUE(shown) << "row " << path.description() << " is not shown; the scroll: " << scrolled;
+        return std::dynamic_pointer_cast<MVBussinessImageCell>(shown);
     }
     std::string hudText() {
         auto current = hud().current();

@@ -403,7 +403,7 @@ TEST_F(ModuleChooserTest, LeavingWhileTheModulesLoadTakesTheHudDown) {
     screen.reset();
     server.release();
     driver->advance(1);
-    waitFor([] { return false; }, 0.2);
+    waitForReplies();
     driver->advance(1);
     EXPECT_FALSE(PTSProgressHUD::isVisible());
 }

@@ -2,9 +2,7 @@
 // the "管理" tab's "厂商批发城入驻", the market and modules, every row of the form filled, the photos
 // from the album, the SMS code, "确认提交"; then the application reopened under review, re-chosen,
 // approved and rejected. Against the sandbox on 127.0.0.1 with the virtual clock.
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -68,12 +66,10 @@ protected:
         SandboxAppTest::releaseHeld();
     }
 
+    // The app's clock moves in steps, each after the sandbox has answered the requests in flight.
     void settle(double seconds = 0.6) {
-        driver->pump();
         for (double t = 0; t < seconds; t += 0.2) {
-            // Real time for the sandbox's thread, then the virtual clock.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            driver->pump();
+            waitForReplies();
             driver->advance(0.2);
         }
         driver->pump();
@@ -183,7 +179,7 @@ protected:
         auto field = std::dynamic_pointer_cast<BussinessFieldCell>(cell(path));
         ASSERT_TRUE(field) << path.description();
         ASSERT_TRUE(driver->typeText(field->textField(), typed)) << path.description();
-        driver->endEditing();
+        ASSERT_TRUE(driver->endEditing()) << path.description();
         settle();
     }
     void tapPicker(IndexPath path) {

@@ -72,10 +72,11 @@ protected:
         server.reset();
     }
 
-    // Lets the simulated kit and the sandbox answer.
+    // Lets the simulated kit and the sandbox answer: the app's clock moves in steps, each after the
+    // replies in flight have arrived.
     void settle(double seconds = 1.5) {
         for (double t = 0; t < seconds; t += 0.25) {
-            waitFor([] { return false; }, 0.03);
+            waitForReplies();
             driver->advance(0.25);
         }
         driver->pump();

@@ -89,10 +89,11 @@ protected:
         for (const auto& line : logLines()) count += line.find(path + " -> ") != std::string::npos;
         return count;
     }
+    // Over 0.6 s of the app's clock, each step after the replies in flight (but those the server holds)
+    // have arrived.
     void settle() {
         for (int i = 0; i < 3; ++i) {
-            driver->pump();
-            waitFor([] { return false; }, 0.05);
+            waitForReplies([&] { return server.heldCount(); });
             driver->advance(0.2);
         }
         driver->pump();

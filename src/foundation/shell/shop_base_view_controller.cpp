@@ -304,7 +304,7 @@ void ShopBaseViewController::otherUserLogin() {
     if (!alertForwarder_) alertForwarder_ = std::make_shared<AlertForwarder>(weakAs<ShopBaseViewController>());
     foundation::showOtherUserLoginAlert(alertForwarder_);
     defaults.setFlag(foundation::kAlertViewShow, true);
-    defaults.synchronize();
+    (void)defaults.synchronize();  // a failed write is logged and retried with the next change
     platform::notifications().post(foundation::kUIAlertViewShowNotification);
 }
 
@@ -313,7 +313,7 @@ void ShopBaseViewController::alertViewClickedButtonAtIndex(ui::Alert& alert, int
     alert.dismiss(buttonIndex, true);
     auto& defaults = platform::defaults();
     defaults.setFlag(foundation::kAlertViewShow, false);
-    defaults.synchronize();
+    (void)defaults.synchronize();  // a failed write is logged and retried with the next change
     auto& log = platform::env().log();
     if (buttonIndex != 0) {
         log.line("正在重新登录");

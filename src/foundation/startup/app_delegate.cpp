@@ -150,7 +150,7 @@ bool AppDelegate::didFinishLaunching(platform::ui::Application& app, const nlohm
     // The base screens' signed-in-elsewhere alert marks itself up in the defaults; no alert survives
     // a process, so a mark left by one that ended under it would block that alert for good.
     defaults.setFlag(foundation::kAlertViewShow, false);
-    defaults.synchronize();
+    (void)defaults.synchronize();  // a failed write is logged and retried with the next change
     // 3
     window = platform::ui::make<platform::ui::Window>(env_.get<platform::ui::Screen>().bounds());
     window->setBackgroundColor(platform::Color::white());
@@ -320,7 +320,7 @@ void AppDelegate::checkoutVersion() {
                     if (!jpeg) return;
                     auto& defaults = platform::defaults();
                     defaults.setBytes(kQcode, std::move(*jpeg));
-                    defaults.synchronize();
+                    (void)defaults.synchronize();  // a failed write is logged and retried with the next change
                 });
             }
             if (foundation::intValue(model.versioncode) >= 4) self->downloadURL = model.url.value_or("");

@@ -65,7 +65,7 @@ bool writeRecord(const char* file, const T& record) {
 
 void removeRecord(const char* file) {
     std::lock_guard lock(storeMutex());
-    platform::files().remove(file);
+    if (!platform::files().remove(file)) platform::logLine(std::string(file) + " could not be removed");
 }
 
 void bindAliasOf(const LoginMember& member) {
@@ -196,7 +196,7 @@ void UserTool::logOut(LogOutCompletion completion) {
     auto& defaults = platform::defaults();
     if (defaults.contains(foundation::kUserImage)) defaults.remove(foundation::kUserImage);
     if (defaults.contains(foundation::kPwStr)) defaults.remove(foundation::kPwStr);
-    defaults.synchronize();
+    (void)defaults.synchronize();  // a failed write is logged and retried with the next change
     // Kept copies of damaged files may still hold the digest or the record.
     auto& files = platform::files();
     for (std::string kept : {std::string(platform::Defaults::kFileName), std::string(kUserFile)}) {

@@ -153,7 +153,7 @@ std::shared_ptr<BussinessGroup> groupFromArchive(const platform::ArchiveValue& v
     return group;
 }
 
-platform::Outcome archiveGroup(std::string_view fileName, const BussinessGroup& group) {
+platform::DataResult archiveGroup(std::string_view fileName, const BussinessGroup& group) {
     return platform::archive(fileName, archiveValue(group));
 }
 

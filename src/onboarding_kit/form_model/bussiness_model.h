@@ -14,7 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/data/archive.h"
-#include "platform/data/outcome.h"
+#include "platform/data/data_result.h"
 
 namespace platform {
 template <class T>
@@ -123,7 +123,7 @@ platform::ArchiveValue archiveValue(const BussinessGroup& group);
 // Nothing unless the value is such a section.
 std::shared_ptr<BussinessGroup> groupFromArchive(const platform::ArchiveValue& value);
 // The section as the root of the named documents file, and back (an unreadable file is nothing).
-platform::Outcome archiveGroup(std::string_view fileName, const BussinessGroup& group);
+platform::DataResult archiveGroup(std::string_view fileName, const BussinessGroup& group);
 std::shared_ptr<BussinessGroup> unarchiveGroup(std::string_view fileName);
 
 }  // namespace onboarding_kit

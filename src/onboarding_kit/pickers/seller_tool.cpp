@@ -154,7 +154,10 @@ std::optional<std::vector<SellerModel>> SellerTool::dataArray() {
     return SellerModel::fields().listFromArchive(*read.value);
 }
 
-void SellerTool::removeData() { env_.get<platform::Files>().remove(kArchiveName); }
+void SellerTool::removeData() {
+    auto removed = env_.get<platform::Files>().remove(kArchiveName);
+    if (!removed) logFailure("remove", removed.error());
+}
 
 namespace onboarding_kit {
 

@@ -52,7 +52,10 @@ std::optional<std::vector<RegionMember>> AddressTool::getRegionArray() {
     return RegionMember::fields().listFromArchive(*read.value);
 }
 
-void AddressTool::removeRegionArray() { platform::files().remove(kFileName); }
+void AddressTool::removeRegionArray() {
+    auto removed = platform::files().remove(kFileName);
+    if (!removed) platform::env().log().line(std::string("region cache not removed: ") + removed.error());
+}
 
 std::shared_ptr<AddressTool> AddressTool::create(platform::Environment& /*env*/) {
     return std::make_shared<AddressTool>();

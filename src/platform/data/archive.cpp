@@ -214,15 +214,15 @@ int ArchiveValue::depth() const {
     return 0;
 }
 
-Outcome encodeArchive(const ArchiveValue& root, std::vector<std::uint8_t>& out) {
+DataResult encodeArchive(const ArchiveValue& root, std::vector<std::uint8_t>& out) {
     if (root.depth() > kMaxArchiveDepth) {
-        return Outcome::failure("archive nesting deeper than " + std::to_string(kMaxArchiveDepth));
+        return DataResult::failure("archive nesting deeper than " + std::to_string(kMaxArchiveDepth));
     }
     std::vector<std::uint8_t> payload;
     try {
         Cbor::to_cbor(toCbor(root), payload);
     } catch (const std::exception& e) {
-        return Outcome::failure(std::string("cannot encode archive: ") + e.what());
+        return DataResult::failure(std::string("cannot encode archive: ") + e.what());
     }
     out.clear();
     out.reserve(kHeaderSize + payload.size());
@@ -262,7 +262,7 @@ Unarchived decodeArchive(std::span<const std::uint8_t> bytes) {
     return result;
 }
 
-Outcome archive(Environment& env, std::string_view name, const ArchiveValue& root) {
+DataResult archive(Environment& env, std::string_view name, const ArchiveValue& root) {
     std::vector<std::uint8_t> image;
     if (auto encoded = encodeArchive(root, image); !encoded) return encoded;
     return env.get<Files>().documents().write(name, image);
@@ -283,7 +283,7 @@ Unarchived unarchive(Environment& env, std::string_view name) {
     return decoded;
 }
 
-Outcome archive(std::string_view name, const ArchiveValue& root) { return archive(env(), name, root); }
+DataResult archive(std::string_view name, const ArchiveValue& root) { return archive(env(), name, root); }
 Unarchived unarchive(std::string_view name) { return unarchive(env(), name); }
 
 }  // namespace platform

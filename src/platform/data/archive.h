@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/data/outcome.h"
+#include "platform/data/data_result.h"
 
 namespace platform {
 
@@ -92,17 +92,17 @@ struct Unarchived {
 };
 
 // The file image of a value; fails for nesting deeper than kMaxArchiveDepth.
-Outcome encodeArchive(const ArchiveValue& root, std::vector<std::uint8_t>& out);
+DataResult encodeArchive(const ArchiveValue& root, std::vector<std::uint8_t>& out);
 // Reads a file image; anything but a complete, unaltered image of ours is absent.
 Unarchived decodeArchive(std::span<const std::uint8_t> bytes);
 
 // Writes the value to the named file of the documents folder atomically, replacing it.
-Outcome archive(Environment& env, std::string_view name, const ArchiveValue& root);
+DataResult archive(Environment& env, std::string_view name, const ArchiveValue& root);
 // A fresh copy of the value in the named file of the documents folder.
 Unarchived unarchive(Environment& env, std::string_view name);
 
 // The same, in the current environment.
-Outcome archive(std::string_view name, const ArchiveValue& root);
+DataResult archive(std::string_view name, const ArchiveValue& root);
 Unarchived unarchive(std::string_view name);
 
 }  // namespace platform

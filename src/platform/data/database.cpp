@@ -27,10 +27,10 @@ std::string decimal(double d) {
     return s;
 }
 
-Outcome prepareAndBind(SQLite::Statement& statement, const std::vector<SqlValue>& parameters) {
+DataResult prepareAndBind(SQLite::Statement& statement, const std::vector<SqlValue>& parameters) {
     int expected = statement.getBindParameterCount();
     if (expected != static_cast<int>(parameters.size())) {
-        return Outcome::failure("statement takes " + std::to_string(expected) + " parameters, " +
+        return DataResult::failure("statement takes " + std::to_string(expected) + " parameters, " +
                                 std::to_string(parameters.size()) + " given");
     }
     for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -111,7 +111,7 @@ std::optional<SqlBytes> SqlRow::bytes(std::string_view column) const {
     return std::nullopt;
 }
 
-Outcome Database::execute(std::string_view sql, const std::vector<SqlValue>& parameters) {
+DataResult Database::execute(std::string_view sql, const std::vector<SqlValue>& parameters) {
     try {
         SQLite::Statement statement(db_, std::string(sql));
         if (auto bound = prepareAndBind(statement, parameters); !bound) return bound;
@@ -119,7 +119,7 @@ Outcome Database::execute(std::string_view sql, const std::vector<SqlValue>& par
         }
         return {};
     } catch (const std::exception& e) {
-        return Outcome::failure(e.what());
+        return DataResult::failure(e.what());
     }
 }
 
@@ -171,39 +171,39 @@ std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const std::filesystem::path& 
 
 DatabaseQueue::~DatabaseQueue() = default;
 
-Outcome DatabaseQueue::enter() {
-    if (!db_) return Outcome::failure(openError_);
+DataResult DatabaseQueue::enter() {
+    if (!db_) return DataResult::failure(openError_);
     return {};
 }
 
-Outcome DatabaseQueue::inDatabase(const std::function<void(Database&)>& block) {
+DataResult DatabaseQueue::inDatabase(const std::function<void(Database&)>& block) {
     if (runningOn_ == std::this_thread::get_id()) {
-        return Outcome::failure("database block started from inside a block of the same queue");
+        return DataResult::failure("database block started from inside a block of the same queue");
     }
     std::lock_guard lock(mutex_);
     if (auto open = enter(); !open) return open;
     runningOn_ = std::this_thread::get_id();
-    Outcome result;
+    DataResult result;
     try {
         Database db(*db_);
         block(db);
     } catch (const std::exception& e) {
-        result = Outcome::failure(e.what());
+        result = DataResult::failure(e.what());
     } catch (...) {
-        result = Outcome::failure("database block failed");
+        result = DataResult::failure("database block failed");
     }
     runningOn_ = std::thread::id();
     return result;
 }
 
-Outcome DatabaseQueue::inTransaction(const std::function<bool(Database&)>& block) {
+DataResult DatabaseQueue::inTransaction(const std::function<bool(Database&)>& block) {
     if (runningOn_ == std::this_thread::get_id()) {
-        return Outcome::failure("database block started from inside a block of the same queue");
+        return DataResult::failure("database block started from inside a block of the same queue");
     }
     std::lock_guard lock(mutex_);
     if (auto open = enter(); !open) return open;
     runningOn_ = std::this_thread::get_id();
-    Outcome result;
+    DataResult result;
     try {
         SQLite::Transaction transaction(*db_);
         Database db(*db_);
@@ -211,18 +211,18 @@ Outcome DatabaseQueue::inTransaction(const std::function<bool(Database&)>& block
         try {
             commit = block(db);
         } catch (const std::exception& e) {
-            result = Outcome::failure(e.what());
+            result = DataResult::failure(e.what());
         } catch (...) {
-            result = Outcome::failure("database block failed");
+            result = DataResult::failure("database block failed");
         }
         if (commit && result.ok()) {
             transaction.commit();
         } else if (result.ok()) {
-            result = Outcome::failure("transaction rolled back");
+            result = DataResult::failure("transaction rolled back");
         }
         // Otherwise the transaction's destructor rolls back.
     } catch (const std::exception& e) {
-        result = Outcome::failure(e.what());
+        result = DataResult::failure(e.what());
     }
     runningOn_ = std::thread::id();
     return result;

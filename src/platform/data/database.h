@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/data/outcome.h"
+#include "platform/data/data_result.h"
 
 namespace SQLite {
 class Database;
@@ -59,7 +59,7 @@ struct SqlRows {
 class Database {
 public:
     // One statement; `?` placeholders take the parameters in order. The count must match.
-    Outcome execute(std::string_view sql, const std::vector<SqlValue>& parameters = {});
+    DataResult execute(std::string_view sql, const std::vector<SqlValue>& parameters = {});
     SqlRows query(std::string_view sql, const std::vector<SqlValue>& parameters = {});
     std::int64_t lastInsertRowId() const;
     // Rows changed by the last statement.
@@ -85,14 +85,14 @@ public:
 
     // Runs the block on the connection, after any block running on another thread. A block that
     // throws is reported as the failure. A block may not start another block of the same queue.
-    Outcome inDatabase(const std::function<void(Database&)>& block);
+    DataResult inDatabase(const std::function<void(Database&)>& block);
     // The same inside a transaction: committed when the block returns true, rolled back when it
     // returns false or throws (and the failure reported). Returns a failure for a rollback too.
-    Outcome inTransaction(const std::function<bool(Database&)>& block);
+    DataResult inTransaction(const std::function<bool(Database&)>& block);
 
 private:
     DatabaseQueue() = default;
-    Outcome enter();
+    DataResult enter();
 
     std::unique_ptr<SQLite::Database> db_;
     std::string openError_;

@@ -140,7 +140,8 @@ void Defaults::put(std::string_view key, ArchiveValue value) {
     auto it = values_.find(key);
     if (it == values_.end()) values_.emplace(std::string(key), std::move(value));
     else it->second = std::move(value);
-    writeLocked();
+    // A failed write is noted and stays for synchronize() to retry.
+    (void)writeLocked();
 }
 
 void Defaults::remove(std::string_view key) {
@@ -148,21 +149,22 @@ void Defaults::remove(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return;
     values_.erase(it);
-    writeLocked();
+    // A failed write is noted and stays for synchronize() to retry.
+    (void)writeLocked();
 }
 
-Outcome Defaults::synchronize() {
+DataResult Defaults::synchronize() {
     std::lock_guard lock(mutex_);
     if (!dirty_) return {};
     return writeLocked();
 }
 
-Outcome Defaults::writeLocked() {
+DataResult Defaults::writeLocked() {
     std::vector<std::pair<std::string, ArchiveValue>> fields;
     fields.reserve(values_.size());
     for (const auto& [k, v] : values_) fields.emplace_back(k, v);
     std::vector<std::uint8_t> image;
-    Outcome written = encodeArchive(ArchiveValue::object(kStoreClass, std::move(fields)), image);
+    DataResult written = encodeArchive(ArchiveValue::object(kStoreClass, std::move(fields)), image);
     if (written) written = files_->documents().write(kFileName, image);
     dirty_ = !written.ok();
     if (dirty_) note("defaults: cannot save: " + written.error());

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/data/archive.h"
-#include "platform/data/outcome.h"
+#include "platform/data/data_result.h"
 
 namespace platform {
 
@@ -50,7 +50,7 @@ public:
     void remove(std::string_view key);
 
     // Changes are already on disk; this retries a write that failed and reports the result.
-    Outcome synchronize();
+    DataResult synchronize();
 
     std::vector<std::string> keys() const;
     // Why the stored file could not be used when the store was made, if it could not.
@@ -59,7 +59,7 @@ public:
 private:
     void load();
     void put(std::string_view key, ArchiveValue value);
-    Outcome writeLocked();
+    DataResult writeLocked();
     const ArchiveValue* findLocked(std::string_view key) const;
 
     std::shared_ptr<Files> files_;

@@ -33,25 +33,25 @@ std::string temporaryTemplate(std::string_view name) {
 
 // Makes dir and missing parents. Only the last component is ours to restrict to 0700; parents
 // get the usual mode.
-Outcome makeFolder(const fs::path& dir) {
+DataResult makeFolder(const fs::path& dir) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) return Outcome::failure(dir.string() + " is not a folder");
+        if (!S_ISDIR(st.st_mode)) return DataResult::failure(dir.string() + " is not a folder");
         return {};
     }
     std::error_code ec;
     if (dir.has_parent_path()) {
         fs::create_directories(dir.parent_path(), ec);
-        if (ec) return Outcome::failure("cannot make " + dir.parent_path().string() + ": " + ec.message());
+        if (ec) return DataResult::failure("cannot make " + dir.parent_path().string() + ": " + ec.message());
     }
     if (::mkdir(dir.c_str(), 0700) == 0) {
         // mkdir's mode is filtered by the umask; a folder made here is owner-only whatever it is.
         ::chmod(dir.c_str(), 0700);
         return {};
     }
-    if (errno != EEXIST) return Outcome::failure("cannot make " + dir.string() + ": " + errnoText(errno));
+    if (errno != EEXIST) return DataResult::failure("cannot make " + dir.string() + ": " + errnoText(errno));
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return Outcome::failure(dir.string() + " is not a folder");
+        return DataResult::failure(dir.string() + " is not a folder");
     }
     return {};
 }
@@ -108,37 +108,37 @@ std::optional<fs::path> FileFolder::pathFor(std::string_view name) const {
     return dir_ / std::string(name);
 }
 
-Outcome FileFolder::ensureExists() {
+DataResult FileFolder::ensureExists() {
     std::lock_guard lock(mutex_);
     return makeFolder(dir_);
 }
 
-Outcome FileFolder::write(std::string_view name, std::span<const std::uint8_t> bytes) {
+DataResult FileFolder::write(std::string_view name, std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
     return writeLocked(name, bytes.data(), bytes.size());
 }
 
-Outcome FileFolder::write(std::string_view name, std::string_view bytes) {
+DataResult FileFolder::write(std::string_view name, std::string_view bytes) {
     std::lock_guard lock(mutex_);
     return writeLocked(name, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-Outcome FileFolder::writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size) {
+DataResult FileFolder::writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size) {
     auto target = pathFor(name);
-    if (!target) return Outcome::failure("refused file name \"" + std::string(name) + "\"");
+    if (!target) return DataResult::failure("refused file name \"" + std::string(name) + "\"");
     if (auto made = makeFolder(dir_); !made) return made;
     if (writeFault_ && writeFault_(name)) {
-        return Outcome::failure("cannot create a file in " + dir_.string() + ": " + errnoText(EROFS));
+        return DataResult::failure("cannot create a file in " + dir_.string() + ": " + errnoText(EROFS));
     }
 
     std::string temp = (dir_ / temporaryTemplate(name)).string();
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) return Outcome::failure("cannot create a file in " + dir_.string() + ": " + errnoText(errno));
+    if (fd < 0) return DataResult::failure("cannot create a file in " + dir_.string() + ": " + errnoText(errno));
 
     auto fail = [&](const std::string& step, int err) {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
-        return Outcome::failure(step + " " + target->string() + ": " + errnoText(err));
+        return DataResult::failure(step + " " + target->string() + ": " + errnoText(err));
     };
 
     int err = 0;
@@ -222,13 +222,13 @@ bool FileFolder::exists(std::string_view name) const {
     return ::lstat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-Outcome FileFolder::remove(std::string_view name) {
+DataResult FileFolder::remove(std::string_view name) {
     std::lock_guard lock(mutex_);
     auto target = pathFor(name);
-    if (!target) return Outcome::failure("refused file name \"" + std::string(name) + "\"");
-    if (removeFault_ && removeFault_(name)) return Outcome::failure("cannot remove " + target->string() + ": injected fault");
+    if (!target) return DataResult::failure("refused file name \"" + std::string(name) + "\"");
+    if (removeFault_ && removeFault_(name)) return DataResult::failure("cannot remove " + target->string() + ": injected fault");
     if (::unlink(target->c_str()) != 0 && errno != ENOENT) {
-        return Outcome::failure("cannot remove " + target->string() + ": " + errnoText(errno));
+        return DataResult::failure("cannot remove " + target->string() + ": " + errnoText(errno));
     }
     return {};
 }

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/data/outcome.h"
+#include "platform/data/data_result.h"
 
 namespace platform {
 
@@ -44,15 +44,15 @@ public:
     const std::filesystem::path& dir() const { return dir_; }
 
     // Makes the folder (and its parents) if missing; a folder made here is 0700.
-    Outcome ensureExists();
+    DataResult ensureExists();
 
-    Outcome write(std::string_view name, std::span<const std::uint8_t> bytes);
-    Outcome write(std::string_view name, std::string_view bytes);
+    DataResult write(std::string_view name, std::span<const std::uint8_t> bytes);
+    DataResult write(std::string_view name, std::string_view bytes);
     // Refuses links, and anything but a regular file, without blocking on it.
     FileRead read(std::string_view name, std::size_t cap = kDefaultReadCap) const;
     bool exists(std::string_view name) const;
     // Succeeds when the file is gone afterwards, including when it never existed.
-    Outcome remove(std::string_view name);
+    DataResult remove(std::string_view name);
     // Removes the temporary files that writes of an earlier process left behind (regular files named as
     // a write names them, nothing else). The folder's writes wait meanwhile, so none in progress loses
     // its file; a writer in another process must not share the folder. How many went.
@@ -77,7 +77,7 @@ public:
     }
 
 private:
-    Outcome writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size);
+    DataResult writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size);
     std::filesystem::path dir_;
     std::mutex mutex_;
     std::function<bool(std::string_view)> removeFault_;
@@ -97,11 +97,11 @@ public:
     const std::filesystem::path& cachesDir() const { return caches_.dir(); }
 
     // The documents folder.
-    Outcome write(std::string_view name, std::span<const std::uint8_t> bytes) { return documents_.write(name, bytes); }
-    Outcome write(std::string_view name, std::string_view bytes) { return documents_.write(name, bytes); }
+    DataResult write(std::string_view name, std::span<const std::uint8_t> bytes) { return documents_.write(name, bytes); }
+    DataResult write(std::string_view name, std::string_view bytes) { return documents_.write(name, bytes); }
     FileRead read(std::string_view name, std::size_t cap = kDefaultReadCap) const { return documents_.read(name, cap); }
     bool exists(std::string_view name) const { return documents_.exists(name); }
-    Outcome remove(std::string_view name) { return documents_.remove(name); }
+    DataResult remove(std::string_view name) { return documents_.remove(name); }
     // The documents folder's: the data folder is this process's alone once it is locked. (The caches
     // folder may be shared with copies run on other data folders.)
     std::size_t removeLeftoverTemporaries() { return documents_.removeLeftoverTemporaries(); }

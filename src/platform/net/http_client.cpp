@@ -118,6 +118,12 @@ std::string loggableUrl(const Url& url) {
     return out;
 }
 
+std::string formatSeconds(std::chrono::steady_clock::duration duration) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", std::chrono::duration<double>(duration).count());
+    return text;
+}
+
 HttpResult failure(HttpFailureKind kind, std::string description) {
     HttpResult result;
     result.failure = HttpFailure{kind, std::move(description)};
@@ -146,6 +152,9 @@ struct Transfer {
     std::vector<std::string> accepted;  // as the request gave them
     std::size_t cap = 0;
     std::chrono::steady_clock::duration idle{};
+    std::chrono::steady_clock::duration overall{};
+
+    SteadyTime started{};  // when it went to libcurl
 
     // Written by libcurl's callbacks, which run under the client's lock.
     SteadyTime lastActivity{};  // the last time bytes moved either way
@@ -262,7 +271,13 @@ HttpFailure transportFailure(const Transfer& t, CURLcode code) {
         case CURLE_COULDNT_CONNECT:
             return {HttpFailureKind::Connect, detail};
         case CURLE_OPERATION_TIMEDOUT:
-            return {HttpFailureKind::Timeout, detail};
+            // libcurl times the connection (to the idle time-out) and the whole transfer; it started
+            // no earlier than `started`, so a passed overall limit shows here as well.
+            if (std::chrono::steady_clock::now() - t.started >= t.overall) {
+                return {HttpFailureKind::Timeout, "the overall limit of " + formatSeconds(t.overall) + " s passed",
+                        HttpTimeLimit::Overall};
+            }
+            return {HttpFailureKind::Timeout, detail, HttpTimeLimit::Idle};
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
@@ -333,12 +348,6 @@ struct Finished {
     CURLcode code = CURLE_OK;
     std::optional<HttpFailure> failure;  // decided by the client itself (idle time-out)
 };
-
-std::string formatSeconds(std::chrono::steady_clock::duration duration) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", std::chrono::duration<double>(duration).count());
-    return text;
-}
 
 }  // namespace
 
@@ -460,7 +469,8 @@ void HttpClient::Impl::scheduleLocked() {
         auto transfer = std::move(it->second);
         it = active.erase(it);
         curl_multi_remove_handle(multi, transfer->easy);
-        HttpFailure failure{HttpFailureKind::Timeout, "no data moved for " + formatSeconds(transfer->idle) + " s"};
+        HttpFailure failure{HttpFailureKind::Timeout, "no data moved for " + formatSeconds(transfer->idle) + " s",
+                            HttpTimeLimit::Idle};
         idled.push_back({std::move(transfer), CURLE_OK, std::move(failure)});
     }
     // Every request moves the next deadline, and re-arming would cost system calls on each one. A timer
@@ -746,6 +756,8 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     if (cap <= 0) cap = kDefaultReplyCap;
     t->cap = static_cast<std::size_t>(cap);
     t->idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(idle));
+    t->overall =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(overall));
 
     std::string target = request.url;
     if (request.method == HttpMethod::Get) {
@@ -847,7 +859,7 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
         if (added != CURLM_OK) {
             return refuse(HttpFailureKind::Network, std::string("cannot start: ") + curl_multi_strerror(added));
         }
-        t->lastActivity = std::chrono::steady_clock::now();
+        t->started = t->lastActivity = std::chrono::steady_clock::now();
         impl_->active.emplace(id, std::move(t));
         // Starts it here and now: a reused connection has the request on the wire before send returns.
         impl_->scheduleLocked();

@@ -110,9 +110,16 @@ enum class HttpFailureKind {
 // "cancelled", "invalid-request", "network".
 const char* toString(HttpFailureKind kind);
 
+// Which limit ended a transfer that timed out.
+enum class HttpTimeLimit {
+    Idle,     // no data moved for the idle time-out (also while connecting)
+    Overall,  // the whole transfer passed the overall limit
+};
+
 struct HttpFailure {
     HttpFailureKind kind;
     std::string description;  // for people; never holds header values or bodies
+    std::optional<HttpTimeLimit> limit = std::nullopt;  // Timeout only
 };
 
 struct HttpResponse {
@@ -131,7 +138,7 @@ struct HttpResponse {
     std::optional<std::string> header(std::string_view name) const;
 };
 
-struct HttpResult {
+struct [[nodiscard]] HttpResult {
     std::optional<HttpFailure> failure;
     // What arrived, also on status, content-type and decode failures (without the body then).
     HttpResponse response;

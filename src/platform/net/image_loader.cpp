@@ -118,9 +118,10 @@ void ImageLoader::readDisk(const std::shared_ptr<Fetch>& fetch) {
         FileRead read = self->disk_.read(name, kMaxFileBytes);
         if (read.bytes) {
             image = Image::decodeNow(std::move(*read.bytes), 1.0, imagePixelBudget(self->env_.settings()));
-            if (!image) self->disk_.remove(name);  // undecodable: not worth keeping
+            // Undecodable: not worth keeping. A file left behind fails the same way next time.
+            if (!image) (void)self->disk_.remove(name);
         } else if (!read.missing) {
-            self->disk_.remove(name);  // unreadable or too large
+            (void)self->disk_.remove(name);  // unreadable or too large; as above if it stays
         }
         self->postToMain([weak, fetch, image] {
             if (auto s = weak.lock()) s->onDiskResult(fetch, image);
@@ -172,7 +173,9 @@ void ImageLoader::startDownload(const std::shared_ptr<Fetch>& fetch) {
             if (image && fetch->cached) {
                 // The file is in place before anyone hears of the image. A failed write only costs a
                 // later download.
-                if (s->disk_.ensureExists()) s->disk_.write(md5Hex(fetch->url), std::span<const std::uint8_t>(*bytes));
+                if (s->disk_.ensureExists()) {
+                    (void)s->disk_.write(md5Hex(fetch->url), std::span<const std::uint8_t>(*bytes));
+                }
             }
             s->postToMain([weak, fetch, image] {
                 auto loader = weak.lock();

@@ -197,12 +197,12 @@ Found<View> Driver::resolve(const Target& target) const {
 
 // ---- Aiming ------------------------------------------------------------------------------------------
 
-Outcome Driver::gateCheck(const std::shared_ptr<ui::Window>& w, Point point) const {
+ActionResult Driver::gateCheck(const std::shared_ptr<ui::Window>& w, Point point) const {
     auto hit = w->hitTest(w->convertPointFrom(point, nullptr));
     if (auto reason = env_.get<ui::TouchGate>().check(hit, *w, point)) {
-        return Outcome::refused(Refusal::Blocked, "touches are blocked by " + *reason);
+        return ActionResult::refused(Refusal::Blocked, "touches are blocked by " + *reason);
     }
-    return Outcome::done();
+    return ActionResult::done();
 }
 
 Driver::Aim Driver::aim(const ViewPtr& view) const {
@@ -210,7 +210,7 @@ Driver::Aim Driver::aim(const ViewPtr& view) const {
     std::string name = shortName(*view);
     a.window = window();
     if (!a.window) {
-        a.outcome = Outcome::refused(Refusal::NoWindow, "no key window for " + name);
+        a.outcome = ActionResult::refused(Refusal::NoWindow, "no key window for " + name);
         return a;
     }
     ViewPtr root = view;
@@ -218,24 +218,24 @@ Driver::Aim Driver::aim(const ViewPtr& view) const {
     auto keys = keyboardArea();
     a.keyboardArea = std::find(keys.begin(), keys.end(), root) != keys.end();
     if (!a.keyboardArea && view->window() != a.window) {
-        a.outcome = Outcome::refused(Refusal::NoWindow, name + " is not in the window");
+        a.outcome = ActionResult::refused(Refusal::NoWindow, name + " is not in the window");
         return a;
     }
     for (ViewPtr v = view; v; v = v->superview()) {
         std::string why = v->hitRefusal();
         if (why.empty()) continue;
         std::string message = v == view ? name + " is " + why : name + ": its ancestor " + shortName(*v) + " is " + why;
-        a.outcome = Outcome::refused(refusalFor(why), message);
+        a.outcome = ActionResult::refused(refusalFor(why), message);
         return a;
     }
     if (auto* control = dynamic_cast<ui::Control*>(view.get()); control && !control->isEnabled()) {
-        a.outcome = Outcome::refused(Refusal::Disabled, name + " is disabled");
+        a.outcome = ActionResult::refused(Refusal::Disabled, name + " is disabled");
         return a;
     }
     if (a.keyboardArea) {
         // Not in the window's tree: only the modal gate stands between the finger and it.
         if (auto reason = env_.get<ui::TouchGate>().check(nullptr, *a.window, Point{})) {
-            a.outcome = Outcome::refused(Refusal::Blocked, name + " is blocked by " + *reason);
+            a.outcome = ActionResult::refused(Refusal::Blocked, name + " is blocked by " + *reason);
         }
         return a;
     }
@@ -244,47 +244,47 @@ Driver::Aim Driver::aim(const ViewPtr& view) const {
     for (ViewPtr v = view->superview(); v; v = v->superview()) {
         if (!v->pointInside(v->convertPointFrom(a.point, nullptr))) {
             std::string where = v->isWindow() ? "the window" : shortName(*v);
-            a.outcome = Outcome::refused(Refusal::OffScreen,
+            a.outcome = ActionResult::refused(Refusal::OffScreen,
                                          name + " at " + pointText(a.point) + " lies outside " + where);
             return a;
         }
     }
     auto hit = a.window->hitTest(a.window->convertPointFrom(a.point, nullptr));
     if (auto reason = env_.get<ui::TouchGate>().check(hit, *a.window, a.point)) {
-        a.outcome = Outcome::refused(Refusal::Blocked, name + " is blocked by " + *reason);
+        a.outcome = ActionResult::refused(Refusal::Blocked, name + " is blocked by " + *reason);
         return a;
     }
     if (!hit) {
-        a.outcome = Outcome::refused(Refusal::Covered, name + ": nothing takes a touch at " + pointText(a.point));
+        a.outcome = ActionResult::refused(Refusal::Covered, name + ": nothing takes a touch at " + pointText(a.point));
         return a;
     }
     if (hit != view && !hit->isDescendantOf(view.get())) {
-        a.outcome = Outcome::refused(Refusal::Covered, name + " is covered by " + hit->description());
+        a.outcome = ActionResult::refused(Refusal::Covered, name + " is covered by " + hit->description());
         return a;
     }
     return a;
 }
 
-Outcome Driver::canTap(const Target& target) const {
+ActionResult Driver::canTap(const Target& target) const {
     auto found = resolve(target);
     if (!found) return found.outcome();
     return aim(found.get()).outcome;
 }
 
-Outcome Driver::touchAt(const std::shared_ptr<ui::Window>& w, Point point) {
+ActionResult Driver::touchAt(const std::shared_ptr<ui::Window>& w, Point point) {
     auto touch = w->beginTouch(point);
     if (!touch->refusal().empty()) {
         Refusal why = touch->refusal() == "nothing hit" ? Refusal::Covered : Refusal::Blocked;
-        return Outcome::refused(why, "the touch at " + pointText(point) + " was refused: " + touch->refusal());
+        return ActionResult::refused(why, "the touch at " + pointText(point) + " was refused: " + touch->refusal());
     }
     w->endTouch(touch);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
 // ---- Touches -----------------------------------------------------------------------------------------
 
-Outcome Driver::tap(const Target& target) {
+ActionResult Driver::tap(const Target& target) {
     // A title of the alert or sheet on screen is tapped there: it is what a person sees on top.
     if (target.query() && target.query()->exactText() && !target.query()->root()) {
         if (auto panel = currentPanel(); panel && panel->indexOfButton(*target.query()->exactText()) >= 0) {
@@ -299,69 +299,69 @@ Outcome Driver::tap(const Target& target) {
     if (a.keyboardArea) {
         auto control = std::dynamic_pointer_cast<ui::Control>(view);
         if (!control) {
-            return Outcome::refused(Refusal::WrongKind,
+            return ActionResult::refused(Refusal::WrongKind,
                                     shortName(*view) + " is in the keyboard's place; only its controls take taps");
         }
         control->sendActions(ui::ControlEvent::TouchDown);
         control->sendActions(ui::ControlEvent::TouchUpInside);
         afterAction();
-        return Outcome::done();
+        return ActionResult::done();
     }
     return touchAt(a.window, a.point);
 }
 
-Outcome Driver::touchDown(const Target& target) {
+ActionResult Driver::touchDown(const Target& target) {
     auto found = resolve(target);
     if (!found) return found.outcome();
     Aim a = aim(found.get());
     if (!a.outcome) return a.outcome;
     if (a.keyboardArea) {
-        return Outcome::refused(Refusal::WrongKind, "a finger cannot be held on " + shortName(*found.get()) +
+        return ActionResult::refused(Refusal::WrongKind, "a finger cannot be held on " + shortName(*found.get()) +
                                                         " in the keyboard's place");
     }
     auto touch = a.window->beginTouch(a.point);
     if (!touch->refusal().empty()) {
-        return Outcome::refused(Refusal::Blocked, "the touch was refused: " + touch->refusal());
+        return ActionResult::refused(Refusal::Blocked, "the touch was refused: " + touch->refusal());
     }
     held_ = touch;
     heldWindow_ = a.window;
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::moveTouch(Point windowPoint) {
+ActionResult Driver::moveTouch(Point windowPoint) {
     auto w = heldWindow_.lock();
     if (!held_ || !w || w->activeTouch() != held_) {
         held_.reset();
-        return Outcome::refused(Refusal::Unavailable, "no finger is down");
+        return ActionResult::refused(Refusal::Unavailable, "no finger is down");
     }
     w->moveTouch(held_, windowPoint);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::release() {
+ActionResult Driver::release() {
     auto w = heldWindow_.lock();
     auto touch = std::move(held_);
     held_.reset();
-    if (!touch || !w || w->activeTouch() != touch) return Outcome::refused(Refusal::Unavailable, "no finger is down");
+    if (!touch || !w || w->activeTouch() != touch) return ActionResult::refused(Refusal::Unavailable, "no finger is down");
     w->endTouch(touch);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::tapUpOutside(const Target& target) {
+ActionResult Driver::tapUpOutside(const Target& target) {
     auto found = resolve(target);
     if (!found) return found.outcome();
     auto view = found.get();
     Aim a = aim(view);
     if (!a.outcome) return a.outcome;
     if (a.keyboardArea) {
-        return Outcome::refused(Refusal::WrongKind, shortName(*view) + " is in the keyboard's place");
+        return ActionResult::refused(Refusal::WrongKind, shortName(*view) + " is in the keyboard's place");
     }
     auto touch = a.window->beginTouch(a.point);
     if (!touch->refusal().empty()) {
-        return Outcome::refused(Refusal::Blocked, "the touch was refused: " + touch->refusal());
+        return ActionResult::refused(Refusal::Blocked, "the touch was refused: " + touch->refusal());
     }
     Rect inWindow = view->convertRectTo(view->bounds(), nullptr);
     // Out through the bottom edge: first onto it, then well below.
@@ -369,27 +369,27 @@ Outcome Driver::tapUpOutside(const Target& target) {
     a.window->moveTouch(touch, Point{a.point.x, inWindow.maxY() + 30});
     a.window->endTouch(touch);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::tapAt(Point windowPoint) {
+ActionResult Driver::tapAt(Point windowPoint) {
     auto w = window();
-    if (!w) return Outcome::refused(Refusal::NoWindow, "no key window");
+    if (!w) return ActionResult::refused(Refusal::NoWindow, "no key window");
     if (auto gate = gateCheck(w, windowPoint); !gate) return gate;
     return touchAt(w, windowPoint);
 }
 
-Outcome Driver::pan(const Target& target, const std::vector<Point>& steps) {
+ActionResult Driver::pan(const Target& target, const std::vector<Point>& steps) {
     auto found = resolve(target);
     if (!found) return found.outcome();
     Aim a = aim(found.get());
     if (!a.outcome) return a.outcome;
     if (a.keyboardArea) {
-        return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " is in the keyboard's place");
+        return ActionResult::refused(Refusal::WrongKind, shortName(*found.get()) + " is in the keyboard's place");
     }
     auto touch = a.window->beginTouch(a.point);
     if (!touch->refusal().empty()) {
-        return Outcome::refused(Refusal::Blocked, "the touch was refused: " + touch->refusal());
+        return ActionResult::refused(Refusal::Blocked, "the touch was refused: " + touch->refusal());
     }
     Point at = a.point;
     for (const auto& step : steps) {
@@ -398,12 +398,12 @@ Outcome Driver::pan(const Target& target, const std::vector<Point>& steps) {
     }
     a.window->endTouch(touch);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::touchScreen() {
+ActionResult Driver::touchScreen() {
     auto w = window();
-    if (!w) return Outcome::refused(Refusal::NoWindow, "no key window");
+    if (!w) return ActionResult::refused(Refusal::NoWindow, "no key window");
     Rect b = w->bounds();
     for (double y = b.minY() + 80; y < b.maxY() - 60; y += 20) {
         for (double x = b.minX() + 20; x < b.maxX() - 20; x += 40) {
@@ -421,123 +421,123 @@ Outcome Driver::touchScreen() {
             if (blank) return tapAt(p);
         }
     }
-    return Outcome::refused(Refusal::Unavailable, "no blank spot on the screen");
+    return ActionResult::refused(Refusal::Unavailable, "no blank spot on the screen");
 }
 
 // ---- Keyboard ----------------------------------------------------------------------------------------
 
-Outcome Driver::focus(const Target& target) {
+ActionResult Driver::focus(const Target& target) {
     auto found = resolve(target);
     if (!found) return found.outcome();
     auto view = found.get();
     std::string name = shortName(*view);
     if (!dynamic_cast<ui::TextInput*>(view.get())) {
-        return Outcome::refused(Refusal::WrongKind, name + " takes no typing");
+        return ActionResult::refused(Refusal::WrongKind, name + " takes no typing");
     }
     auto w = window();
-    if (!w) return Outcome::refused(Refusal::NoWindow, "no key window");
-    if (w->firstResponder() == view) return Outcome::done();
+    if (!w) return ActionResult::refused(Refusal::NoWindow, "no key window");
+    if (w->firstResponder() == view) return ActionResult::done();
     if (aim(view).outcome.refusal() == Refusal::OffScreen) {
         if (auto scrolled = scrollIntoView(view); !scrolled) return scrolled;
     }
     if (auto tapped = tap(view); !tapped) return tapped;
     if (w->firstResponder() != view) {
-        return Outcome::refused(Refusal::Refused,
+        return ActionResult::refused(Refusal::Refused,
                                 name + " did not take the keyboard (should-begin said no or the holder kept it)");
     }
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::typeText(const Target& target, const std::string& text) {
+ActionResult Driver::typeText(const Target& target, const std::string& text) {
     auto found = resolve(target);
     if (!found) return found.outcome();
     if (auto focused = focus(found.get()); !focused) return focused;
     return typeText(text);
 }
 
-Outcome Driver::typeText(const std::string& text) {
+ActionResult Driver::typeText(const std::string& text) {
     auto w = window();
     auto* input = w ? dynamic_cast<ui::TextInput*>(w->firstResponder().get()) : nullptr;
-    if (!input) return Outcome::refused(Refusal::Unavailable, "nothing has the keyboard");
+    if (!input) return ActionResult::refused(Refusal::Unavailable, "nothing has the keyboard");
     auto keep = w->firstResponder();
     int accepted = 0;
     for (const auto& character : text::characters(text)) {
         if (input->typeCharacter(character)) ++accepted;
     }
     afterAction();
-    return Outcome::done(accepted);
+    return ActionResult::done(accepted);
 }
 
-Outcome Driver::deleteBackward(int times) {
+ActionResult Driver::deleteBackward(int times) {
     auto w = window();
     auto* input = w ? dynamic_cast<ui::TextInput*>(w->firstResponder().get()) : nullptr;
-    if (!input) return Outcome::refused(Refusal::Unavailable, "nothing has the keyboard");
+    if (!input) return ActionResult::refused(Refusal::Unavailable, "nothing has the keyboard");
     auto keep = w->firstResponder();
     int deleted = 0;
     for (int i = 0; i < times; ++i) {
         if (input->deleteBackward()) ++deleted;
     }
     afterAction();
-    return Outcome::done(deleted);
+    return ActionResult::done(deleted);
 }
 
-Outcome Driver::paste(const std::string& text) {
+ActionResult Driver::paste(const std::string& text) {
     auto w = window();
     auto* input = w ? dynamic_cast<ui::TextInput*>(w->firstResponder().get()) : nullptr;
-    if (!input) return Outcome::refused(Refusal::Unavailable, "nothing has the keyboard");
+    if (!input) return ActionResult::refused(Refusal::Unavailable, "nothing has the keyboard");
     auto keep = w->firstResponder();
     bool pasted = input->paste(text);
     afterAction();
-    if (!pasted) return Outcome::refused(Refusal::Refused, "the paste was refused");
-    return Outcome::done(static_cast<int>(text::characters(text).size()));
+    if (!pasted) return ActionResult::refused(Refusal::Refused, "the paste was refused");
+    return ActionResult::done(static_cast<int>(text::characters(text).size()));
 }
 
-Outcome Driver::clearText(const Target& target) {
+ActionResult Driver::clearText(const Target& target) {
     auto found = resolve(target);
     if (!found) return found.outcome();
     auto field = std::dynamic_pointer_cast<ui::TextField>(found.get());
-    if (!field) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " has no clear button");
+    if (!field) return ActionResult::refused(Refusal::WrongKind, shortName(*found.get()) + " has no clear button");
     if (auto focused = focus(field); !focused) return focused;
     if (!field->isClearButtonShown()) {
-        return Outcome::refused(Refusal::Unavailable, shortName(*field) + " shows no clear button");
+        return ActionResult::refused(Refusal::Unavailable, shortName(*field) + " shows no clear button");
     }
     Rect r = field->clearButtonRectForBounds(field->bounds());
     Point p = field->convertPointTo(Point{r.midX(), r.midY()}, nullptr);
     auto w = window();
     if (auto gate = gateCheck(w, p); !gate) return gate;
     if (auto touched = touchAt(w, p); !touched) return touched;
-    if (!field->text().empty()) return Outcome::refused(Refusal::Refused, "should-clear said no");
-    return Outcome::done();
+    if (!field->text().empty()) return ActionResult::refused(Refusal::Refused, "should-clear said no");
+    return ActionResult::done();
 }
 
-Outcome Driver::pressReturn() {
+ActionResult Driver::pressReturn() {
     auto w = window();
     auto* input = w ? dynamic_cast<ui::TextInput*>(w->firstResponder().get()) : nullptr;
-    if (!input) return Outcome::refused(Refusal::Unavailable, "nothing has the keyboard");
+    if (!input) return ActionResult::refused(Refusal::Unavailable, "nothing has the keyboard");
     auto keep = w->firstResponder();
     bool pressed = input->pressReturn();
     afterAction();
-    if (!pressed) return Outcome::refused(Refusal::Refused, "should-return said no");
-    return Outcome::done();
+    if (!pressed) return ActionResult::refused(Refusal::Refused, "should-return said no");
+    return ActionResult::done();
 }
 
-Outcome Driver::endEditing(bool force) {
+ActionResult Driver::endEditing(bool force) {
     auto w = window();
-    if (!w) return Outcome::refused(Refusal::NoWindow, "no key window");
+    if (!w) return ActionResult::refused(Refusal::NoWindow, "no key window");
     bool ended = w->endEditing(force);
     afterAction();
-    if (!ended) return Outcome::refused(Refusal::Refused, "the field would not end editing (should-end said no)");
-    return Outcome::done();
+    if (!ended) return ActionResult::refused(Refusal::Refused, "the field would not end editing (should-end said no)");
+    return ActionResult::done();
 }
 
 // ---- Scrolling ---------------------------------------------------------------------------------------
 
-Outcome Driver::dragScroll(ui::ScrollView& scrollView, Point target) {
+ActionResult Driver::dragScroll(ui::ScrollView& scrollView, Point target) {
     auto keep = scrollView.sharedAs<ui::ScrollView>();
     Point from = scrollView.contentOffset();
-    if (from == target) return Outcome::done();
+    if (from == target) return ActionResult::done();
     if (!scrollView.beginDragging()) {
-        return Outcome::refused(Refusal::Unavailable, shortName(scrollView) + " does not scroll (scrolling is off)");
+        return ActionResult::refused(Refusal::Unavailable, shortName(scrollView) + " does not scroll (scrolling is off)");
     }
     // The finger moves opposite to the offset, in whole steps and a remainder, so the offset lands
     // exactly where it was sent.
@@ -555,31 +555,31 @@ Outcome Driver::dragScroll(ui::ScrollView& scrollView, Point target) {
     }
     scrollView.endDragging();
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::userScroll(const Target& target, const std::function<Point(ui::ScrollView&)>& destination) {
+ActionResult Driver::userScroll(const Target& target, const std::function<Point(ui::ScrollView&)>& destination) {
     auto found = resolve(target);
     if (!found) return found.outcome();
     auto scrollView = std::dynamic_pointer_cast<ui::ScrollView>(found.get());
-    if (!scrollView) return Outcome::refused(Refusal::WrongKind, shortName(*found.get()) + " does not scroll");
+    if (!scrollView) return ActionResult::refused(Refusal::WrongKind, shortName(*found.get()) + " does not scroll");
     Aim a = aim(scrollView);
     if (!a.outcome) return a.outcome;
     return dragScroll(*scrollView, destination(*scrollView));
 }
 
-Outcome Driver::scrollTo(const Target& target, Point offset) {
+ActionResult Driver::scrollTo(const Target& target, Point offset) {
     return userScroll(target, [offset](ui::ScrollView&) { return offset; });
 }
 
-Outcome Driver::scrollBy(const Target& target, double dx, double dy) {
+ActionResult Driver::scrollBy(const Target& target, double dx, double dy) {
     return userScroll(target, [dx, dy](ui::ScrollView& sv) {
         Point o = sv.contentOffset();
         return Point{o.x + dx, o.y + dy};
     });
 }
 
-Outcome Driver::scrollToEnd(const Target& target) {
+ActionResult Driver::scrollToEnd(const Target& target) {
     return userScroll(target, [](ui::ScrollView& sv) {
         Point o = sv.contentOffset();
         Point low = sv.minimumContentOffset();
@@ -589,11 +589,11 @@ Outcome Driver::scrollToEnd(const Target& target) {
     });
 }
 
-Outcome Driver::scrollToTop(const Target& target) {
+ActionResult Driver::scrollToTop(const Target& target) {
     return userScroll(target, [](ui::ScrollView& sv) { return Point{sv.contentOffset().x, sv.minimumContentOffset().y}; });
 }
 
-Outcome Driver::pullDown(const Target& target) {
+ActionResult Driver::pullDown(const Target& target) {
     return userScroll(target, [](ui::ScrollView& sv) {
         double reach = ui::RefreshHeader::kHeight;
         if (auto header = sv.refreshHeader()) reach = std::max(reach, header->frame().height());
@@ -601,7 +601,7 @@ Outcome Driver::pullDown(const Target& target) {
     });
 }
 
-Outcome Driver::pullUp(const Target& target) {
+ActionResult Driver::pullUp(const Target& target) {
     return userScroll(target, [](ui::ScrollView& sv) {
         double reach = ui::RefreshFooter::kHeight;
         if (auto footer = sv.refreshFooter()) reach = std::max(reach, footer->frame().height());
@@ -610,7 +610,7 @@ Outcome Driver::pullUp(const Target& target) {
 }
 
 // Drags the scroll view the least distance that shows the rect (in its content coordinates).
-Outcome Driver::revealRect(const std::shared_ptr<ui::ScrollView>& scrollView, Rect r) {
+ActionResult Driver::revealRect(const std::shared_ptr<ui::ScrollView>& scrollView, Rect r) {
     Rect b = scrollView->bounds();
     Point target = b.origin;
     if (r.minY() < b.minY()) {
@@ -627,52 +627,52 @@ Outcome Driver::revealRect(const std::shared_ptr<ui::ScrollView>& scrollView, Re
     Point high = scrollView->maximumContentOffset();
     target.x = std::clamp(target.x, low.x, std::max(low.x, high.x));
     target.y = std::clamp(target.y, low.y, std::max(low.y, high.y));
-    if (target == b.origin) return Outcome::done();
+    if (target == b.origin) return ActionResult::done();
     Aim a = aim(scrollView);
     if (!a.outcome) return a.outcome;
     return dragScroll(*scrollView, target);
 }
 
-Outcome Driver::scrollIntoView(const ViewPtr& view) {
+ActionResult Driver::scrollIntoView(const ViewPtr& view) {
     for (ViewPtr v = view->superview(); v; v = v->superview()) {
         auto scrollView = std::dynamic_pointer_cast<ui::ScrollView>(v);
         if (!scrollView) continue;
         if (auto shown = revealRect(scrollView, view->convertRectTo(view->bounds(), scrollView)); !shown) return shown;
     }
-    return Outcome::done();
+    return ActionResult::done();
 }
 
 // ---- Lists and pickers -------------------------------------------------------------------------------
 
-Outcome Driver::selectRow(const Target& target, ui::IndexPath path) {
+ActionResult Driver::selectRow(const Target& target, ui::IndexPath path) {
     auto found = resolveAs<ui::TableView>(target, "table view");
     if (!found) return found.outcome();
     auto table = found.get();
     if (path.section < 0 || path.section >= table->numberOfSections() || path.row < 0 ||
         path.row >= table->numberOfRows(path.section)) {
-        return Outcome::refused(Refusal::Unavailable, "the table has no row " + path.description());
+        return ActionResult::refused(Refusal::Unavailable, "the table has no row " + path.description());
     }
     if (auto shown = revealRect(table, table->rectForRow(path)); !shown) return shown;
     auto cell = table->cellForRow(path);
-    if (!cell) return Outcome::refused(Refusal::Unavailable, "row " + path.description() + " has no cell on screen");
+    if (!cell) return ActionResult::refused(Refusal::Unavailable, "row " + path.description() + " has no cell on screen");
     return tap(cell);
 }
 
-Outcome Driver::selectItem(const Target& target, ui::IndexPath path) {
+ActionResult Driver::selectItem(const Target& target, ui::IndexPath path) {
     auto found = resolveAs<ui::CollectionView>(target, "collection view");
     if (!found) return found.outcome();
     auto grid = found.get();
     if (path.section < 0 || path.section >= grid->numberOfSections() || path.row < 0 ||
         path.row >= grid->numberOfItems(path.section)) {
-        return Outcome::refused(Refusal::Unavailable, "the collection view has no item " + path.description());
+        return ActionResult::refused(Refusal::Unavailable, "the collection view has no item " + path.description());
     }
     if (auto shown = revealRect(grid, grid->frameForItem(path)); !shown) return shown;
     auto cell = grid->cellForItem(path);
-    if (!cell) return Outcome::refused(Refusal::Unavailable, "item " + path.description() + " has no cell on screen");
+    if (!cell) return ActionResult::refused(Refusal::Unavailable, "item " + path.description() + " has no cell on screen");
     return tap(cell);
 }
 
-Outcome Driver::findRowByText(const ViewPtr& list, const std::string& text, ui::IndexPath& result) {
+ActionResult Driver::findRowByText(const ViewPtr& list, const std::string& text, ui::IndexPath& result) {
     auto table = std::dynamic_pointer_cast<ui::TableView>(list);
     auto grid = std::dynamic_pointer_cast<ui::CollectionView>(list);
     auto* scrollView = static_cast<ui::ScrollView*>(table ? static_cast<ui::ScrollView*>(table.get()) : grid.get());
@@ -696,16 +696,16 @@ Outcome Driver::findRowByText(const ViewPtr& list, const std::string& text, ui::
         std::sort(matches.begin(), matches.end());
         return matches;
     };
-    auto settle = [&](const std::vector<ui::IndexPath>& matches) -> std::optional<Outcome> {
+    auto settle = [&](const std::vector<ui::IndexPath>& matches) -> std::optional<ActionResult> {
         if (matches.empty()) return std::nullopt;
         if (matches.size() > 1) {
             std::string paths;
             for (const auto& p : matches) paths += (paths.empty() ? "" : ", ") + p.description();
-            return Outcome::refused(Refusal::Ambiguous, std::to_string(matches.size()) + " rows show " + inQuotes(text) +
+            return ActionResult::refused(Refusal::Ambiguous, std::to_string(matches.size()) + " rows show " + inQuotes(text) +
                                                             ": " + paths);
         }
         result = matches.front();
-        return Outcome::done();
+        return ActionResult::done();
     };
     if (auto done = settle(look())) return *done;
 
@@ -731,10 +731,10 @@ Outcome Driver::findRowByText(const ViewPtr& list, const std::string& text, ui::
             if (auto done = settle(look())) return *done;
         }
     }
-    return Outcome::refused(Refusal::NotFound, "no row shows " + inQuotes(text) + "; rows seen: " + listed(seen));
+    return ActionResult::refused(Refusal::NotFound, "no row shows " + inQuotes(text) + "; rows seen: " + listed(seen));
 }
 
-Outcome Driver::selectRow(const Target& target, const std::string& text) {
+ActionResult Driver::selectRow(const Target& target, const std::string& text) {
     auto found = resolveAs<ui::TableView>(target, "table view");
     if (!found) return found.outcome();
     ui::IndexPath path;
@@ -742,7 +742,7 @@ Outcome Driver::selectRow(const Target& target, const std::string& text) {
     return selectRow(found.get(), path);
 }
 
-Outcome Driver::selectItem(const Target& target, const std::string& text) {
+ActionResult Driver::selectItem(const Target& target, const std::string& text) {
     auto found = resolveAs<ui::CollectionView>(target, "collection view");
     if (!found) return found.outcome();
     ui::IndexPath path;
@@ -750,22 +750,22 @@ Outcome Driver::selectItem(const Target& target, const std::string& text) {
     return selectItem(found.get(), path);
 }
 
-Outcome Driver::pickWheel(const Target& target, int component, int row) {
+ActionResult Driver::pickWheel(const Target& target, int component, int row) {
     auto found = resolveAs<ui::WheelPicker>(target, "wheel picker");
     if (!found) return found.outcome();
     auto picker = found.get();
     Aim a = aim(picker);
     if (!a.outcome) return a.outcome;
     if (!picker->userSelectRow(row, component)) {
-        return Outcome::refused(Refusal::Unavailable,
+        return ActionResult::refused(Refusal::Unavailable,
                                 "wheel " + std::to_string(component) + " has no row " + std::to_string(row) + " (" +
                                     std::to_string(picker->numberOfRows(component)) + " rows)");
     }
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::pickWheel(const Target& target, int component, const std::string& title) {
+ActionResult Driver::pickWheel(const Target& target, int component, const std::string& title) {
     auto found = resolveAs<ui::WheelPicker>(target, "wheel picker");
     if (!found) return found.outcome();
     auto picker = found.get();
@@ -776,7 +776,7 @@ Outcome Driver::pickWheel(const Target& target, int component, const std::string
         if (t == title) return pickWheel(picker, component, r);
         titles.push_back(inQuotes(t));
     }
-    return Outcome::refused(Refusal::NotFound, "wheel " + std::to_string(component) + " has no row " + inQuotes(title) +
+    return ActionResult::refused(Refusal::NotFound, "wheel " + std::to_string(component) + " has no row " + inQuotes(title) +
                                                    "; rows: " + listed(titles));
 }
 
@@ -788,25 +788,25 @@ std::shared_ptr<ui::ActionSheet> Driver::currentSheet() const {
     return env_.get<ui::AlertPresenter>().currentActionSheet();
 }
 
-Outcome Driver::pressAlertButton(int index) {
+ActionResult Driver::pressAlertButton(int index) {
     auto panel = currentPanel();
-    if (!panel) return Outcome::refused(Refusal::Unavailable, "no alert or action sheet shows");
+    if (!panel) return ActionResult::refused(Refusal::Unavailable, "no alert or action sheet shows");
     if (index < 0 || index >= panel->numberOfButtons()) {
-        return Outcome::refused(Refusal::Unavailable, panel->describe() + " has no button " + std::to_string(index));
+        return ActionResult::refused(Refusal::Unavailable, panel->describe() + " has no button " + std::to_string(index));
     }
-    if (!panel->press(index)) return Outcome::refused(Refusal::Unavailable, panel->describe() + " took no press");
+    if (!panel->press(index)) return ActionResult::refused(Refusal::Unavailable, panel->describe() + " took no press");
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::pressAlertButton(const std::string& title) {
+ActionResult Driver::pressAlertButton(const std::string& title) {
     auto panel = currentPanel();
-    if (!panel) return Outcome::refused(Refusal::Unavailable, "no alert or action sheet shows");
+    if (!panel) return ActionResult::refused(Refusal::Unavailable, "no alert or action sheet shows");
     int index = panel->indexOfButton(title);
     if (index < 0) {
         std::vector<std::string> titles;
         for (const auto& t : panel->buttonTitles()) titles.push_back(inQuotes(t));
-        return Outcome::refused(Refusal::NotFound,
+        return ActionResult::refused(Refusal::NotFound,
                                 panel->describe() + " has no button " + inQuotes(title) + "; buttons: " + listed(titles));
     }
     return pressAlertButton(index);
@@ -878,25 +878,25 @@ std::vector<ScreenInfo> Driver::navigationStack() const {
     return stack;
 }
 
-Outcome Driver::tapItem(const std::shared_ptr<ui::BarItem>& item, const ViewPtr& shownAs) {
+ActionResult Driver::tapItem(const std::shared_ptr<ui::BarItem>& item, const ViewPtr& shownAs) {
     std::string name = "bar item " + (item->title().empty() ? item->describe() : inQuotes(item->title()));
-    if (!item->isEnabled()) return Outcome::refused(Refusal::Disabled, name + " is disabled");
+    if (!item->isEnabled()) return ActionResult::refused(Refusal::Disabled, name + " is disabled");
     if (shownAs) return tap(shownAs);
     auto w = window();
-    if (!w) return Outcome::refused(Refusal::NoWindow, "no key window");
+    if (!w) return ActionResult::refused(Refusal::NoWindow, "no key window");
     if (auto reason = env_.get<ui::TouchGate>().check(nullptr, *w, Point{})) {
-        return Outcome::refused(Refusal::Blocked, name + " is blocked by " + *reason);
+        return ActionResult::refused(Refusal::Blocked, name + " is blocked by " + *reason);
     }
-    if (!item->press()) return Outcome::refused(Refusal::Unavailable, name + " has no action");
+    if (!item->press()) return ActionResult::refused(Refusal::Unavailable, name + " has no action");
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::tapBarItem(BarSide side, int index) {
+ActionResult Driver::tapBarItem(BarSide side, int index) {
     auto nav = visibleNavigationController();
-    if (!nav) return Outcome::refused(Refusal::Unavailable, "no navigation bar shows");
+    if (!nav) return ActionResult::refused(Refusal::Unavailable, "no navigation bar shows");
     auto bar = nav->navigationBar();
-    if (!shows(*bar)) return Outcome::refused(Refusal::Hidden, "the navigation bar is hidden");
+    if (!shows(*bar)) return ActionResult::refused(Refusal::Hidden, "the navigation bar is hidden");
     auto top = bar->topItem();
     std::vector<ui::BarItemPtr> items;
     if (top) {
@@ -906,14 +906,14 @@ Outcome Driver::tapBarItem(BarSide side, int index) {
     }
     const char* sideName = side == BarSide::Left ? "left" : "right";
     if (index < 0 || index >= static_cast<int>(items.size())) {
-        return Outcome::refused(Refusal::Unavailable, std::string("the navigation bar has ") +
+        return ActionResult::refused(Refusal::Unavailable, std::string("the navigation bar has ") +
                                                           std::to_string(items.size()) + " " + sideName + " items");
     }
     const auto& item = items[static_cast<std::size_t>(index)];
     return tapItem(item, bar->viewForItem(*item));
 }
 
-Outcome Driver::tapBarItem(const std::string& title) {
+ActionResult Driver::tapBarItem(const std::string& title) {
     std::vector<std::pair<ui::BarItemPtr, ViewPtr>> matches;
     std::vector<std::string> seen;
     auto consider = [&](const ui::BarItemPtr& item, const ViewPtr& view) {
@@ -933,69 +933,69 @@ Outcome Driver::tapBarItem(const std::string& title) {
         for (const auto& item : toolbar->items()) consider(item, toolbar->viewForItem(*item));
     }
     if (matches.empty()) {
-        return Outcome::refused(Refusal::NotFound, "no bar item " + inQuotes(title) + "; bar items: " + listed(seen));
+        return ActionResult::refused(Refusal::NotFound, "no bar item " + inQuotes(title) + "; bar items: " + listed(seen));
     }
     if (matches.size() > 1) {
-        return Outcome::refused(Refusal::Ambiguous, std::to_string(matches.size()) + " bar items are titled " +
+        return ActionResult::refused(Refusal::Ambiguous, std::to_string(matches.size()) + " bar items are titled " +
                                                         inQuotes(title));
     }
     return tapItem(matches.front().first, matches.front().second);
 }
 
-Outcome Driver::tapBack() {
+ActionResult Driver::tapBack() {
     auto nav = visibleNavigationController();
-    if (!nav) return Outcome::refused(Refusal::Unavailable, "no navigation bar shows");
+    if (!nav) return ActionResult::refused(Refusal::Unavailable, "no navigation bar shows");
     auto bar = nav->navigationBar();
     if (!shows(*bar) || !bar->isBackButtonShown() || !bar->backButton()) {
-        return Outcome::refused(Refusal::Unavailable, "no back button shows");
+        return ActionResult::refused(Refusal::Unavailable, "no back button shows");
     }
     return tap(bar->backButton());
 }
 
-Outcome Driver::swipeBack() {
+ActionResult Driver::swipeBack() {
     auto nav = visibleNavigationController();
-    if (!nav) return Outcome::refused(Refusal::Unavailable, "no navigation stack shows");
+    if (!nav) return ActionResult::refused(Refusal::Unavailable, "no navigation stack shows");
     if (nav->viewControllers().size() < 2) {
-        return Outcome::refused(Refusal::Unavailable, "nothing lies below " + nav->topViewController()->className());
+        return ActionResult::refused(Refusal::Unavailable, "nothing lies below " + nav->topViewController()->className());
     }
     auto w = window();
     Rect b = w->bounds();
     if (!nav->topViewController()->allowsBackSwipe()) {
-        return Outcome::refused(Refusal::Refused, nav->topViewController()->className() + " turns the back swipe off");
+        return ActionResult::refused(Refusal::Refused, nav->topViewController()->className() + " turns the back swipe off");
     }
     if (auto gate = gateCheck(w, Point{b.minX() + 10, b.midY()}); !gate) return gate;
     auto popped = nav->swipeBack();
     afterAction();
-    if (!popped) return Outcome::refused(Refusal::Refused, "the navigation controller refused the pop");
-    return Outcome::done();
+    if (!popped) return ActionResult::refused(Refusal::Refused, "the navigation controller refused the pop");
+    return ActionResult::done();
 }
 
-Outcome Driver::selectTab(int index) {
+ActionResult Driver::selectTab(int index) {
     auto tabs = visibleTabBarController();
-    if (!tabs) return Outcome::refused(Refusal::Unavailable, "no tab bar shows");
+    if (!tabs) return ActionResult::refused(Refusal::Unavailable, "no tab bar shows");
     auto bar = tabs->tabBar();
     int count = static_cast<int>(bar->items().size());
     if (index < 0 || index >= count) {
-        return Outcome::refused(Refusal::Unavailable, "the tab bar has " + std::to_string(count) + " tabs");
+        return ActionResult::refused(Refusal::Unavailable, "the tab bar has " + std::to_string(count) + " tabs");
     }
     auto button = bar->systemButton(static_cast<std::size_t>(index));
     if (!button || button->superview() != bar) {
-        return Outcome::refused(Refusal::Unavailable, "tab " + std::to_string(index) +
+        return ActionResult::refused(Refusal::Unavailable, "tab " + std::to_string(index) +
                                                           " has no tab button of its own (the app replaced it)");
     }
     return tap(button);
 }
 
-Outcome Driver::selectTab(const std::string& title) {
+ActionResult Driver::selectTab(const std::string& title) {
     auto tabs = visibleTabBarController();
-    if (!tabs) return Outcome::refused(Refusal::Unavailable, "no tab bar shows");
+    if (!tabs) return ActionResult::refused(Refusal::Unavailable, "no tab bar shows");
     const auto& items = tabs->tabBar()->items();
     std::vector<std::string> titles;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i] && items[i]->title() == title) return selectTab(static_cast<int>(i));
         titles.push_back(inQuotes(items[i] ? items[i]->title() : std::string()));
     }
-    return Outcome::refused(Refusal::NotFound, "no tab " + inQuotes(title) + "; tabs: " + listed(titles));
+    return ActionResult::refused(Refusal::NotFound, "no tab " + inQuotes(title) + "; tabs: " + listed(titles));
 }
 
 // ---- Time --------------------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 // centre through the window's hit-testing and touch delivery, so gesture recognisers, controls and
 // responders all see it; typing goes one whole character at a time through the focused field's own
 // keyboard input (should-change, apply, EditingChanged, text-did-change); scrolling is a user drag.
-// When something stands in the way the action is refused, with nothing delivered, and the Outcome
+// When something stands in the way the action is refused, with nothing delivered, and the ActionResult
 // says why: the covering view, the alert or masking HUD, or that the target is disabled, hidden,
 // transparent, touches-off, animating or off screen. Searches that find nothing or more than one
 // view fail the same way, listing what the screen shows.
@@ -27,7 +27,7 @@
 #include "platform/base/geometry.h"
 #include "platform/media/image.h"
 #include "platform/services/map_kit_types.h"
-#include "platform/testing/outcome.h"
+#include "platform/testing/action_result.h"
 #include "platform/testing/query.h"
 #include "platform/testing/renderer.h"
 #include "platform/ui/application.h"
@@ -113,119 +113,119 @@ public:
 
     // ---- Touches ----------------------------------------------------------------------------------
     // A search for an exact text that names a button of the alert or sheet on screen presses it.
-    Outcome tap(const Target& target);
+    ActionResult tap(const Target& target);
     // Why a tap would be refused now, without touching anything (done when it would land).
-    Outcome canTap(const Target& target) const;
+    ActionResult canTap(const Target& target) const;
     // Touch-down alone: the finger stays until moveTouch / release.
-    Outcome touchDown(const Target& target);
-    Outcome moveTouch(Point windowPoint);
+    ActionResult touchDown(const Target& target);
+    ActionResult moveTouch(Point windowPoint);
     // Lifts the held finger where it is.
-    Outcome release();
+    ActionResult release();
     // Down at the centre, dragged out of the view, released outside.
-    Outcome tapUpOutside(const Target& target);
+    ActionResult tapUpOutside(const Target& target);
     // A tap at a window point, whatever is there.
-    Outcome tapAt(Point windowPoint);
+    ActionResult tapAt(Point windowPoint);
     // Down at the centre, moved by each step in turn (window points), released.
-    Outcome pan(const Target& target, const std::vector<Point>& steps);
+    ActionResult pan(const Target& target, const std::vector<Point>& steps);
     // A tap on a blank spot of the screen (no control, field, cell or bar under it), e.g. to end
     // editing the way screens that watch their touches expect.
-    Outcome touchScreen();
+    ActionResult touchScreen();
 
     // ---- Keyboard ---------------------------------------------------------------------------------
     // Focuses the field with a tap when it does not have the keyboard (scrolling it into view first
     // if needed), then types whole characters; count() = characters the field accepted.
-    Outcome typeText(const Target& field, const std::string& text);
+    ActionResult typeText(const Target& field, const std::string& text);
     // Into whatever has the keyboard now.
-    Outcome typeText(const std::string& text);
+    ActionResult typeText(const std::string& text);
     // Gives the field the keyboard with a tap.
-    Outcome focus(const Target& field);
+    ActionResult focus(const Target& field);
     // count() = characters deleted.
-    Outcome deleteBackward(int times = 1);
-    Outcome paste(const std::string& text);
+    ActionResult deleteBackward(int times = 1);
+    ActionResult paste(const std::string& text);
     // The field's clear button (should-clear); it must show (its mode) while the field is focused.
-    Outcome clearText(const Target& field);
+    ActionResult clearText(const Target& field);
     // should-return; on yes the field sends ReturnPressed.
-    Outcome pressReturn();
+    ActionResult pressReturn();
     // Resigns whatever has the keyboard (force skips should-end).
-    Outcome endEditing(bool force = false);
+    ActionResult endEditing(bool force = false);
 
     // ---- Lists, pickers, scrolling ----------------------------------------------------------------
     // Scrolls the row into view with a drag when needed, then taps its cell.
-    Outcome selectRow(const Target& table, ui::IndexPath path);
+    ActionResult selectRow(const Target& table, ui::IndexPath path);
     // The row whose cell shows the text: looked for in the rows on screen, then further down, then
     // from the top.
-    Outcome selectRow(const Target& table, const std::string& text);
-    Outcome selectItem(const Target& grid, ui::IndexPath path);
-    Outcome selectItem(const Target& grid, const std::string& text);
+    ActionResult selectRow(const Target& table, const std::string& text);
+    ActionResult selectItem(const Target& grid, ui::IndexPath path);
+    ActionResult selectItem(const Target& grid, const std::string& text);
     // Turns a wheel to a row (the picker's did-select follows once).
-    Outcome pickWheel(const Target& picker, int component, int row);
-    Outcome pickWheel(const Target& picker, int component, const std::string& title);
+    ActionResult pickWheel(const Target& picker, int component, int row);
+    ActionResult pickWheel(const Target& picker, int component, const std::string& title);
     // A user drag from the current offset to `offset`; released, it settles as the scroll view does
     // (clamped, snapped to a page when paging).
-    Outcome scrollTo(const Target& scrollView, Point offset);
-    Outcome scrollBy(const Target& scrollView, double dx, double dy);
-    Outcome scrollToEnd(const Target& scrollView);
-    Outcome scrollToTop(const Target& scrollView);
+    ActionResult scrollTo(const Target& scrollView, Point offset);
+    ActionResult scrollBy(const Target& scrollView, double dx, double dy);
+    ActionResult scrollToEnd(const Target& scrollView);
+    ActionResult scrollToTop(const Target& scrollView);
     // A drag down past the top (a refresh header's threshold) and release.
-    Outcome pullDown(const Target& scrollView);
+    ActionResult pullDown(const Target& scrollView);
     // A drag up past the end (a refresh footer's threshold) and release.
-    Outcome pullUp(const Target& scrollView);
+    ActionResult pullUp(const Target& scrollView);
 
     // ---- Alerts and action sheets -----------------------------------------------------------------
     // Presses a button of the current (newest) alert or sheet.
-    Outcome pressAlertButton(const std::string& title);
-    Outcome pressAlertButton(int index);
+    ActionResult pressAlertButton(const std::string& title);
+    ActionResult pressAlertButton(int index);
     std::shared_ptr<ui::ModalPanel> currentPanel() const;
     std::shared_ptr<ui::Alert> currentAlert() const;
     std::shared_ptr<ui::ActionSheet> currentSheet() const;
 
     // ---- Bars, navigation, tabs -------------------------------------------------------------------
     // An item of the visible navigation bar's top item, counted from the bar's edge.
-    Outcome tapBarItem(BarSide side, int index = 0);
+    ActionResult tapBarItem(BarSide side, int index = 0);
     // A navigation-bar or toolbar item with this title.
-    Outcome tapBarItem(const std::string& title);
+    ActionResult tapBarItem(const std::string& title);
     // The back button, only while it shows.
-    Outcome tapBack();
+    ActionResult tapBack();
     // The full-screen back swipe: pops the visible stack when a screen lies below and the top screen
     // allows the swipe.
-    Outcome swipeBack();
+    ActionResult swipeBack();
     // Taps the tab's own button in the visible tab bar.
-    Outcome selectTab(int index);
-    Outcome selectTab(const std::string& title);
+    ActionResult selectTab(int index);
+    ActionResult selectTab(const std::string& title);
 
     // ---- Services and the outside world -----------------------------------------------------------
     // The image picker on screen: the user picks an image, a JPEG or PNG file, the sample photo, or
     // cancels; its delegate hears of it on the next turn (the pump delivers it). A pick the picker
     // cancels (an unreadable or undecodable file, a picture over the pixel budget) is Refused, with why.
-    Outcome pickImage(ImagePtr image);
-    Outcome pickImage(const std::filesystem::path& file);
-    Outcome pickSamplePhoto();
-    Outcome cancelPicker();
+    ActionResult pickImage(ImagePtr image);
+    ActionResult pickImage(const std::filesystem::path& file);
+    ActionResult pickSamplePhoto();
+    ActionResult cancelPicker();
     std::shared_ptr<services::ImagePicker> visiblePicker() const;
     // A user pan of a map view to a new centre (span kept), and a tap on a blank point of it; without
     // a target, the one map view on screen.
-    Outcome moveMap(const Target& mapView, services::Coordinate center);
-    Outcome tapMap(services::Coordinate coordinate);
-    Outcome tapMap(const Target& mapView, services::Coordinate coordinate);
+    ActionResult moveMap(const Target& mapView, services::Coordinate center);
+    ActionResult tapMap(services::Coordinate coordinate);
+    ActionResult tapMap(const Target& mapView, services::Coordinate coordinate);
     // Where the device is now: the simulated kit's device position, or a fix from the scriptable kit
     // to every running location service.
-    Outcome setDevicePosition(services::Coordinate position);
+    ActionResult setDevicePosition(services::Coordinate position);
     // A link clicked inside the page of a web view that runs on the scripted engine.
-    Outcome clickLink(const Target& webView, const std::string& url);
+    ActionResult clickLink(const Target& webView, const std::string& url);
     // Deliveries to the application delegate, as the system makes them.
-    Outcome receiveRemoteNotification(const nlohmann::ordered_json& payload, bool withFetchCompletion = false);
-    Outcome receiveLocalNotification(const ui::LocalNotification& notification);
+    ActionResult receiveRemoteNotification(const nlohmann::ordered_json& payload, bool withFetchCompletion = false);
+    ActionResult receiveLocalNotification(const ui::LocalNotification& notification);
     // The push service (the scriptable client installed as the environment's PushClient): the device
     // token or a registration failure, the connection events, a custom message, and the local
     // notifications scheduled so far firing (count() = how many).
-    Outcome pushDeviceToken(const std::vector<std::uint8_t>& token);
-    Outcome pushRegistrationFailure(const std::string& error);
-    Outcome pushConnection(PushConnectionEvent event, const std::string& detail = {});
-    Outcome pushCustomMessage(const nlohmann::ordered_json& message);
-    Outcome fireLocalNotifications();
+    ActionResult pushDeviceToken(const std::vector<std::uint8_t>& token);
+    ActionResult pushRegistrationFailure(const std::string& error);
+    ActionResult pushConnection(PushConnectionEvent event, const std::string& detail = {});
+    ActionResult pushCustomMessage(const nlohmann::ordered_json& message);
+    ActionResult fireLocalNotifications();
     // Home button and back: resign active + background; foreground + become active.
-    Outcome sendToBackground();
-    Outcome bringToForeground();
+    ActionResult sendToBackground();
+    ActionResult bringToForeground();
 
     // ---- Time -------------------------------------------------------------------------------------
     // Runs what is ready on the main queue, then lays out.
@@ -233,8 +233,9 @@ public:
     // Moves the clock: timers, animation ends, HUD expiry and banner turns fire in time order.
     void advance(double seconds);
     // Pumps until the predicate holds or the real time-out passes; on time-out the screen is dumped
-    // to the log and standard error, and kept in lastTimeoutDump().
-    bool waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds = 5.0);
+    // to the log and standard error, and kept in lastTimeoutDump(). The default time-out only stops a
+    // hang: it leaves a busy machine room.
+    [[nodiscard]] bool waitFor(const std::function<bool()>& predicate, double realTimeoutSeconds = 60.0);
     const std::string& lastTimeoutDump() const { return lastDump_; }
 
     // ---- Reads ------------------------------------------------------------------------------------
@@ -254,24 +255,24 @@ public:
 
 private:
     struct Aim {
-        Outcome outcome;
+        ActionResult outcome;
         Point point;
         std::shared_ptr<ui::Window> window;
         bool keyboardArea = false;
     };
     Aim aim(const std::shared_ptr<ui::View>& view) const;
-    Outcome touchAt(const std::shared_ptr<ui::Window>& window, Point point);
+    ActionResult touchAt(const std::shared_ptr<ui::Window>& window, Point point);
     std::vector<std::shared_ptr<ui::View>> keyboardArea() const;
     std::vector<std::shared_ptr<ui::View>> searchRoots(const Query& query) const;
     std::string screenSummary() const;
     std::vector<std::shared_ptr<ui::ViewController>> visiblePath() const;
-    Outcome dragScroll(ui::ScrollView& scrollView, Point target);
-    Outcome userScroll(const Target& target, const std::function<Point(ui::ScrollView&)>& destination);
-    Outcome revealRect(const std::shared_ptr<ui::ScrollView>& scrollView, Rect r);
-    Outcome scrollIntoView(const std::shared_ptr<ui::View>& view);
-    Outcome tapItem(const std::shared_ptr<ui::BarItem>& item, const std::shared_ptr<ui::View>& shownAs);
-    Outcome findRowByText(const std::shared_ptr<ui::View>& list, const std::string& text, ui::IndexPath& found);
-    Outcome gateCheck(const std::shared_ptr<ui::Window>& window, Point point) const;
+    ActionResult dragScroll(ui::ScrollView& scrollView, Point target);
+    ActionResult userScroll(const Target& target, const std::function<Point(ui::ScrollView&)>& destination);
+    ActionResult revealRect(const std::shared_ptr<ui::ScrollView>& scrollView, Rect r);
+    ActionResult scrollIntoView(const std::shared_ptr<ui::View>& view);
+    ActionResult tapItem(const std::shared_ptr<ui::BarItem>& item, const std::shared_ptr<ui::View>& shownAs);
+    ActionResult findRowByText(const std::shared_ptr<ui::View>& list, const std::string& text, ui::IndexPath& found);
+    ActionResult gateCheck(const std::shared_ptr<ui::Window>& window, Point point) const;
     void afterAction();
 
     Environment& env_;

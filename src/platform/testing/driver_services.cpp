@@ -30,16 +30,16 @@ std::shared_ptr<services::ImagePicker> Driver::visiblePicker() const {
 
 namespace {
 
-Outcome noPicker() { return Outcome::refused(Refusal::Unavailable, "no image picker shows"); }
+ActionResult noPicker() { return ActionResult::refused(Refusal::Unavailable, "no image picker shows"); }
 
 // The picker cancels a pick it cannot take, as it would for a user; the driver says why.
-Outcome picked(const std::optional<std::string>& cancelledBecause) {
-    return cancelledBecause ? Outcome::refused(Refusal::Refused, *cancelledBecause) : Outcome::done();
+ActionResult picked(const std::optional<std::string>& cancelledBecause) {
+    return cancelledBecause ? ActionResult::refused(Refusal::Refused, *cancelledBecause) : ActionResult::done();
 }
 
 }  // namespace
 
-Outcome Driver::pickImage(ImagePtr image) {
+ActionResult Driver::pickImage(ImagePtr image) {
     auto picker = visiblePicker();
     if (!picker) return noPicker();
     auto cancelledBecause = picker->pick(std::move(image));
@@ -47,7 +47,7 @@ Outcome Driver::pickImage(ImagePtr image) {
     return picked(cancelledBecause);
 }
 
-Outcome Driver::pickImage(const std::filesystem::path& file) {
+ActionResult Driver::pickImage(const std::filesystem::path& file) {
     auto picker = visiblePicker();
     if (!picker) return noPicker();
     auto cancelledBecause = picker->pickFile(file);
@@ -55,7 +55,7 @@ Outcome Driver::pickImage(const std::filesystem::path& file) {
     return picked(cancelledBecause);
 }
 
-Outcome Driver::pickSamplePhoto() {
+ActionResult Driver::pickSamplePhoto() {
     auto picker = visiblePicker();
     if (!picker) return noPicker();
     auto cancelledBecause = picker->pickSamplePhoto();
@@ -63,15 +63,15 @@ Outcome Driver::pickSamplePhoto() {
     return picked(cancelledBecause);
 }
 
-Outcome Driver::cancelPicker() {
+ActionResult Driver::cancelPicker() {
     auto picker = visiblePicker();
     if (!picker) return noPicker();
     picker->cancel();
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::moveMap(const Target& target, services::Coordinate center) {
+ActionResult Driver::moveMap(const Target& target, services::Coordinate center) {
     auto found = resolveAs<services::MapView>(target, "map view");
     if (!found) return found.outcome();
     auto map = found.get();
@@ -79,16 +79,16 @@ Outcome Driver::moveMap(const Target& target, services::Coordinate center) {
     if (!a.outcome) return a.outcome;
     map->userPan(center);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::tapMap(services::Coordinate coordinate) {
+ActionResult Driver::tapMap(services::Coordinate coordinate) {
     auto found = find<services::MapView>(Query());
     if (!found) return found.outcome();
     return tapMap(found.get(), coordinate);
 }
 
-Outcome Driver::tapMap(const Target& target, services::Coordinate coordinate) {
+ActionResult Driver::tapMap(const Target& target, services::Coordinate coordinate) {
     auto found = resolveAs<services::MapView>(target, "map view");
     if (!found) return found.outcome();
     auto map = found.get();
@@ -96,12 +96,12 @@ Outcome Driver::tapMap(const Target& target, services::Coordinate coordinate) {
     if (!a.outcome) return a.outcome;
     map->userTap(coordinate);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::setDevicePosition(services::Coordinate position) {
+ActionResult Driver::setDevicePosition(services::Coordinate position) {
     if (!services::isValidCoordinate(position)) {
-        return Outcome::refused(Refusal::Refused, "no such place: " + services::describeCoordinate(position));
+        return ActionResult::refused(Refusal::Refused, "no such place: " + services::describeCoordinate(position));
     }
     auto kit = env_.getShared<services::MapKit>();
     if (auto simulated = std::dynamic_pointer_cast<services::SimulatedMapKit>(kit)) {
@@ -109,13 +109,13 @@ Outcome Driver::setDevicePosition(services::Coordinate position) {
     } else if (auto scriptable = std::dynamic_pointer_cast<services::ScriptableMapKit>(kit)) {
         scriptable->fireLocationUpdate(position);
     } else {
-        return Outcome::refused(Refusal::Unavailable, "the map kit in use takes no device position");
+        return ActionResult::refused(Refusal::Unavailable, "the map kit in use takes no device position");
     }
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::clickLink(const Target& target, const std::string& url) {
+ActionResult Driver::clickLink(const Target& target, const std::string& url) {
     auto found = resolveAs<services::WebView>(target, "web view");
     if (!found) return found.outcome();
     auto web = found.get();
@@ -124,22 +124,22 @@ Outcome Driver::clickLink(const Target& target, const std::string& url) {
     try {
         env_.get<services::ScriptedWebEngine>().clickLink(*web, url);
     } catch (const std::invalid_argument&) {
-        return Outcome::refused(Refusal::Unavailable, "the web view does not run on the scripted engine");
+        return ActionResult::refused(Refusal::Unavailable, "the web view does not run on the scripted engine");
     }
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::receiveRemoteNotification(const nlohmann::ordered_json& payload, bool withFetchCompletion) {
+ActionResult Driver::receiveRemoteNotification(const nlohmann::ordered_json& payload, bool withFetchCompletion) {
     env_.get<ui::Application>().deliverRemoteNotification(payload, withFetchCompletion);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::receiveLocalNotification(const ui::LocalNotification& notification) {
+ActionResult Driver::receiveLocalNotification(const ui::LocalNotification& notification) {
     env_.get<ui::Application>().deliverLocalNotification(notification);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
 namespace {
@@ -149,29 +149,29 @@ std::shared_ptr<services::ScriptablePushClient> scriptablePush(Environment& env)
     return std::dynamic_pointer_cast<services::ScriptablePushClient>(env.getShared<services::PushClient>());
 }
 
-Outcome noScriptablePush() {
-    return Outcome::refused(Refusal::Unavailable, "the push client in use is not the scriptable one");
+ActionResult noScriptablePush() {
+    return ActionResult::refused(Refusal::Unavailable, "the push client in use is not the scriptable one");
 }
 
 }  // namespace
 
-Outcome Driver::pushDeviceToken(const std::vector<std::uint8_t>& token) {
+ActionResult Driver::pushDeviceToken(const std::vector<std::uint8_t>& token) {
     auto push = scriptablePush(env_);
     if (!push) return noScriptablePush();
     push->deliverDeviceToken(token);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::pushRegistrationFailure(const std::string& error) {
+ActionResult Driver::pushRegistrationFailure(const std::string& error) {
     auto push = scriptablePush(env_);
     if (!push) return noScriptablePush();
     push->deliverRegistrationFailure(error);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::pushConnection(PushConnectionEvent event, const std::string& detail) {
+ActionResult Driver::pushConnection(PushConnectionEvent event, const std::string& detail) {
     auto push = scriptablePush(env_);
     if (!push) return noScriptablePush();
     switch (event) {
@@ -182,45 +182,45 @@ Outcome Driver::pushConnection(PushConnectionEvent event, const std::string& det
         case PushConnectionEvent::ServiceError: push->emitServiceError(detail); break;
     }
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::pushCustomMessage(const nlohmann::ordered_json& message) {
+ActionResult Driver::pushCustomMessage(const nlohmann::ordered_json& message) {
     auto push = scriptablePush(env_);
     if (!push) return noScriptablePush();
     push->emitCustomMessage(message);
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::fireLocalNotifications() {
+ActionResult Driver::fireLocalNotifications() {
     auto push = scriptablePush(env_);
     if (!push) return noScriptablePush();
     auto fired = push->fireLocalNotifications();
     afterAction();
-    return Outcome::done(static_cast<int>(fired));
+    return ActionResult::done(static_cast<int>(fired));
 }
 
-Outcome Driver::sendToBackground() {
+ActionResult Driver::sendToBackground() {
     auto& app = env_.get<ui::Application>();
     if (app.state() == ui::ApplicationState::Background) {
-        return Outcome::refused(Refusal::Unavailable, "the application is in the background already");
+        return ActionResult::refused(Refusal::Unavailable, "the application is in the background already");
     }
     app.resignActive();
     app.enterBackground();
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
-Outcome Driver::bringToForeground() {
+ActionResult Driver::bringToForeground() {
     auto& app = env_.get<ui::Application>();
     if (app.state() != ui::ApplicationState::Background) {
-        return Outcome::refused(Refusal::Unavailable, "the application is not in the background");
+        return ActionResult::refused(Refusal::Unavailable, "the application is not in the background");
     }
     app.enterForeground();
     app.becomeActive();
     afterAction();
-    return Outcome::done();
+    return ActionResult::done();
 }
 
 }  // namespace platform::testing

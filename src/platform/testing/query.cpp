@@ -41,7 +41,7 @@ const char* refusalName(Refusal refusal) {
     return "?";
 }
 
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+std::ostream& operator<<(std::ostream& out, const ActionResult& outcome) {
     if (outcome.ok()) return out << "done";
     return out << refusalName(outcome.refusal()) << ": " << outcome.reason();
 }

@@ -17,7 +17,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/testing/outcome.h"
+#include "platform/testing/action_result.h"
 #include "platform/ui/view.h"
 
 namespace platform::testing {
@@ -96,12 +96,12 @@ public:
     const std::shared_ptr<ui::View>& view() const { return view_; }
     const std::optional<Query>& query() const { return query_; }
     // A failed search handed in as a target.
-    const Outcome& failure() const { return failure_; }
+    const ActionResult& failure() const { return failure_; }
 
 private:
     std::shared_ptr<ui::View> view_;
     std::optional<Query> query_;
-    Outcome failure_;
+    ActionResult failure_;
 };
 
 // view.shownTexts() (see above); secure text comes masked, and so does the text of a field kept

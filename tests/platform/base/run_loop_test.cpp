@@ -263,7 +263,7 @@ TEST_F(RunLoopTest, WaitForTimesOutWithoutMovingTheVirtualClock) {
 TEST_F(RunLoopTest, WaitForSeesWorkFromAnotherThread) {
     std::atomic<bool> flag{false};
     std::thread other([&] { loop().post([&] { flag = true; }); });
-    EXPECT_TRUE(waitFor([&] { return flag.load(); }, 5.0));
+    EXPECT_TRUE(waitFor([&] { return flag.load(); }));
     other.join();
 }
 
@@ -306,10 +306,10 @@ TEST_F(RunLoopTest, ShutdownDropsASerialBacklogThatHoldsItsQueue) {
     });
     // The backlog task holds the queue: a cycle unless shutdown drops it (leak detection).
     serial->async([serial, &backlogRan] { backlogRan = true; });
-    ASSERT_TRUE(waitFor([&] { return started.load(); }, 5.0));
+    ASSERT_TRUE(waitFor([&] { return started.load(); }));
 
     std::thread stopper([&] { queues().shutdown(); });
-    ASSERT_TRUE(waitFor([&] { return queues().isShutDown(); }, 5.0));
+    ASSERT_TRUE(waitFor([&] { return queues().isShutDown(); }));
     release.set_value();
     stopper.join();
     EXPECT_FALSE(backlogRan.load());

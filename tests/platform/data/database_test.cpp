@@ -39,10 +39,10 @@ protected:
 
     int count() {
         int n = -1;
-        queue_->inDatabase([&](Database& db) {
+        EXPECT_TRUE(queue_->inDatabase([&](Database& db) {
             auto rows = db.query("select count(*) as n from t_seller");
             if (rows && rows.rows.size() == 1) n = static_cast<int>(*rows.rows[0].integer("n"));
-        });
+        })) << "no count";
         return n;
     }
 
@@ -71,7 +71,7 @@ TEST_F(DatabaseTest, BoundParametersKeepQuotesAndInjectionAsPlainText) {
 }
 
 TEST_F(DatabaseTest, ValuesOfEveryKindComeBackByColumnName) {
-    queue_->inDatabase([](Database& db) {
+    ASSERT_TRUE(queue_->inDatabase([](Database& db) {
         ASSERT_TRUE(db.execute("create table t (a, b, c, d, e)"));
         ASSERT_TRUE(db.execute("insert into t values (?, ?, ?, ?, ?)",
                                {SqlValue(nullptr), SqlValue(std::int64_t{-3}), SqlValue(1.5), SqlValue(std::string("商家")),
@@ -87,7 +87,7 @@ TEST_F(DatabaseTest, ValuesOfEveryKindComeBackByColumnName) {
         EXPECT_EQ(row.text("c"), "1.5");
         EXPECT_EQ(row.text("d"), "商家");
         EXPECT_EQ(row.bytes("e"), (platform::SqlBytes{0, 1, 0}));
-    });
+    })) << "the block did not run";
 }
 
 TEST_F(DatabaseTest, TransactionsCommitOrRollBack) {
@@ -96,21 +96,21 @@ TEST_F(DatabaseTest, TransactionsCommitOrRollBack) {
                           {SqlValue(name), SqlValue(std::string("c"))});
     };
     EXPECT_TRUE(queue_->inTransaction([&](Database& db) {
-        insert(db, "a");
-        insert(db, "b");
+        EXPECT_TRUE(insert(db, "a"));
+        EXPECT_TRUE(insert(db, "b"));
         return true;
     }));
     EXPECT_EQ(count(), 2);
 
     auto declined = queue_->inTransaction([&](Database& db) {
-        insert(db, "c");
+        EXPECT_TRUE(insert(db, "c"));
         return false;
     });
     EXPECT_FALSE(declined);
     EXPECT_EQ(count(), 2);
 
     auto thrown = queue_->inTransaction([&](Database& db) -> bool {
-        insert(db, "d");
+        EXPECT_TRUE(insert(db, "d"));
         throw std::runtime_error("block gave up");
     });
     EXPECT_FALSE(thrown);
@@ -123,7 +123,7 @@ TEST_F(DatabaseTest, TransactionsCommitOrRollBack) {
 }
 
 TEST_F(DatabaseTest, ErrorsAreReturnedNotThrown) {
-    queue_->inDatabase([](Database& db) {
+    ASSERT_TRUE(queue_->inDatabase([](Database& db) {
         auto bad = db.execute("insert into nowhere values (?)", {SqlValue(std::int64_t{1})});
         EXPECT_FALSE(bad);
         EXPECT_NE(bad.error().find("nowhere"), std::string::npos);
@@ -133,7 +133,7 @@ TEST_F(DatabaseTest, ErrorsAreReturnedNotThrown) {
         EXPECT_FALSE(missing);
         EXPECT_FALSE(db.execute("insert into t_seller (salesmanName) values (?)",
                                 {SqlValue(std::string("a")), SqlValue(std::string("b"))}));
-    });
+    })) << "the block did not run";
     EXPECT_EQ(count(), 0);
     // A block may not start another block of its own queue.
     auto nested = queue_->inDatabase([&](Database&) {
@@ -167,13 +167,13 @@ TEST_F(DatabaseTest, TheFileIsOwnerOnlyAndBlocksFromQueuesRunOneAtATime) {
     auto global = environment().queues().global();
     for (int i = 0; i < 16; ++i) {
         global->async([&, i] {
-            queue_->inTransaction([&](Database& db) {
+            EXPECT_TRUE(queue_->inTransaction([&](Database& db) {
                 if (++inside > 1) ++overlap;
-                db.execute("insert into t_seller (salesmanName, salesmanCode) values(?, ?)",
-                           {SqlValue(std::to_string(i)), SqlValue(std::string("q"))});
+                EXPECT_TRUE(db.execute("insert into t_seller (salesmanName, salesmanCode) values(?, ?)",
+                                       {SqlValue(std::to_string(i)), SqlValue(std::string("q"))}));
                 --inside;
                 return true;
-            });
+            })) << i;
         });
     }
     pump();

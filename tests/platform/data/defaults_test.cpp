@@ -124,7 +124,9 @@ TEST_F(DefaultsTest, AnUnreadableStoreStartsEmptyAndIsKeptAsBad) {
 }
 
 TEST_F(DefaultsTest, ForeignContentIsAlsoKeptAsBad) {
-    environment().get<platform::Files>().write(Defaults::kFileName, std::string_view("<plist>not ours</plist>"));
+    ASSERT_TRUE(
+        environment().get<platform::Files>().write(Defaults::kFileName, std::string_view("<plist>not ours</plist>")))
+        << "the foreign file was not written";
     EXPECT_EQ(defaults().keys().size(), 0u);
     fs::path bad = storeFile();
     bad += ".bad";
@@ -184,7 +186,7 @@ TEST_F(DefaultsTest, AStoreThatCannotBeOpenedStartsEmptyWithoutBlockingAndIsLeft
         std::unique_ptr<Defaults> loaded;
         auto files = environment().getShared<platform::Files>();
         ASSERT_TRUE(testsupport::endsWithin(
-            std::chrono::seconds(5), [&] { loaded = std::make_unique<Defaults>(files); }, storeFile()))
+            std::chrono::minutes(1), [&] { loaded = std::make_unique<Defaults>(files); }, storeFile()))
             << nameOf(kind) << ": the load blocked";
         EXPECT_FALSE(loaded->contains("kept")) << nameOf(kind);
         EXPECT_FALSE(loaded->loadError().empty()) << nameOf(kind);

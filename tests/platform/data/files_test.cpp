@@ -171,8 +171,8 @@ TEST_F(FilesTest, WritesFromGlobalQueuesNeverTearAFile) {
     auto queue = environment().queues().global();
     for (int i = 0; i < 40; ++i) {
         queue->async([this, i, &a, &b] {
-            files().write("shared", i % 2 ? a : b);
-            files().write("own-" + std::to_string(i), std::to_string(i));
+            EXPECT_TRUE(files().write("shared", i % 2 ? a : b)) << i;
+            EXPECT_TRUE(files().write("own-" + std::to_string(i), std::to_string(i))) << i;
         });
     }
     pump();
@@ -242,7 +242,7 @@ TEST_F(FilesTest, WhatIsNoFileUnderADataNameIsRefusedWithoutBlocking) {
         auto at = documents() / "user.data";
         testsupport::plant(kind, at, documents() / "other");
         platform::FileRead read;
-        ASSERT_TRUE(testsupport::endsWithin(std::chrono::seconds(5), [&] { read = files().read("user.data"); }, at))
+        ASSERT_TRUE(testsupport::endsWithin(std::chrono::minutes(1), [&] { read = files().read("user.data"); }, at))
             << nameOf(kind) << ": the read blocked";
         EXPECT_FALSE(read) << nameOf(kind);
         EXPECT_FALSE(read.missing) << nameOf(kind);

@@ -199,26 +199,31 @@ TEST_F(ImageTest, TruncatedCorruptOrOversizedDataGivesNone) {
 
 TEST_F(ImageTest, AGifIsRefusedBeforeDecodingWhenItsFramesTogetherPassTheLimit) {
     // The decoder copies every earlier frame for each new one: thousands of frames would take minutes.
-    auto gifOf = [](int side, int frames) {
-        testsupport::GifDescription gif;
-        gif.width = gif.height = side;
-        gif.palette = {0xFF0000, 0x0000FF};
-        for (int i = 0; i < frames; ++i) {
-            gif.frames.emplace_back(static_cast<std::size_t>(side * side), static_cast<std::uint8_t>(i % 2));
-            gif.delaysCs.push_back(10);
-        }
-        return testsupport::makeGif(gif);
-    };
+    // The refusal reads the frame count and the logical screen, so tiny frames on a large screen show it.
     struct Case {
-        int side, frames;
+        int screen, frames;
         bool decoded;
     };
-    for (const Case& c : {Case{4, 2, true}, Case{100, 300, true}, Case{4, platform::kMaxGifFrames + 1, false},
-                          Case{1000, 5, false}}) {
-        auto bytes = gifOf(c.side, c.frames);
+    const Case cases[] = {
+        {4, 2, true},
+        {1, kMaxGifFrames, true},
+        {1, kMaxGifFrames + 1, false},
+        // Each frame alone is far under the limit, the first one more takes them together past it.
+        {1000, static_cast<int>(kMaxGifPixels / (1000 * 1000)) + 1, false},
+    };
+    for (const Case& c : cases) {
+        testsupport::GifDescription gif;
+        gif.width = gif.height = 1;
+        gif.screenWidth = gif.screenHeight = c.screen;
+        gif.palette = {0xFF0000, 0x0000FF};
+        for (int i = 0; i < c.frames; ++i) {
+            gif.frames.emplace_back(1, static_cast<std::uint8_t>(i % 2));
+            gif.delaysCs.push_back(10);
+        }
+        const ByteVector bytes = testsupport::makeGif(gif);
         EXPECT_EQ(platform::countGifFrames(bytes.data(), bytes.size()), c.frames);
         EXPECT_EQ(platform::decodeGif(bytes.data(), bytes.size()).has_value(), c.decoded)
-            << c.side << "x" << c.side << " x " << c.frames;
+            << c.screen << "x" << c.screen << " x " << c.frames;
     }
 }
 

@@ -52,9 +52,9 @@ protected:
     }
 
     // Sends, waits for the completion, and checks it ran once, on main.
-    HttpResult run(HttpRequest request, double realSeconds = 5.0) {
+    HttpResult run(HttpRequest request) {
         auto outcome = start(std::move(request));
-        EXPECT_TRUE(waitFor([&] { return outcome->calls > 0; }, realSeconds));
+        EXPECT_TRUE(waitFor([&] { return outcome->calls > 0; }));
         pump();
         EXPECT_EQ(outcome->calls, 1);
         EXPECT_TRUE(outcome->onMain);
@@ -472,51 +472,60 @@ TEST_F(HttpClientTest, ClosedPortIsAConnectFailure) {
     EXPECT_EQ(kindOf(run(request)), "connect");
 }
 
+// The limits are what ends these transfers: each test leaves the other limit out of reach, waits as
+// long as only a hang would take, and checks which limit the failure names. Real time must pass for
+// them, so no stopwatch bounds them from above: a busy machine only makes them later.
 TEST_F(HttpClientTest, SilentPeerTimesOutAfterTheIdleTimeout) {
     setSetting("http.idleTimeout", "1");
     server.setDefault("/silent", Answer::json("{}").heldUntilRelease("never"));
     auto started = std::chrono::steady_clock::now();
     auto result = run(post("/silent"));
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(kindOf(result), "timeout");
-    EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
+    ASSERT_EQ(kindOf(result), "timeout");
+    EXPECT_EQ(result.failure->limit, platform::HttpTimeLimit::Idle) << result.failure->description;
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 0.9)
+        << "before the time-out";
 }
 
 TEST_F(HttpClientTest, TricklingPeerIsNotIdleButMeetsTheOverallLimit) {
     setSetting("http.idleTimeout", "1");
-    // Data every 0.25 s keeps the transfer alive past the idle time-out.
-    server.enqueue("/trickle", Answer::trickle(1, Millis(250), 6, "text/plain"));
+    // A byte every 0.1 s for 1.5 s keeps the transfer alive past the idle time-out.
+    server.enqueue("/trickle", Answer::trickle(1, Millis(100), 15, "text/plain"));
     auto request = post("/trickle");
     request.mode = HttpReplyMode::Bytes;
     auto result = run(request);
     EXPECT_EQ(kindOf(result), "ok") << (result.failure ? result.failure->description : "");
-    EXPECT_EQ(result.response.body.size(), 6u);
+    EXPECT_EQ(result.response.body.size(), 15u);
 
-    // A peer that never stops trickling meets the overall limit.
+    // A peer that never stops trickling meets the overall limit, and nothing of what came is kept.
+    setSetting("http.idleTimeout", "30");
     setSetting("http.overallLimit", "1");
     server.enqueue("/trickle", Answer::trickle(1, Millis(100), 0, "text/plain"));
-    EXPECT_EQ(kindOf(run(request)), "timeout");
+    result = run(request);
+    ASSERT_EQ(kindOf(result), "timeout");
+    EXPECT_EQ(result.failure->limit, platform::HttpTimeLimit::Overall) << result.failure->description;
+    EXPECT_TRUE(result.response.body.empty());
 }
 
+// The trickle never ends and the idle time-out is out of reach, so only the 1 s limit can end the
+// transfer before the wait gives up; a 300 s one would not.
 TEST_F(HttpClientTest, ARequestsOwnOverallLimitShortensTheSettingsButNeverLengthensIt) {
-    setSetting("http.idleTimeout", "5");
-    setSetting("http.overallLimit", "300");
+    setSetting("http.idleTimeout", "30");
     server.setDefault("/trickle", Answer::trickle(1, Millis(100), 0, "text/plain"));
     auto request = post("/trickle");
     request.mode = HttpReplyMode::Bytes;
-    request.overallLimit = 1;
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(kindOf(run(request)), "timeout");
-    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
-
-    setSetting("http.overallLimit", "1");
-    request.overallLimit = 300;
-    started = std::chrono::steady_clock::now();
-    EXPECT_EQ(kindOf(run(request)), "timeout");
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 3.0);
+    struct Case {
+        const char* setting;
+        double own;
+    };
+    for (const Case& c : {Case{"300", 1}, Case{"1", 300}}) {
+        SCOPED_TRACE(::testing::Message() << "setting " << c.setting << " s, the request's own " << c.own << " s");
+        setSetting("http.overallLimit", c.setting);
+        request.overallLimit = c.own;
+        auto result = run(request);
+        ASSERT_EQ(kindOf(result), "timeout");
+        EXPECT_EQ(result.failure->limit, platform::HttpTimeLimit::Overall) << result.failure->description;
+        EXPECT_EQ(result.failure->description, "the overall limit of 1 s passed");
+    }
 }
 
 TEST_F(HttpClientTest, ReplyOverTheCapIsTooLarge) {
@@ -572,7 +581,7 @@ TEST_F(HttpClientTest, CancelAfterCompletionArrivedButBeforeItRanStillReportsCan
     });
     // Wait for the reply without running main's queue.
     ASSERT_TRUE(server.waitForRequests(1));
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (environment().runLoop().pendingTaskCount() == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
@@ -589,7 +598,7 @@ TEST_F(HttpClientTest, TransfersInFlightCountUntilTheCompletionIsQueued) {
     auto& loop = environment().runLoop();
     auto inFlight = [&] { return client().transfersInFlight(); };
     auto settled = [&] {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (inFlight() > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         return inFlight() == 0;
     };

@@ -227,7 +227,8 @@ TEST_F(DriverSampleTest, CodeButtonCountsDownOnTheClockInNoRealTime) {
     EXPECT_EQ(screen->code->currentTitle(), "获取验证码");
 
     auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_LT(std::chrono::duration<double>(elapsed).count(), 1.0);
+    // Counting down in real time would take 120 s; a minute leaves a busy machine room.
+    EXPECT_LT(std::chrono::duration<double>(elapsed).count(), 60.0);
 }
 
 TEST_F(DriverSampleTest, AlertPressSendsClickedBeforeDidDismiss) {

@@ -29,16 +29,16 @@ enum class Refusal {
 };
 const char* refusalName(Refusal refusal);
 
-class Outcome {
+class [[nodiscard]] ActionResult {
 public:
-    Outcome() = default;
-    static Outcome done(int count = 0) {
-        Outcome o;
+    ActionResult() = default;
+    static ActionResult done(int count = 0) {
+        ActionResult o;
         o.count_ = count;
         return o;
     }
-    static Outcome refused(Refusal why, std::string reason) {
-        Outcome o;
+    static ActionResult refused(Refusal why, std::string reason) {
+        ActionResult o;
         o.refusal_ = why;
         o.reason_ = std::move(reason);
         return o;
@@ -58,7 +58,7 @@ private:
     int count_ = 0;
 };
 
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome);
+std::ostream& operator<<(std::ostream& out, const ActionResult& outcome);
 
 // A search result: the one view found, or why there is none.
 template <class T>
@@ -68,7 +68,7 @@ public:
     explicit Found(std::shared_ptr<T> view) : view_(std::move(view)) {}
     static Found failed(Refusal why, std::string reason) {
         Found f;
-        f.outcome_ = Outcome::refused(why, std::move(reason));
+        f.outcome_ = ActionResult::refused(why, std::move(reason));
         return f;
     }
 
@@ -77,13 +77,13 @@ public:
     const std::shared_ptr<T>& get() const { return view_; }
     T* operator->() const { return view_.get(); }
     T& operator*() const { return *view_; }
-    const Outcome& outcome() const { return outcome_; }
+    const ActionResult& outcome() const { return outcome_; }
     Refusal refusal() const { return outcome_.refusal(); }
     const std::string& reason() const { return outcome_.reason(); }
 
 private:
     std::shared_ptr<T> view_;
-    Outcome outcome_;
+    ActionResult outcome_;
 };
 
 template <class T>

@@ -6,11 +6,11 @@
 
 namespace platform {
 
-class Outcome {
+class [[nodiscard]] DataResult {
 public:
-    Outcome() = default;  // success
-    static Outcome failure(std::string reason) {
-        Outcome o;
+    DataResult() = default;  // success
+    static DataResult failure(std::string reason) {
+        DataResult o;
         o.error_ = reason.empty() ? std::string("failed") : std::move(reason);
         return o;
     }
