@@ -484,9 +484,11 @@ TEST_F(LaunchTest, PushToolClassOperations) {
 TEST_F(LaunchTest, ApplicationMainStartsWithoutTheTemporaryFilesOfCrashedWrites) {
     // What a kill between a write and its rename leaves: the digest, the session.
     const auto documents = environment().documentsDir();
+    UserTool::addUser(member("88"));  // the folder exists from here on
     std::ofstream(documents / ".defaults.archive.tmp-a1B2c3") << "e10adc3949ba59abbe56e057f20f883e";
     std::ofstream(documents / ".user.data.tmp-Z9y8X7") << "tok-88";
-    UserTool::addUser(member("88"));
+    ASSERT_TRUE(std::filesystem::exists(documents / ".defaults.archive.tmp-a1B2c3"));
+    ASSERT_TRUE(std::filesystem::exists(documents / ".user.data.tmp-Z9y8X7"));
     bool leftAtLaunch = true;
     foundation::applicationMain(environment(), [&] {
         leftAtLaunch = std::filesystem::exists(documents / ".defaults.archive.tmp-a1B2c3") ||
