@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 
 #include "cli/finger.h"
 #include "cli/runner.h"
-#include "platform/media/codecs.h"
-#include "platform/media/image.h"
 #include "platform/testing/driver.h"
 #include "platform/testing/query.h"
 #include "platform/ui/text_field.h"
@@ -152,16 +148,6 @@ Failure typeKeys(Runner& runner, const std::string& text) {
     return std::nullopt;
 }
 
-// A JPEG or PNG that decodes; the picker itself would take an undecodable file as picked.
-bool decodableImageFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto format = platform::sniffImageFormat(bytes.data(), bytes.size());
-    if (format != platform::Image::Format::Jpeg && format != platform::Image::Format::Png) return false;
-    return platform::Image::decodeNow(std::move(bytes)) != nullptr;
-}
-
 Failure pickPhoto(Runner& runner, const std::vector<std::string>& args) {
     auto& driver = runner.driver();
     if (!driver.visiblePicker()) return "pick: no image picker on the screen";
@@ -171,10 +157,8 @@ Failure pickPhoto(Runner& runner, const std::vector<std::string>& args) {
         return std::nullopt;
     }
     const std::string& file = args[0];
-    const bool usable = decodableImageFile(file);
-    // An unusable file still reaches the picker, which cancels as it does for a user.
+    // A file the picker cannot take cancels it, as it does for a user, and says why.
     auto picked = driver.pickImage(std::filesystem::path(file));
-    if (!usable) return "pick " + quoted(file) + ": not a JPEG or PNG file that can be read and decoded";
     if (!picked) return "pick " + quoted(file) + ": " + picked.reason();
     return std::nullopt;
 }

@@ -68,6 +68,14 @@ int main(int argc, char** argv) {
         return cli::kExitOk;
     }
 
+    // The data folder is locked before anything else is read, so a copy that waits on its script
+    // already holds it.
+    auto dataDir = cli::prepareDataDir(arguments.dataDir, std::cerr);
+    if (!dataDir) return cli::kExitUsage;
+    // Held until the process ends, however it ends.
+    auto dataLock = cli::lockDataDir(*dataDir, std::cerr);
+    if (!dataLock) return cli::kExitUsage;
+
     const bool fromTerminal = !arguments.script && ::isatty(STDIN_FILENO);
 
     // A script file is checked completely before anything starts; piped input runs as it arrives.
@@ -83,11 +91,6 @@ int main(int argc, char** argv) {
 
     cli::Config config;
     if (arguments.config && !cli::readConfig(*arguments.config, config, std::cerr)) return cli::kExitUsage;
-    auto dataDir = cli::prepareDataDir(arguments.dataDir, std::cerr);
-    if (!dataDir) return cli::kExitUsage;
-    // Held until the process ends, however it ends.
-    auto dataLock = cli::lockDataDir(*dataDir, std::cerr);
-    if (!dataLock) return cli::kExitUsage;
 
     platform::Environment::Options options;
     options.envPrefix = cli::kEnvPrefix;

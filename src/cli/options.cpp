@@ -46,7 +46,7 @@ const std::set<std::string>& platformSettingKeys() {
         "analytics.appKey", "device.camera", "device.foundationVersion", "device.machine", "device.screen",
         "device.systemVersion", "device.timeZone", "hotpatch.appKey", "http.caBundle", "http.idleTimeout",
         "http.overallLimit", "http.replyCap", "map.authorization", "map.devicePosition", "map.fixture",
-        "map.servicesEnabled", "push.appKey", "services.mode", "web.engine", "cache.dir",
+        "map.servicesEnabled", "push.appKey", "services.mode", "web.engine", "cache.dir", "image.pixelBudget",
         "reachability.interval", "reachability.probe", "payPasswordSalt"};
     return keys;
 }
@@ -132,6 +132,8 @@ std::optional<std::string> hostProblem(std::string& value) {
     }
     if (url->userInfo) return "must not carry a user name";
     if (!url->path.empty() || url->query || url->fragment) return "must have no path, query or fragment";
+    // A URL may end its host with ":" for the scheme's port; a setting that does so lost its number.
+    if (value.back() == ':') return "has a \":\" without a port number";
     return std::nullopt;
 }
 
@@ -273,9 +275,11 @@ int openPlainFile(const fs::path& file, int flags) {
 }  // namespace
 
 DataDirLock lockDataDir(const fs::path& dir, std::ostream& err) {
-    int fd = openPlainFile(dir / kLockFileName, O_RDWR);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        err << "morven-merchant: cannot lock the data folder " << dir.string() << "\n";
+        const int failure = errno;
+        err << "morven-merchant: cannot lock the data folder " << dir.string() << ": " << std::strerror(failure)
+            << "\n";
         return DataDirLock();
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

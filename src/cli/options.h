@@ -75,9 +75,9 @@ std::optional<std::filesystem::path> prepareDataDir(const std::optional<std::str
 // group or others. Readable by others is accepted (the files in it are 0600).
 std::optional<std::string> dataDirProblem(const struct stat& folder, uid_t user);
 
-// The data folder's lock file. Held for the program's lifetime, so a second copy on the same folder
-// cannot overwrite the first one's stores; the system releases it at any exit.
-inline constexpr const char* kLockFileName = ".lock";
+// The data folder's lock: flock on the folder's own descriptor, which no one can delete or replace
+// from under the running copy (a lock file could be). Held for the program's lifetime, so a second
+// copy on the same folder cannot overwrite the first one's stores; the system releases it at any exit.
 class DataDirLock {
 public:
     DataDirLock() = default;

@@ -10,9 +10,11 @@
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
+#include "platform/base/text.h"
 #include "platform/net/http_client.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/progress_hud.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -22,10 +24,40 @@ namespace {
 
 // How long one real-time wait for a reply lasts before the loop looks again.
 constexpr double kReplySlice = 0.05;
-// The client ends every transfer by its own time-outs; this much more is only a safety net.
-constexpr double kTimeoutMargin = 5.0;
+
+void appendEscape(std::string& out, const char* format, unsigned value) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, format, value);
+    out += escape;
+}
+
+bool isBidiControl(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
 
 }  // namespace
+
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = platform::text::decodeNext(text, pos);
+        const std::string_view bytes = text.substr(start, pos - start);
+        if (c == platform::text::kReplacementCharacter && bytes != "\xEF\xBF\xBD") {
+            appendEscape(out, "\\x%02x", static_cast<unsigned char>(bytes.front()));
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if ((c < 0x20 && c != '\n') || c == 0x7F) {
+            appendEscape(out, "\\x%02x", static_cast<unsigned>(c));
+        } else if ((c >= 0x80 && c <= 0x9F) || isBidiControl(c)) {
+            appendEscape(out, "\\u%04x", static_cast<unsigned>(c));
+        } else {
+            out += bytes;
+        }
+    }
+    return out;
+}
 
 Runner::Runner(platform::Environment& env, std::ostream& out) : env_(env), driver_(env), out_(out) {}
 
@@ -34,10 +66,8 @@ bool Runner::virtualClock() const { return env_.hasVirtualClock(); }
 void Runner::settle() {
     auto& loop = env_.runLoop();
     auto& http = env_.get<platform::HttpClient>();
-    auto& settings = env_.settings();
-    const double limit = std::max(settings.number(platform::kHttpIdleTimeoutSetting, 30),
-                                  settings.number(platform::kHttpOverallLimitSetting, 300)) +
-                         kTimeoutMargin;
+    // The client ends every transfer within the overall limit, so nothing is waited for longer.
+    const double limit = platform::httpOverallLimit(env_.settings());
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
     for (;;) {
         driver_.pump();
@@ -152,6 +182,7 @@ Runner::Step Runner::run(const Command& command) {
         if (spec.finger) waitOutHud();
         step.failure = spec.run ? spec.run(*this, command) : std::nullopt;
     }
+    if (step.failure) step.failure = printable(*step.failure);
     if (spec.acts && spec.thenShortly) {
         settleShortly();
     } else {
@@ -170,31 +201,23 @@ std::string Runner::dump() {
         head = "screens: root " + (root ? root->className() : std::string("none")) + ", top " +
                (top ? top->className() : std::string("none")) + "\n";
     }
-    return head + driver_.render();
+    return printable(head + driver_.render());
 }
 
 void Runner::printDump(const std::string& header) {
-    out_ << "--- " << header << "\n";
-    for (const auto& line : notes_) out_ << "note: " << line << "\n";
+    out_ << "--- " << printable(header) << "\n";
+    for (const auto& line : notes_) out_ << "note: " << printable(line) << "\n";
     out_ << dump();
     out_.flush();
 }
 
 std::string Runner::echo(const Command& command) const {
     if (command.spec->name.front() == "type" && typedSecurely_ && command.args.size() >= 2) {
-        std::string dots;
-        for (unsigned char c : command.args[1]) {
-            if ((c & 0xC0) != 0x80) dots += "•";
-        }
-        return "type " + command.args[0] + " " + dots;
+        return "type " + command.args[0] + " " + platform::ui::maskedText(command.args[1]);
     }
     // What keys types is mostly a pay password: the transcript shows one dot a character.
     if (command.spec->name.front() == "keys" && !command.args.empty()) {
-        std::string dots;
-        for (unsigned char c : command.args[0]) {
-            if ((c & 0xC0) != 0x80) dots += "•";
-        }
-        return "keys " + dots;
+        return "keys " + platform::ui::maskedText(command.args[0]);
     }
     return command.written;
 }

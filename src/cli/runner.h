@@ -4,9 +4,9 @@
 //
 // Settling: after a command the app runs until no HTTP transfer is in flight, no main-queue work is
 // pending and no timer is due at the current time. Only a transfer makes the runner wait in real
-// time, and no longer than the transfer's own time-out lets it run. Then what the act set off a
-// moment later runs too, as a person sees it a moment later: animations to their end, steps the app
-// delays by a moment and the simulated services' answers (settleShortly).
+// time, and never longer than the overall limit of a transfer ("http.overallLimit"). Then what the
+// act set off a moment later runs too, as a person sees it a moment later: animations to their end,
+// steps the app delays by a moment and the simulated services' answers (settleShortly).
 //
 // Before an act: an alert or action sheet on top refuses every act on what lies under it, and a HUD
 // whose mask blocks touches and that hides by itself is waited out before a finger's act (a spinner
@@ -19,6 +19,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
@@ -29,6 +30,12 @@ class Environment;
 }
 
 namespace cli {
+
+// Text as the driver prints it: control characters (C0 but the line feed, DEL, C1), the bidirectional
+// embeddings, overrides and isolates (U+202A–U+202E, U+2066–U+2069) and bytes that are not UTF-8 become
+// visible escapes ("\x1b", "\u202e"), so nothing a server sends can move the cursor, clear the
+// terminal or fake a line.
+std::string printable(std::string_view text);
 
 class Runner {
 public:
@@ -72,7 +79,8 @@ public:
     // does not show (where a finger landed, that it waited for a HUD).
     void note(std::string text) { notes_.push_back(std::move(text)); }
 
-    // The screen: which screens are root and on top, then the renderer's text.
+    // The screen: which screens are root and on top, then the renderer's text; printable, as everything
+    // the runner hands out for printing (the echo, a command's failure).
     std::string dump();
     void printDump(const std::string& header);
     // The command as it is echoed above its dump: text typed into a secure field shows as dots.

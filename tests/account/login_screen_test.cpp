@@ -207,12 +207,16 @@ TEST_F(LoginScreenTest, FailuresShowTheirMessageStoreNothingAndKeepTheFields) {
         Answer answer;
         const char* shown;
     };
+    // Another host that would sign anyone in: a redirect must not carry the log-in there.
+    testsupport::FakeServer other;
+    other.setDefault(kPath, Answer::json(reply(R"("isOnlineSign":"1")")));
     std::vector<Case> cases = {
         {Answer::json(R"({"result":"1001","desc":"账号或密码错误"})"), "账号或密码错误"},
         {Answer::json(R"({"result":"1001"})"), ""},
         {Answer::json(""), "数据为空"},
         {Answer::json(R"({"desc":"x"})"), "result字段不存在"},
         {Answer::dropConnection(), "网络请求失败，请检查您的网络设置"},
+        {Answer::json("{}", 307).withHeader("Location", other.url(kPath)), "网络请求失败，请检查您的网络设置"},
     };
     platform::defaults().setText(foundation::kPhoneStr, "keep");
     openLogin();
@@ -231,6 +235,7 @@ TEST_F(LoginScreenTest, FailuresShowTheirMessageStoreNothingAndKeepTheFields) {
     EXPECT_FALSE(UserTool::user());
     EXPECT_EQ(platform::defaults().text(foundation::kPhoneStr), std::optional<std::string>("keep"));
     EXPECT_FALSE(platform::defaults().contains(foundation::kPwStr));
+    EXPECT_EQ(other.requestCount(), 0u);
 }
 
 TEST_F(LoginScreenTest, ALogInWhoseRecordCannotBeSavedFailsOnTheScreen) {

@@ -111,11 +111,60 @@ TEST_F(DataFolderTest, OneCopyHoldsTheFolderUntilItEnds) {
     EXPECT_NE(err.str().find(dir_.string()), std::string::npos) << err.str();
     first = cli::DataDirLock();  // released as at exit
     EXPECT_TRUE(cli::lockDataDir(dir_, err));
-    // A lock file planted as a link is not followed.
-    fs::remove(dir_ / cli::kLockFileName);
-    fs::create_symlink(dir_ / "elsewhere", dir_ / cli::kLockFileName);
+}
+
+TEST_F(DataFolderTest, TheLockIsTheFolderItselfSoNothingInItCanBeDeletedToFreeIt) {
+    std::ostringstream err;
+    auto first = cli::lockDataDir(dir_, err);
+    ASSERT_TRUE(first) << err.str();
+    EXPECT_TRUE(fs::is_empty(dir_)) << "the lock makes no file";
+    // What a second copy's user might try: the lock file an earlier version kept, removed or planted.
+    std::ofstream(dir_ / ".lock") << "";
+    fs::remove(dir_ / ".lock");
+    fs::create_symlink(dir_ / "elsewhere", dir_ / ".lock");
     EXPECT_FALSE(cli::lockDataDir(dir_, err));
     EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
+    // Not a folder: a message, never a lock.
+    std::ofstream(dir_ / "file") << "x";
+    std::ostringstream notFolder;
+    EXPECT_FALSE(cli::lockDataDir(dir_ / "file", notFolder));
+    EXPECT_NE(notFolder.str().find("cannot lock the data folder"), std::string::npos) << notFolder.str();
+}
+
+TEST_F(DataFolderTest, AHostIsAnAbsoluteAddressWithAPortNumberIfAColonSaysSo) {
+    struct Case {
+        std::string host;
+        const char* problem;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"https://api.example.com", ""},
+        {"https://api.example.com:8443", ""},
+        {"http://127.0.0.1:8080/", ""},
+        {"http://[::1]:9", ""},
+        {"http://localhost", ""},
+        {"http://127.0.0.1:", "without a port number"},
+        {"http://127.0.0.1:/", "without a port number"},
+        {"https://api.example.com:", "without a port number"},
+        {"http://[::1]:", "without a port number"},
+        {"http://127.0.0.1:99999", "is not an absolute address"},
+        {"ftp://x", "must start with https://"},
+        {"http://example.com", "may use http:// only for"},
+    };
+    for (const auto& c : cases) {
+        std::string host = c.host;
+        auto problem = cli::hostProblem(host);
+        if (*c.problem == '\0') {
+            EXPECT_EQ(problem, std::nullopt) << c.host;
+        } else {
+            ASSERT_TRUE(problem) << c.host;
+            EXPECT_NE(problem->find(c.problem), std::string::npos) << c.host << ": " << *problem;
+        }
+    }
+    // From the file, the message names the key.
+    cli::Config config;
+    std::ostringstream err;
+    EXPECT_FALSE(cli::readConfig(writeConfig(R"({"imageHost":"http://127.0.0.1:"})"), config, err));
+    EXPECT_NE(err.str().find("config key \"imageHost\""), std::string::npos) << err.str();
 }
 
 TEST_F(DataFolderTest, TheLogFileIsOwnerOnlyBegunAfreshAndNeverALink) {

@@ -748,15 +748,26 @@ hostile_folder)
     run 0 'show'
     # Another copy holding the folder: a message and exit 2, and the folder free again afterwards.
     command -v flock > /dev/null || { echo "flock missing: rest skipped"; echo "ok ($case_name)"; exit 0; }
-    # The holder is the sleep itself, with the locked file open: killing it frees the folder.
-    ( exec 9>> "$data/.lock"; flock 9; exec sleep 600 ) > /dev/null 2>&1 &
-    holder=$!
-    # Until the holder has taken the lock (a minute at most).
-    for _ in $(seq 600); do flock -n "$data/.lock" true 2> /dev/null || break; sleep 0.1; done
+    # This shell holds the lock on the folder, however long the copy takes to start; closing frees it.
+    exec 9< "$data"
+    flock -n 9 || fail "cannot take the lock for the test"
     run 2 'show'
     grep -q "the data folder .* is in use by another morven-merchant" "$work/err" || fail "no in-use message"
-    kill "$holder" 2> /dev/null
-    wait "$holder" 2> /dev/null
+    exec 9<&-
+    run 0 'show'
+    # A copy still waiting for its script already holds the folder, and no file in it frees it.
+    mkfifo "$work/later"
+    timeout 60 "$exe" --data-dir "$data" --script "$work/later" > "$work/first_out" 2>&1 &
+    first=$!
+    for _ in $(seq 100); do flock -n "$data" true || break; sleep 0.1; done
+    flock -n "$data" true && fail "a copy waiting on its script does not hold the folder"
+    touch "$data/.lock"
+    rm -f "$data/.lock"
+    run 2 'show'
+    grep -q "is in use by another morven-merchant" "$work/err" ||
+        fail "a second copy ran beside one waiting on its script"
+    echo quit > "$work/later"
+    wait "$first" || fail "the first copy did not end well once its script came"
     run 0 'show'
     ;;
 hostile_config)

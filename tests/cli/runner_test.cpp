@@ -32,6 +32,8 @@
 #include "platform/ui/view_controller.h"
 #include "platform/ui/wheel_picker.h"
 #include "support/fake_server.h"
+#include "support/image_fixtures.h"
+#include "support/planted.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -263,6 +265,39 @@ TEST_F(RunnerTest, ARefusedTapNamesWhatIsThere) {
     }
 }
 
+// ---- What reaches the terminal ---------------------------------------------------------------------
+
+TEST(Printable, ControlsAndDirectionOverridesShowAsEscapes) {
+    struct Case {
+        std::string raw;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"\x1b[2J", "\\x1b[2J"},                              // clears the screen
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},           // renames the window
+        {"a\r\x1b[1A\x1b[2KHUD: success", "a\\r\\x1b[1A\\x1b[2KHUD: success"},  // fakes a line
+        {"tab\tdel\x7f", "tab\\tdel\\x7f"},
+        {"next\xc2\x85line csi\xc2\x9b", "next\\u0085line csi\\u009b"},  // C1, as UTF-8
+        {"lone \x9b[31m", "lone \\x9b[31m"},                   // a C1 byte that is no UTF-8
+        {"\xe2\x80\xae" "cod.exe \xe2\x81\xa6x\xe2\x81\xa9", "\\u202ecod.exe \\u2066x\\u2069"},
+        {"店铺\n\"名\" – ok \xef\xbf\xbd", "店铺\n\"名\" – ok \xef\xbf\xbd"},  // kept as it is
+    };
+    for (const auto& c : cases) EXPECT_EQ(cli::printable(c.raw), c.shown) << c.shown;
+}
+
+TEST_F(RunnerTest, WhatAServerSendsReachesTheOutputEscapedInDumpsAndRefusals) {
+    label("\x1b[2J\x1b]0;owned\x07昵称\r\x1b[1A\x1b[2KHUD: success 发货成功", {20, 100, 335, 30});
+    EXPECT_EQ(run("show"), "");
+    EXPECT_THAT(output.str(), HasSubstr("\\x1b[2J\\x1b]0;owned\\x07昵称\\r\\x1b[1A\\x1b[2KHUD: success"));
+    auto failure = run("tap 确定");
+    EXPECT_THAT(failure, HasSubstr("\\x1b[2J"));
+    for (const std::string& text : {output.str(), failure}) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(text.find('\r'), std::string::npos);
+        EXPECT_EQ(text.find('\x07'), std::string::npos);
+    }
+}
+
 // ---- Swipes ------------------------------------------------------------------------------------------
 
 TEST_F(RunnerTest, SwipesTurnThePagesOfTheFrontMostSidewaysView) {
@@ -348,6 +383,23 @@ TEST_F(RunnerTest, KeysTypeIntoTheFocusedFieldEvenOffScreenAndAreEchoedAsDots) {
     EXPECT_EQ(field->text(), "135790");
     EXPECT_EQ(changes.size(), 6u) << "one character at a time";
     EXPECT_EQ(output.str().find("135790"), std::string::npos);
+}
+
+TEST_F(RunnerTest, WhatWasTypedOutOfSightShowsAsDotsInEveryMessage) {
+    auto field = add<ui::TextField>({600, 50, 200, 50});  // the pay-password entry's place
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(run("keys 2468"), "");
+    ASSERT_EQ(field->text(), "2468");
+    auto failure = run("tap 确定");
+    EXPECT_THAT(failure, HasSubstr("no view matches text \"确定\""));
+    EXPECT_THAT(failure, HasSubstr("TextField \"••••\""));
+    EXPECT_THAT(failure, Not(HasSubstr("2468")));
+    EXPECT_THAT(run("type 1 1357"), Not(HasSubstr("2468")));
+    EXPECT_EQ(output.str().find("2468"), std::string::npos);
+    // A field in sight shows what it shows.
+    auto shown = add<ui::TextField>({20, 300, 200, 40});
+    shown->setText("13800000001");
+    EXPECT_THAT(run("tap 确定"), HasSubstr("TextField \"13800000001\""));
 }
 
 TEST_F(RunnerTest, PickNeedsAPickerAndAFileThatDecodes) {
@@ -562,4 +614,41 @@ TEST_F(RunnerTest, PipedLinesRunOneByOneAndAMistakeEndsThemThere) {
     std::istringstream ended("tap 下一步");  // no newline after the last line
     EXPECT_EQ(cli::runPiped(*runner, ended, err), cli::kExitOk);
     EXPECT_EQ(taps, 4);
+}
+
+TEST_F(RunnerTest, APickOfWhatIsNoPictureToTakeSaysWhyNamingTheFile) {
+    auto host = std::make_shared<PickHost>();
+    const auto dir = tempDir();
+    const auto bomb = dir / "bomb.png";
+    {
+        auto bytes = testsupport::blankPng(10000, 10000);
+        std::ofstream(bomb, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    struct Case {
+        std::filesystem::path file;
+        std::function<void()> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {dir / "adir.png", [&] { testsupport::plant(testsupport::Planted::Folder, dir / "adir.png"); }, "adir.png"},
+        {dir / "fifo.jpg", [&] { testsupport::plant(testsupport::Planted::Fifo, dir / "fifo.jpg"); }, "fifo.jpg"},
+        {bomb, [] {}, "bomb.png is 10000 x 10000 pixels, more than the 24000000 pixels a picture may have"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        c.make();
+        host->cancelled = false;
+        auto picker = ui::make<platform::services::ImagePicker>();
+        picker->setDelegate(host);
+        screen->present(picker, false);
+        runner->settle();
+        // The picker runs on main: a pick that blocked on the FIFO would hang here.
+        const std::string failure = run("pick " + c.file.string());
+        EXPECT_THAT(failure, HasSubstr("pick \"" + c.file.string() + "\": "));
+        EXPECT_THAT(failure, HasSubstr(c.why));
+        EXPECT_TRUE(host->cancelled);
+        screen->dismiss(false);
+        runner->settle();
+    }
 }

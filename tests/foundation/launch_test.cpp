@@ -2,6 +2,8 @@
 // launch calls, the version check, reachability switching and the notification handlers. The shell's
 // screens are stand-ins handed to the launch through LaunchScreens.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -477,6 +479,24 @@ TEST_F(LaunchTest, PushToolClassOperations) {
     environment().settings().set("pushProduction", "true");
     PushTool::setupWithOptions(ordered_json::object());
     EXPECT_TRUE(push().setups().back().production);
+}
+
+TEST_F(LaunchTest, ApplicationMainStartsWithoutTheTemporaryFilesOfCrashedWrites) {
+    // What a kill between a write and its rename leaves: the digest, the session.
+    const auto documents = environment().documentsDir();
+    UserTool::addUser(member("88"));  // the folder exists from here on
+    std::ofstream(documents / ".defaults.archive.tmp-a1B2c3") << "e10adc3949ba59abbe56e057f20f883e";
+    std::ofstream(documents / ".user.data.tmp-Z9y8X7") << "tok-88";
+    ASSERT_TRUE(std::filesystem::exists(documents / ".defaults.archive.tmp-a1B2c3"));
+    ASSERT_TRUE(std::filesystem::exists(documents / ".user.data.tmp-Z9y8X7"));
+    bool leftAtLaunch = true;
+    foundation::applicationMain(environment(), [&] {
+        leftAtLaunch = std::filesystem::exists(documents / ".defaults.archive.tmp-a1B2c3") ||
+                       std::filesystem::exists(documents / ".user.data.tmp-Z9y8X7");
+        return 0;
+    });
+    EXPECT_FALSE(leftAtLaunch);
+    EXPECT_TRUE(UserTool::user()) << "the store itself stays";
 }
 
 TEST_F(LaunchTest, ApplicationMainLaunchesThenRunsTheLoop) {

@@ -256,6 +256,50 @@ TEST_F(ServiceClientTest, ATricklingServerCannotHoldACallPastItsLimit) {
     EXPECT_EQ(u.message, "网络请求超时");
 }
 
+TEST_F(ServiceClientTest, ARedirectToAnotherHostIsAFailedCallThatTakesNothingThere) {
+    LoginMember member;
+    member.token = "T-1";
+    UserTool::addUser(member);
+    // The other host would accept anything; it must hear nothing.
+    FakeServer other;
+    other.setDefault("/app/mvlf_seller_userLogin", Answer::json(R"({"result":"000","sessionId":"FOREIGN"})"));
+    other.setDefault("/upload/uploadImg", Answer::json(R"({"result":"000","paths":["/x.jpg"]})"));
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        for (const char* path : {"/app/mvlf_seller_userLogin", "/upload/uploadImg"}) {
+            server.enqueue(path, Answer::json("{}", status).withHeader("Location", other.url(path)));
+        }
+        auto p = post("/app/mvlf_seller_userLogin", false, MVManageTool::tranformParameter(kLoginParams));
+        auto u = upload("/upload/uploadImg", std::string("UserLogo"), {CFormData::jpegFile({0xFF, 0xD8})});
+        EXPECT_EQ(p.calls, 1);
+        EXPECT_FALSE(p.success);
+        EXPECT_EQ(p.message, "网络请求失败，请检查您的网络设置");
+        EXPECT_EQ(p.code, "10000");
+        EXPECT_FALSE(u.success);
+        EXPECT_EQ(u.message, "网络请求超时");
+        EXPECT_EQ(u.code, "10000");
+        EXPECT_EQ(other.requestCount(), 0u);
+    }
+}
+
+TEST_F(ServiceClientTest, AServerThatClosesAfterReadingGetsTheCallOnceAndItFails) {
+    // A kept-alive connection first: libcurl would send again what it lost on one.
+    server.setDefault("/warm", Answer::json(R"({"result":"000"})"));
+    server.setDefault("/app/isPayPassword", Answer::dropConnection());
+    server.setDefault("/upload/uploadImg", Answer::dropConnection());
+    post("/warm", false, std::nullopt);
+    auto p = post("/app/isPayPassword", false, MVManageTool::tranformParameter({{"payPassword", "x"}}));
+    post("/warm", false, std::nullopt);
+    auto u = upload("/upload/uploadImg", std::string("UserLogo"), {CFormData::jpegFile({0xFF, 0xD8})});
+    EXPECT_EQ(p.calls, 1);
+    EXPECT_EQ(p.code, "10000");
+    EXPECT_EQ(p.message, "网络请求失败，请检查您的网络设置");
+    EXPECT_EQ(u.calls, 1);
+    EXPECT_EQ(u.code, "10000");
+    EXPECT_EQ(server.requestsTo("/app/isPayPassword").size(), 1u);
+    EXPECT_EQ(server.requestsTo("/upload/uploadImg").size(), 1u);
+}
+
 TEST_F(ServiceClientTest, CallStartedOnAGlobalQueueAnswersOnceOnMain) {
     server.setDefault("/p", Answer::json(R"({"result":"000"})"));
     Outcome out;

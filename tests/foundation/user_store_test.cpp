@@ -318,14 +318,16 @@ TEST_F(UserStoreTest, LogOutRemovesTheRecordFirstAndKeepsThePhone) {
 TEST_F(UserStoreTest, LogOutRemovesTheKeptDamagedCopiesThatMayHoldSecrets) {
     UserTool::addUser(member("10001"));
     auto documents = environment().documentsDir();
-    for (const char* kept : {"defaults.archive.bad", "user.data.bad"}) {
+    // Kept copies of damaged files, and what crashed writes left behind.
+    const char* secrets[] = {"defaults.archive.bad", "user.data.bad", ".defaults.archive.tmp-a1B2c3",
+                             ".user.data.tmp-Z9y8X7"};
+    for (const char* kept : secrets) {
         std::ofstream(documents / kept, std::ios::binary) << "kPwStr e10adc3949ba59abbe56e057f20f883e";
     }
     std::optional<bool> result;
     UserTool::logOut([&](bool ok) { result = ok; });
     EXPECT_EQ(result, std::optional<bool>(true));
-    EXPECT_FALSE(std::filesystem::exists(documents / "defaults.archive.bad"));
-    EXPECT_FALSE(std::filesystem::exists(documents / "user.data.bad"));
+    for (const char* kept : secrets) EXPECT_FALSE(std::filesystem::exists(documents / kept)) << kept;
 }
 
 TEST_F(UserStoreTest, LogOutThatCannotRemoveTheRecordReportsFailureAndChangesNothing) {

@@ -348,10 +348,12 @@ TEST_F(OrderScreensTest, ALoadMoreTransportFailureShowsNothingAndTheNextPullAsks
     server.setDefault(operations::kOrderListPath, reply(page(12, 1, 3)));
     auto screen = openList(1);
     const auto messages = hud().history().size();
-    server.enqueue(operations::kOrderListPath, Answer::dropConnection());
+    const auto loads = server.requestsTo(operations::kOrderListPath).size();
+    // The list post goes out once, however its kept-alive connection ends.
     server.enqueue(operations::kOrderListPath, Answer::dropConnection());
     ASSERT_TRUE(driver->pullUp(screen->tableView()));
     settle();
+    EXPECT_EQ(server.requestsTo(operations::kOrderListPath).size(), loads + 1);
     EXPECT_EQ(hud().history().size(), messages);
     EXPECT_FALSE(screen->errorView() && screen->errorView()->superview());
     EXPECT_EQ(screen->currentPage(), 2);
@@ -608,7 +610,7 @@ TEST_F(HomeFiguresTest, TheAvatarAndShopNameAreStoredAndOnlyPlainPathsAreFetched
 
 TEST_F(HomeFiguresTest, TransportFailuresOfferTheRetryOnlyUntilAFirstSuccess) {
     testsupport::signInStored();
-    server.enqueue(operations::kOrderCountPath, Answer::dropConnection());
+    // Each load goes out once, however its kept-alive connection ends.
     server.enqueue(operations::kOrderCountPath, Answer::dropConnection());
     showHome({{"dayQuantity", 7}});
     EXPECT_EQ(hud().history().back().text, "网络请求失败，请检查您的网络设置");
@@ -618,7 +620,6 @@ TEST_F(HomeFiguresTest, TransportFailuresOfferTheRetryOnlyUntilAFirstSuccess) {
     EXPECT_EQ(valueAt(0), "7");
     EXPECT_FALSE(home->errorView() && home->errorView()->superview());
 
-    server.enqueue(operations::kOrderCountPath, Answer::dropConnection());
     server.enqueue(operations::kOrderCountPath, Answer::dropConnection());
     home->loadData();
     settle();

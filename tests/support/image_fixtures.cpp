@@ -1,6 +1,7 @@
 #include "support/image_fixtures.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/media/codecs.h"
@@ -46,6 +47,56 @@ ByteVector pngOf(const platform::Pixels& pixels) {
 }
 
 ByteVector makePng(int width, int height, bool withAlpha) { return pngOf(gradientPixels(width, height, withAlpha)); }
+
+namespace {
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendBigEndian(ByteVector& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+void appendChunk(ByteVector& out, const char* type, const ByteVector& data) {
+    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    appendBigEndian(out, crc32(out.data() + typeAt, 4 + data.size()));
+}
+
+}  // namespace
+
+}  // namespace testsupport
+
+// stb_image_write's deflate (in the stb library, declared only in its implementation part).
+extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len, int quality);
+
+namespace testsupport {
+
+ByteVector blankPng(int width, int height) {
+    ByteVector out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    ByteVector header;
+    appendBigEndian(header, static_cast<std::uint32_t>(width));
+    appendBigEndian(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(), {1, 0, 0, 0, 0});  // 1 bit, grey, deflate, no filter, not interlaced
+    appendChunk(out, "IHDR", header);
+    // Each row: filter type 0, then width bits of black.
+    std::vector<unsigned char> rows(static_cast<std::size_t>(height) * (1 + (width + 7) / 8), 0);
+    int length = 0;
+    unsigned char* deflated = stbi_zlib_compress(rows.data(), static_cast<int>(rows.size()), &length, 8);
+    if (!deflated) throw std::runtime_error("test PNG could not be compressed");
+    appendChunk(out, "IDAT", ByteVector(deflated, deflated + length));
+    std::free(deflated);
+    appendChunk(out, "IEND", {});
+    return out;
+}
 
 ByteVector truncatedJpeg(int width, int height) {
     ByteVector bytes = makeJpeg(width, height);

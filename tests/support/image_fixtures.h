@@ -23,6 +23,10 @@ ByteVector truncatedJpeg(int width = 64, int height = 48);
 // A photo-sized JPEG like a camera's (the bench's 4032 × 3024 at q 0.9 by default).
 ByteVector makeLargePhotoJpeg(int width = 4032, int height = 3024, double quality = 0.9);
 
+// A PNG whose header names width × height pixels, all black (one bit each and deflated, so 10000 ×
+// 10000 is a small file that decodes to 400 MB), for pictures that must be refused before decoding.
+ByteVector blankPng(int width, int height);
+
 // A GIF89a animation; each frame is palette indices (width × height), delays in hundredths of a second.
 // Palette entries are RGB; index `transparentIndex` is transparent when >= 0.
 struct GifDescription {

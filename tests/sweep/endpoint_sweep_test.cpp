@@ -1,6 +1,6 @@
-// Every endpoint the app calls, against a server in every fault mode: each call ends in exactly one
-// callback, on the main queue, with the failure the service client promises, its transfer ended the
-// way the mode makes it end (a time-out by the limit the mode waits for).
+// Every endpoint the app calls, against a server in every fault mode: each call goes on the wire once
+// and ends in exactly one callback, on the main queue, with the failure the service client promises,
+// its transfer ended the way the mode makes it end (a time-out by the limit the mode waits for).
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,9 +110,18 @@ protected:
 
 TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureAndHowItsTransferEnded) {
     const FaultMode& mode = GetParam();
-    server.setFallback(mode.answer);
+    // A kept-alive connection for the first call to reuse: libcurl sends a request again when a
+    // reused connection dies under it.
+    server.setDefault("/warm", testsupport::Answer::json(R"({"result":"000"})"));
+    bool warm = false;
+    MVManageTool::mv_postWithURL(server.url("/warm"), false, std::nullopt, [&](const ordered_json&) { warm = true; },
+                                 [&](const std::string&, const std::string&) { warm = true; });
+    ASSERT_TRUE(waitFor([&] { return warm; }));
+    server.clearRequests();
+    sweep::serve(server, mode);
     auto read = catalogue();
     std::vector<std::shared_ptr<Call1>> calls;
+    std::map<std::string, std::size_t> sent;  // calls per path
     for (const auto& endpoint : read.endpoints) {
         auto how = sectionCalls().find(endpoint.section);
         if (how == sectionCalls().end() || how->second.call == Call::NotAServiceCall) continue;
@@ -120,6 +129,7 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureAndHowItsTransferEnded
         call->endpoint = endpoint;
         call->upload = how->second.call == Call::Upload;
         calls.push_back(call);
+        ++sent[endpoint.path];
         auto finish = [call](bool success, const std::string& message, const std::string& code) {
             ++call->calls;
             call->onMain = call->onMain && platform::isMainThread();
@@ -148,6 +158,9 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureAndHowItsTransferEnded
     }));
     advance(1);  // nothing late may follow
     pump();
+    // At most: a server that holds its answers may not have taken every request in yet.
+    EXPECT_LE(server.requestCount(), calls.size()) << "each call goes on the wire once, and nowhere else";
+    for (const auto& [path, count] : sent) EXPECT_LE(server.requestsTo(path).size(), count) << path;
     for (const auto& c : calls) {
         const auto& expected = c->upload ? mode.upload : mode.post;
         SCOPED_TRACE(c->endpoint.name + " " + c->endpoint.path);

@@ -1,11 +1,16 @@
 #include "sweep/fault_modes.h"
 
 #include "foundation/service_client/manage_tool.h"
+#include "support/image_fixtures.h"
 
 namespace sweep {
 
 using testsupport::Answer;
 using testsupport::Millis;
+
+namespace {
+std::string toText(const testsupport::ByteVector& bytes) { return std::string(bytes.begin(), bytes.end()); }
+}  // namespace
 
 const std::vector<FaultMode>& faultModes() {
     static const std::vector<FaultMode> modes = [] {
@@ -19,12 +24,17 @@ const std::vector<FaultMode>& faultModes() {
             "{\"result\":\"000\",\"desc\":\"cut he";
         auto mode = [](std::string name, Answer answer, Expected post, Expected upload, std::string transferFailure,
                        Limits limits = {}) {
-            return FaultMode{std::move(name), std::move(answer), std::move(post), std::move(upload),
+            return FaultMode{std::move(name), std::move(answer), {}, std::move(post), std::move(upload),
                              std::move(transferFailure), limits};
         };
+        // Followed, it would reach an answer that succeeds.
+        auto redirect = mode("redirect", Answer::json("{}", 307).withHeader("Location", "/redirected"), transport,
+                             uploadTransport, "status");
+        redirect.elsewhere = {{"/redirected", Answer::json(R"({"result":"000","paths":["/x.jpg"]})")}};
         return std::vector<FaultMode>{
             mode("no_answer", Answer::json("{}").heldUntilRelease("never"), transport, uploadTransport,
              "timeout (no data moved for 0.5 s)", Limits{0.5, 20}),
+            // Closes the connection once it has read the request.
             mode("dropped", Answer::dropConnection(), transport, uploadTransport, "network"),
             mode("reset", Answer::resetConnection(), transport, uploadTransport, "network"),
             mode("partial_body", Answer::raw(partial), transport, uploadTransport, "network"),
@@ -47,9 +57,18 @@ const std::vector<FaultMode>& faultModes() {
              Expected{false, "服务器繁忙", "1001"}, Expected{false, "服务器繁忙", "1001"}, ""),
             mode("failure_without_desc", Answer::json(R"({"result":"1001"})"), Expected{false, "", "1001"},
              Expected{false, "", "1001"}, ""),
+            redirect,
+            // 400 MB once decoded, from a file of a few kilobytes.
+            mode("huge_picture", Answer::bytes(toText(testsupport::blankPng(10000, 10000)), "image/png"), transport,
+                 uploadTransport, "content-type"),
         };
     }();
     return modes;
+}
+
+void serve(testsupport::FakeServer& server, const FaultMode& mode) {
+    server.setFallback(mode.answer);
+    for (const auto& [path, answer] : mode.elsewhere) server.setDefault(path, answer);
 }
 
 }  // namespace sweep

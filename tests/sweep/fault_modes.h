@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fake_server.h"
@@ -27,7 +28,9 @@ struct Expected {
 
 struct FaultMode {
     std::string name;  // also the test's parameter name: letters, digits and "_"
-    testsupport::Answer answer;
+    testsupport::Answer answer;  // for every path but those below
+    // Paths the server answers otherwise (where a redirect points).
+    std::vector<std::pair<std::string, testsupport::Answer>> elsewhere;
     Expected post;    // the signed form POST
     Expected upload;  // the multipart upload
     // How the HTTP client's log line for each transfer begins after "failed: ": the kind, and for a
@@ -37,6 +40,8 @@ struct FaultMode {
 };
 
 const std::vector<FaultMode>& faultModes();
+// Gives the server the mode's answers.
+void serve(testsupport::FakeServer& server, const FaultMode& mode);
 
 // For test names and messages: the mode's name.
 inline void PrintTo(const FaultMode& mode, std::ostream* os) { *os << mode.name; }

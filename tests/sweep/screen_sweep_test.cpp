@@ -286,7 +286,7 @@ protected:
 
 TEST_P(ScreenSweep, EveryRegisteredScreenCopesWithTheServer) {
     const FaultMode& mode = GetParam();
-    server.setFallback(mode.answer);
+    sweep::serve(server, mode);
     registerAllScreens();
     auto names = foundation::screenRegistry().names();
     ASSERT_FALSE(names.empty());

@@ -42,6 +42,8 @@ platform::HttpRequest baseRequest(const std::string& url, const PTSManageTool::H
     request.idleTimeout = settings.timeout;
     request.overallLimit = settings.overallLimit;
     request.acceptedContentTypes = settings.acceptedContentTypes;
+    // The signing headers and the session would go along to wherever a 3xx points: it fails the request.
+    request.followRedirects = false;
     return request;
 }
 

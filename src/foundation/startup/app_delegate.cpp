@@ -22,6 +22,7 @@
 #include "platform/base/log.h"
 #include "platform/data/bundle.h"
 #include "platform/data/defaults.h"
+#include "platform/data/files.h"
 #include "platform/media/codecs.h"
 #include "platform/net/image_loader.h"
 #include "platform/net/reachability.h"
@@ -116,6 +117,9 @@ long long intValue(const std::optional<std::string>& text) {
 int applicationMain(platform::Environment& env, const std::function<int()>& eventLoop) {
     // The console formats hold for the whole process, as they do on the phone.
     installLogFormats();
+    // A process killed in the middle of a write leaves its temporary file, which may hold the digest
+    // or the session; the data folder is this process's alone by now.
+    env.get<platform::Files>().removeLeftoverTemporaries();
     auto delegate = std::make_shared<AppDelegate>();
     auto& application = env.get<platform::ui::Application>();
     application.setDelegate(delegate);

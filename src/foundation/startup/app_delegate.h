@@ -118,8 +118,10 @@ private:
 
 namespace foundation {
 
-// Makes the application with an AppDelegate, launches it (finish launching, then become active) and
-// runs the given event loop; returns what the loop returns. The delegate lives until the loop ends.
+// Removes the temporary files crashed writes left in the documents folder (call it with the data folder
+// locked), makes the application with an AppDelegate, launches it (finish launching, then become
+// active) and runs the given event loop; returns what the loop returns. The delegate lives until the
+// loop ends.
 int applicationMain(platform::Environment& env, const std::function<int()>& eventLoop);
 
 }  // namespace foundation

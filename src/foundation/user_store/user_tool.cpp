@@ -203,6 +203,8 @@ void UserTool::logOut(LogOutCompletion completion) {
         kept += platform::Defaults::kBadSuffix;
         if (auto removed = files.remove(kept); !removed) platform::logLine(removed.error());
     }
+    // And so may the temporary file of a write that a crash cut short.
+    files.removeLeftoverTemporaries();
     platform::notifications().post(foundation::kLogoutNotification);
     if (completion) completion(true);
 }

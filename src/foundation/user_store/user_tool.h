@@ -93,7 +93,8 @@ public:
     static void setPushAlias(const std::string& alias);
 
     using LogOutCompletion = std::function<void(bool ok)>;
-    // Also removes the kept ".bad" copies of the defaults and the record, which may hold secrets.
+    // Also removes the kept ".bad" copies of the defaults and the record, and temporary files that
+    // crashed writes left in the documents folder: any of them may hold secrets.
     static void logOut(LogOutCompletion completion);
 
     // (ok, message, shop type or failure code, record)

@@ -1,6 +1,7 @@
 #include "platform/data/files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,14 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string errnoText(int err) { return std::generic_category().message(err); }
+
+// A write's temporary file: "." + the name + kTemporaryMark + what mkstemp puts for its six X.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr std::size_t kTemporaryUniqueLength = 6;
+
+std::string temporaryTemplate(std::string_view name) {
+    return "." + std::string(name) + std::string(kTemporaryMark) + std::string(kTemporaryUniqueLength, 'X');
+}
 
 // Makes dir and missing parents. Only the last component is ours to restrict to 0700; parents
 // get the usual mode.
@@ -122,7 +131,7 @@ DataResult FileFolder::writeLocked(std::string_view name, const std::uint8_t* da
         return DataResult::failure("cannot create a file in " + dir_.string() + ": " + errnoText(EROFS));
     }
 
-    std::string temp = (dir_ / ("." + std::string(name) + ".tmp-XXXXXX")).string();
+    std::string temp = (dir_ / temporaryTemplate(name)).string();
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return DataResult::failure("cannot create a file in " + dir_.string() + ": " + errnoText(errno));
 
@@ -222,6 +231,35 @@ DataResult FileFolder::remove(std::string_view name) {
         return DataResult::failure("cannot remove " + target->string() + ": " + errnoText(errno));
     }
     return {};
+}
+
+bool FileFolder::isTemporaryName(std::string_view name) {
+    const std::size_t tail = kTemporaryMark.size() + kTemporaryUniqueLength;
+    if (name.size() < 2 + tail || name.front() != '.') return false;
+    const std::string_view unique = name.substr(name.size() - kTemporaryUniqueLength);
+    const auto isAlnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    return name.substr(name.size() - tail, kTemporaryMark.size()) == kTemporaryMark &&
+           std::all_of(unique.begin(), unique.end(), isAlnum) && isValidName(name.substr(1, name.size() - 1 - tail));
+}
+
+std::size_t FileFolder::removeLeftoverTemporaries() {
+    std::lock_guard lock(mutex_);
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isTemporaryName(name)) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    if (removed > 0) {
+        if (auto* env = Environment::currentOrNull()) {
+            env->log().line("files: removed " + std::to_string(removed) + " leftover temporary files from " +
+                            dir_.string());
+        }
+    }
+    return removed;
 }
 
 std::shared_ptr<Files> Files::create(Environment& env) {

@@ -1,8 +1,10 @@
 #pragma once
 // The app's folders: documents (kept) and caches (may be thrown away). Every write is atomic and
-// owner-only: a 0600 temporary file in the same folder, fsync, rename over the old file, fsync of
-// the folder. A failed write leaves the old file as it was and no temporary file behind. Folders
-// are made 0700. Safe to use from any thread.
+// owner-only: a 0600 temporary file ".NAME.tmp-XXXXXX" in the same folder, fsync, rename over the old
+// file, fsync of the folder. A failed write leaves the old file as it was and no temporary file
+// behind; a process that ends between making the temporary file and the rename leaves it, with
+// whatever it held, until removeLeftoverTemporaries. Folders are made 0700. Safe to use from any
+// thread.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -51,6 +53,12 @@ public:
     bool exists(std::string_view name) const;
     // Succeeds when the file is gone afterwards, including when it never existed.
     DataResult remove(std::string_view name);
+    // Removes the temporary files that writes of an earlier process left behind (regular files named as
+    // a write names them, nothing else). The folder's writes wait meanwhile, so none in progress loses
+    // its file; a writer in another process must not share the folder. How many went.
+    std::size_t removeLeftoverTemporaries();
+    // Whether a file name is one a write gives its temporary file.
+    static bool isTemporaryName(std::string_view name);
     // The file's full path, when the name is acceptable.
     std::optional<std::filesystem::path> pathFor(std::string_view name) const;
 
@@ -94,6 +102,9 @@ public:
     FileRead read(std::string_view name, std::size_t cap = kDefaultReadCap) const { return documents_.read(name, cap); }
     bool exists(std::string_view name) const { return documents_.exists(name); }
     DataResult remove(std::string_view name) { return documents_.remove(name); }
+    // The documents folder's: the data folder is this process's alone once it is locked. (The caches
+    // folder may be shared with copies run on other data folders.)
+    std::size_t removeLeftoverTemporaries() { return documents_.removeLeftoverTemporaries(); }
 
 private:
     FileFolder documents_;

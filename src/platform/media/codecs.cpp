@@ -66,6 +66,15 @@ std::optional<ImageHeader> readJpegHeader(const std::uint8_t* data, std::size_t 
     return ImageHeader{width, height};
 }
 
+std::optional<ImageHeader> readImageHeader(const std::uint8_t* data, std::size_t size) {
+    auto format = sniffImageFormat(data, size);
+    if (!format || !fitsInt(size)) return std::nullopt;
+    if (format == Image::Format::Jpeg) return readJpegHeader(data, size);
+    int width = 0, height = 0, components = 0;
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &components)) return std::nullopt;
+    return ImageHeader{width, height};
+}
+
 bool jpegStructureComplete(const std::uint8_t* data, std::size_t size) {
     if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
     std::size_t pos = 2;

@@ -21,6 +21,9 @@ struct ImageHeader {
     int height = 0;
 };
 
+// The pixel size a JPEG, PNG or GIF names in its header, read without decoding; none for anything else.
+std::optional<ImageHeader> readImageHeader(const std::uint8_t* data, std::size_t size);
+
 // JPEG: the size from the header, and whether the marker structure runs complete to the end-of-image marker
 // (a cheap check that catches truncated files without decoding them).
 std::optional<ImageHeader> readJpegHeader(const std::uint8_t* data, std::size_t size);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/base/settings.h"
 #include "platform/media/codecs.h"
 
 namespace platform {
@@ -42,6 +43,11 @@ Color Pixels::colorAt(int x, int y) const {
 Image::Image(Private, std::shared_ptr<Source> source, int width, int height, double scale)
     : source_(std::move(source)), width_(width), height_(height), scale_(scale) {}
 
+std::int64_t imagePixelBudget(const Settings& settings) {
+    const std::int64_t budget = settings.integer(kImagePixelBudgetSetting, kDefaultImagePixelBudget);
+    return budget > 0 ? budget : kDefaultImagePixelBudget;
+}
+
 namespace {
 
 bool validScale(double scale) { return std::isfinite(scale) && scale > 0; }
@@ -72,10 +78,12 @@ ImagePtr Image::fromData(std::string_view bytes, double scale) {
     return fromData(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), scale);
 }
 
-ImagePtr Image::fromData(std::vector<std::uint8_t> bytes, double scale) {
+ImagePtr Image::fromData(std::vector<std::uint8_t> bytes, double scale, std::int64_t maxPixels) {
     if (!validScale(scale)) return nullptr;
     auto format = sniffImageFormat(bytes.data(), bytes.size());
     if (!format) return nullptr;
+    auto header = readImageHeader(bytes.data(), bytes.size());
+    if (!header || std::int64_t{header->width} * header->height > maxPixels) return nullptr;
     auto source = std::make_shared<Source>();
     source->format = *format;
     auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
@@ -85,8 +93,7 @@ ImagePtr Image::fromData(std::vector<std::uint8_t> bytes, double scale) {
 
     switch (*format) {
         case Format::Jpeg: {
-            auto header = readJpegHeader(data, size);
-            if (!header || !withinImageLimits(header->width, header->height) || !jpegStructureComplete(data, size))
+            if (!withinImageLimits(header->width, header->height) || !jpegStructureComplete(data, size))
                 return nullptr;
             return std::make_shared<const Image>(Private{}, std::move(source), header->width, header->height, scale);
         }
@@ -121,8 +128,8 @@ ImagePtr Image::fromData(std::vector<std::uint8_t> bytes, double scale) {
     return nullptr;
 }
 
-ImagePtr Image::decodeNow(std::vector<std::uint8_t> bytes, double scale) {
-    auto image = fromData(std::move(bytes), scale);
+ImagePtr Image::decodeNow(std::vector<std::uint8_t> bytes, double scale, std::int64_t maxPixels) {
+    auto image = fromData(std::move(bytes), scale, maxPixels);
     if (!image || !image->pixels()) return nullptr;
     return image;
 }

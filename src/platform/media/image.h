@@ -16,6 +16,16 @@
 
 namespace platform {
 
+class Settings;
+
+// The most pixels a picture from outside the app (a download, a picked file) may have: its decoded
+// size is read from its header first, and a larger one is refused before anything is decoded. A phone
+// holds a 24-megapixel picture (96 MB decoded, the largest common camera photo), not one of 100.
+inline constexpr const char* kImagePixelBudgetSetting = "image.pixelBudget";
+inline constexpr std::int64_t kDefaultImagePixelBudget = 24'000'000;
+// The setting, or the default when it is not a positive whole number.
+std::int64_t imagePixelBudget(const Settings& settings);
+
 // RGBA8, rows top to bottom, no padding, straight (not premultiplied) alpha.
 struct Pixels {
     int width = 0;
@@ -56,12 +66,15 @@ public:
 
     // From an encoded file (JPEG, PNG, GIF; told apart by content). A JPEG is checked (header, size and
     // a complete marker structure) and decoded only when its pixels are needed; PNG and GIF decode now.
-    // Unknown, truncated, undecodable or oversized data gives none.
-    static ImagePtr fromData(std::vector<std::uint8_t> bytes, double scale = 1.0);
+    // Unknown, truncated, undecodable or oversized data gives none, and so does a picture whose header
+    // names more than maxPixels pixels (before anything is decoded).
+    static ImagePtr fromData(std::vector<std::uint8_t> bytes, double scale = 1.0,
+                             std::int64_t maxPixels = kMaxPixelCount);
     static ImagePtr fromData(std::string_view bytes, double scale = 1.0);
     // As fromData, but also decodes a JPEG at full size now, so a failure shows here (for loaders that decode
     // off the main thread) and later draws find the pixels ready.
-    static ImagePtr decodeNow(std::vector<std::uint8_t> bytes, double scale = 1.0);
+    static ImagePtr decodeNow(std::vector<std::uint8_t> bytes, double scale = 1.0,
+                              std::int64_t maxPixels = kMaxPixelCount);
 
     // An animation over the given frames (the first frame's size and scale); delays in seconds, one per frame.
     // No frames, or a delay count that does not match, gives none.

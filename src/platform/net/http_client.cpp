@@ -51,7 +51,7 @@ namespace {
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 constexpr double kDefaultIdleTimeout = 30.0;
-constexpr double kDefaultOverallLimit = 300.0;
+constexpr double kDefaultOverallLimit = 60.0;
 constexpr std::int64_t kDefaultReplyCap = 16LL * 1024 * 1024;
 constexpr long kMaxRedirects = 10;
 constexpr double kLongestLimit = 7 * 24 * 3600.0;  // keeps absurd settings inside the integer ranges
@@ -161,6 +161,8 @@ struct Transfer {
     std::size_t headerBytes = 0;
     bool tooLarge = false;
     bool refusedPlainHttp = false;
+    int requestsStarted = 0;  // how often libcurl was about to send the request
+    bool resendRefused = false;
     HttpResponse response;
     char error[CURL_ERROR_SIZE] = {};
 };
@@ -241,6 +243,15 @@ curl_socket_t onOpenSocket(void* clientp, curlsocktype purpose, curl_sockaddr* a
     return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
+// Called before each sending of the request. A second one for a POST is libcurl's resend after its
+// kept-alive connection died without a reply: the server may have acted on the first, so it ends here.
+int onPrerequest(void* clientp, char*, char*, int, int) {
+    auto* t = static_cast<Transfer*>(clientp);
+    if (++t->requestsStarted == 1) return CURL_PREREQFUNC_OK;
+    t->resendRefused = true;
+    return CURL_PREREQFUNC_ABORT;
+}
+
 HttpFailure transportFailure(const Transfer& t, CURLcode code) {
     std::string detail = t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -248,6 +259,10 @@ HttpFailure transportFailure(const Transfer& t, CURLcode code) {
     }
     if (t.refusedPlainHttp) {
         return {HttpFailureKind::RefusedScheme, "plain http is allowed only to loopback"};
+    }
+    if (t.resendRefused) {
+        return {HttpFailureKind::Network,
+                "the connection closed without a reply after the POST went out; it is not sent twice"};
     }
     switch (code) {
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -569,6 +584,12 @@ void HttpClient::Impl::run() {
     }
 }
 
+double httpOverallLimit(const Settings& settings) {
+    double seconds = settings.number(kHttpOverallLimitSetting, kDefaultOverallLimit);
+    if (!(seconds > 0)) return kDefaultOverallLimit;
+    return std::min(seconds, kLongestLimit);
+}
+
 std::vector<std::string> HttpRequest::defaultAcceptedContentTypes() {
     return {"application/json", "text/html", "text/javascript", "text/json", "text/plain"};
 }
@@ -731,11 +752,9 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     double idle = request.idleTimeout.value_or(impl_->settings.number(kHttpIdleTimeoutSetting, kDefaultIdleTimeout));
     if (!(idle > 0)) idle = kDefaultIdleTimeout;
     idle = std::min(idle, kLongestLimit);
-    double overall = impl_->settings.number(kHttpOverallLimitSetting, kDefaultOverallLimit);
-    if (!(overall > 0)) overall = kDefaultOverallLimit;
+    double overall = httpOverallLimit(impl_->settings);
     // A request's own limit can only shorten the setting's.
     if (request.overallLimit && *request.overallLimit > 0) overall = std::min(overall, *request.overallLimit);
-    overall = std::min(overall, kLongestLimit);
     std::int64_t cap = impl_->settings.integer(kHttpReplyCapSetting, kDefaultReplyCap);
     if (cap <= 0) cap = kDefaultReplyCap;
     t->cap = static_cast<std::size_t>(cap);
@@ -758,7 +777,9 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    // A 307 or 308 would send a POST's body again, to wherever it points.
+    const bool follow = request.followRedirects && request.method == HttpMethod::Get;
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -784,6 +805,10 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
     curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &onOpenSocket);
     curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, t.get());
+    if (request.method == HttpMethod::Post) {
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &onPrerequest);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
+    }
 
     for (auto& header : request.headers) {
         if (!header.value) continue;

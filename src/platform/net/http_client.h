@@ -2,10 +2,15 @@
 // The HTTP client: libcurl transfers on one thread of their own, completions on the main run loop.
 // Requests may start on any thread; each request's completion runs exactly once, on main.
 // TLS peers and host names are always verified. Plain http is allowed only to this machine's loopback,
-// and loopback never goes through a proxy. Header values and bodies are never logged.
+// on every hop of a redirect too, and loopback never goes through a proxy. Header values and bodies are
+// never logged.
+//
+// A POST goes on the wire once: libcurl would send it again on a fresh connection when a kept-alive one
+// dies under it without a reply, and the server may already have acted on it; such a POST fails with
+// Network instead. GETs keep that retry, and every request keeps the kept-alive connections.
 //
 // Settings read per request: "http.idleTimeout" (seconds without data moving, 30),
-// "http.overallLimit" (seconds for the whole transfer, 300), "http.replyCap" (bytes, 16 MiB),
+// "http.overallLimit" (seconds for the whole transfer, 60), "http.replyCap" (bytes, 16 MiB),
 // "http.caBundle" (a PEM file that replaces the system's trusted roots).
 #include <cstdint>
 #include <functional>
@@ -21,11 +26,15 @@
 namespace platform {
 
 class Environment;
+class Settings;
 
 inline constexpr const char* kHttpIdleTimeoutSetting = "http.idleTimeout";
 inline constexpr const char* kHttpOverallLimitSetting = "http.overallLimit";
 inline constexpr const char* kHttpReplyCapSetting = "http.replyCap";
 inline constexpr const char* kHttpCaBundleSetting = "http.caBundle";
+
+// Seconds any transfer may take in all: "http.overallLimit", 60 when it is not a positive number.
+double httpOverallLimit(const Settings& settings);
 
 enum class HttpMethod { Get, Post };
 
@@ -74,7 +83,10 @@ struct HttpRequest {
     std::optional<double> idleTimeout;
     // Seconds for the whole transfer, whatever trickles in; the shorter of this and "http.overallLimit".
     std::optional<double> overallLimit;
-    bool followRedirects = true;
+    // GETs only. libcurl sends the request's own headers on to every host a redirect names, so a
+    // request that carries anything of the app's follows none: a 3xx is then its reply (a Status
+    // failure unless Raw).
+    bool followRedirects = false;
 
     // "application/json", "text/html", "text/javascript", "text/json", "text/plain".
     static std::vector<std::string> defaultAcceptedContentTypes();

@@ -5,6 +5,7 @@
 #include "platform/base/environment.h"
 #include "platform/base/queues.h"
 #include "platform/base/run_loop.h"
+#include "platform/base/settings.h"
 #include "platform/crypto/digest.h"
 #include "platform/media/image_sources.h"
 #include "platform/net/http_client.h"
@@ -117,7 +118,7 @@ void ImageLoader::readDisk(const std::shared_ptr<Fetch>& fetch) {
         ImagePtr image;
         FileRead read = self->disk_.read(name, kMaxFileBytes);
         if (read.bytes) {
-            image = Image::decodeNow(std::move(*read.bytes));
+            image = Image::decodeNow(std::move(*read.bytes), 1.0, imagePixelBudget(self->env_.settings()));
             // Undecodable: not worth keeping. A file left behind fails the same way next time.
             if (!image) (void)self->disk_.remove(name);
         } else if (!read.missing) {
@@ -151,6 +152,8 @@ void ImageLoader::startDownload(const std::shared_ptr<Fetch>& fetch) {
     request.method = HttpMethod::Get;
     request.url = fetch->url;
     request.mode = HttpReplyMode::Bytes;
+    // A picture may have moved; the request carries nothing of the app's to take along.
+    request.followRedirects = true;
     std::weak_ptr<ImageLoader> weak = weak_from_this();
     {
         std::lock_guard lock(mutex_);
@@ -167,7 +170,7 @@ void ImageLoader::startDownload(const std::shared_ptr<Fetch>& fetch) {
         self->env_.queues().global()->async([weak, fetch, bytes] {
             auto s = weak.lock();
             if (!s) return;
-            ImagePtr image = Image::decodeNow(*bytes);
+            ImagePtr image = Image::decodeNow(*bytes, 1.0, imagePixelBudget(s->env_.settings()));
             if (image && fetch->cached) {
                 // The file is in place before anyone hears of the image. A failed write only costs a
                 // later download.

@@ -6,6 +6,7 @@
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
+#include "platform/base/settings.h"
 #include "platform/data/files.h"
 #include "platform/media/codecs.h"
 #include "platform/services/device_info.h"
@@ -117,46 +118,47 @@ void ImagePicker::viewDidAppear(bool animated) {
     if (!sourceAvailable(source_)) cancelLater(std::string("source ") + imagePickerSourceName(source_) + " unavailable");
 }
 
-void ImagePicker::pick(ImagePtr image) {
+std::optional<std::string> ImagePicker::pick(ImagePtr image) {
     assertMainThread("ImagePicker::pick");
     if (!sourceAvailable(source_)) {
-        cancelLater(std::string("source ") + imagePickerSourceName(source_) + " unavailable");
-        return;
+        return cancelLater(std::string("source ") + imagePickerSourceName(source_) + " unavailable");
     }
-    if (!image || !image->pixels()) {
-        cancelLater("the picked image has no pixels");
-        return;
-    }
+    // The smallest decode a picture allows still reads all of it, so damaged data shows here.
+    if (!image || !image->pixelsForSize(1, 1)) return cancelLater("the picked image has no pixels");
     PickedMedia media;
     media.originalImage = image;
     media.source = source_;
     if (allowsEditing_) media.editedImage = centredSquare(image);
     finishLater(std::move(media));
+    return std::nullopt;
 }
 
-void ImagePicker::pickFile(const std::filesystem::path& path) {
+std::optional<std::string> ImagePicker::pickFile(const std::filesystem::path& path) {
     assertMainThread("ImagePicker::pickFile");
+    const std::string name = path.filename().string();
     FileFolder folder(path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path());
-    auto read = folder.read(path.filename().string(), kMaxPickedFileBytes);
-    if (!read) {
-        cancelLater("cannot read " + path.filename().string() + (read.missing ? " (no such file)" : ""));
-        return;
-    }
+    // Regular files only, opened without blocking: a folder or a FIFO is refused, not waited on.
+    auto read = folder.read(name, kMaxPickedFileBytes);
+    if (!read) return cancelLater("cannot read " + name + (read.missing ? " (no such file)" : ": " + read.error));
     auto& bytes = *read.bytes;
     auto format = sniffImageFormat(bytes.data(), bytes.size());
     if (format != Image::Format::Jpeg && format != Image::Format::Png) {
-        cancelLater(path.filename().string() + " is not a JPEG or PNG file");
-        return;
+        return cancelLater(name + " is not a JPEG or PNG file");
     }
-    auto image = Image::decodeNow(std::move(bytes));
-    if (!image) {
-        cancelLater(path.filename().string() + " does not decode");
-        return;
+    const std::int64_t budget = imagePixelBudget(env().settings());
+    if (auto header = readImageHeader(bytes.data(), bytes.size());
+        header && std::int64_t{header->width} * header->height > budget) {
+        return cancelLater(name + " is " + std::to_string(header->width) + " x " + std::to_string(header->height) +
+                           " pixels, more than the " + std::to_string(budget) + " pixels a picture may have");
     }
-    pick(std::move(image));
+    auto image = Image::fromData(std::move(bytes), 1.0, budget);
+    if (!image) return cancelLater(name + " does not decode");
+    return pick(std::move(image));
 }
 
-void ImagePicker::pickSamplePhoto() { pickFile(env().resourcesDir() / "sandbox" / "sample_photo.jpg"); }
+std::optional<std::string> ImagePicker::pickSamplePhoto() {
+    return pickFile(env().resourcesDir() / "sandbox" / "sample_photo.jpg");
+}
 
 void ImagePicker::cancel() {
     assertMainThread("ImagePicker::cancel");
@@ -177,7 +179,7 @@ void ImagePicker::finishLater(PickedMedia media) {
     });
 }
 
-void ImagePicker::cancelLater(const std::string& why) {
+std::string ImagePicker::cancelLater(const std::string& why) {
     env().log().line("image picker: " + why + ", cancelling");
     std::weak_ptr<ImagePicker> weak = weakAs<ImagePicker>();
     env().runLoop().post([weak] {
@@ -185,6 +187,7 @@ void ImagePicker::cancelLater(const std::string& why) {
         if (!self) return;
         if (auto d = self->pickerDelegate_.lock()) d->imagePickerDidCancel(*self);
     });
+    return why;
 }
 
 }  // namespace platform::services

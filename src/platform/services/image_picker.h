@@ -4,9 +4,13 @@
 // hears did-finish (the original image, the edited one when editing, the source) or did-cancel, on
 // the main queue after the pick. The edited image is the largest centred square of the original,
 // unscaled. What gets picked comes from outside: the driver's pick(), pickFile() or the sample photo.
-// An unavailable source, or a file that does not decode, ends in did-cancel, never a crash.
+// An unavailable source, or a file that does not decode, ends in did-cancel, never a crash. A picked
+// file is read only if it is a regular file, without blocking, and decoded only if its header names no
+// more pixels than the budget ("image.pixelBudget"); a JPEG then decodes at the smallest scale that
+// serves what it is drawn at.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/media/image.h"
@@ -61,11 +65,12 @@ public:
     void viewDidAppear(bool animated) override;
 
     // ---- Driver: what the user picks; the delegate hears of it on the next turn ----------------
-    void pick(ImagePtr image);
-    // A JPEG or PNG file; one that cannot be read or decoded cancels.
-    void pickFile(const std::filesystem::path& path);
+    // Each gives why the pick was cancelled instead (none when it was picked).
+    std::optional<std::string> pick(ImagePtr image);
+    // A JPEG or PNG file; one that cannot be read or decoded, or is over the budget, cancels.
+    std::optional<std::string> pickFile(const std::filesystem::path& path);
     // The sample photo of the sandbox data (resources/sandbox/sample_photo.jpg).
-    void pickSamplePhoto();
+    std::optional<std::string> pickSamplePhoto();
     void cancel();
 
     // One line for the renderer: source and editing.
@@ -73,7 +78,8 @@ public:
 
 private:
     void finishLater(PickedMedia media);
-    void cancelLater(const std::string& why);
+    // Returns why.
+    std::string cancelLater(const std::string& why);
 
     ImagePickerSource source_ = ImagePickerSource::PhotoLibrary;
     bool allowsEditing_ = false;

@@ -1,10 +1,12 @@
 #include "platform/services/web_engine_http.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
 #include <curl/curl.h>
 
+#include "platform/base/clock.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
@@ -93,6 +95,7 @@ void HttpWebEngine::limit(Fetch& fetch) {
     if (!(seconds > 0)) return;
     std::weak_ptr<HttpWebEngine> weakSelf = weak_from_this();
     WebLoadId id = fetch.load.id;
+    fetch.deadline = env_.runLoop().clock().now() + secondsToMicros(seconds);
     fetch.limit = env_.runLoop().postAfter(seconds, [weakSelf, id] {
         auto self = weakSelf.lock();
         if (!self) return;
@@ -141,6 +144,11 @@ void HttpWebEngine::send(Fetch& fetch) {
     request.mode = HttpReplyMode::Raw;
     request.followRedirects = false;
     if (fetch.load.request.timeout > 0) request.idleTimeout = fetch.load.request.timeout;
+    if (fetch.deadline > 0) {
+        // Never zero: the client takes a limit of 0 as none; the engine's own timer fails the page then.
+        const double left = microsToSeconds(fetch.deadline - env_.runLoop().clock().now());
+        request.overallLimit = std::max(left, 0.001);
+    }
     std::weak_ptr<HttpWebEngine> weakSelf = weak_from_this();
     WebLoadId id = fetch.load.id;
     fetch.handle = http_->send(std::move(request), [weakSelf, id](const HttpResult& result) {

@@ -7,7 +7,9 @@
 //
 // The page's text (tags stripped, see htmlText) is kept for the renderer. A page's transfer may take the
 // request's time-out (60 s) in all, counted on the environment's clock and redirects included, and
-// as long without data moving; then it fails with TimedOut.
+// as long without data moving; then it fails with TimedOut. Each hop's transfer is also held to what is
+// left of that time in real seconds (and to "http.overallLimit"), so a page that trickles in ends even
+// while a virtual clock stands still.
 //
 // Scripts: "document.title" (the page's first <title>) and "document.readyState" ("loading" while the
 // top-level document is fetched, "complete" once a page is shown, empty before). Anything else answers
@@ -41,6 +43,7 @@ private:
         WebLoad load;
         std::string url;  // the hop being fetched
         int redirects = 0;
+        Micros deadline = 0;  // on the environment's clock; 0: no time-out
         HttpRequestHandle handle;
         TimerPtr limit;  // the whole transfer's time-out
     };

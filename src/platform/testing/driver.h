@@ -195,7 +195,8 @@ public:
 
     // ---- Services and the outside world -----------------------------------------------------------
     // The image picker on screen: the user picks an image, a JPEG or PNG file, the sample photo, or
-    // cancels; its delegate hears of it on the next turn (the pump delivers it).
+    // cancels; its delegate hears of it on the next turn (the pump delivers it). A pick the picker
+    // cancels (an unreadable or undecodable file, a picture over the pixel budget) is Refused, with why.
     ActionResult pickImage(ImagePtr image);
     ActionResult pickImage(const std::filesystem::path& file);
     ActionResult pickSamplePhoto();

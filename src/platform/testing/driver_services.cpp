@@ -32,30 +32,35 @@ namespace {
 
 ActionResult noPicker() { return ActionResult::refused(Refusal::Unavailable, "no image picker shows"); }
 
+// The picker cancels a pick it cannot take, as it would for a user; the driver says why.
+ActionResult picked(const std::optional<std::string>& cancelledBecause) {
+    return cancelledBecause ? ActionResult::refused(Refusal::Refused, *cancelledBecause) : ActionResult::done();
+}
+
 }  // namespace
 
 ActionResult Driver::pickImage(ImagePtr image) {
     auto picker = visiblePicker();
     if (!picker) return noPicker();
-    picker->pick(std::move(image));
+    auto cancelledBecause = picker->pick(std::move(image));
     afterAction();
-    return ActionResult::done();
+    return picked(cancelledBecause);
 }
 
 ActionResult Driver::pickImage(const std::filesystem::path& file) {
     auto picker = visiblePicker();
     if (!picker) return noPicker();
-    picker->pickFile(file);
+    auto cancelledBecause = picker->pickFile(file);
     afterAction();
-    return ActionResult::done();
+    return picked(cancelledBecause);
 }
 
 ActionResult Driver::pickSamplePhoto() {
     auto picker = visiblePicker();
     if (!picker) return noPicker();
-    picker->pickSamplePhoto();
+    auto cancelledBecause = picker->pickSamplePhoto();
     afterAction();
-    return ActionResult::done();
+    return picked(cancelledBecause);
 }
 
 ActionResult Driver::cancelPicker() {

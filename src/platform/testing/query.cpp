@@ -13,6 +13,9 @@
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/tab_bar.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/text_input.h"
+#include "platform/ui/window.h"
 
 namespace platform::testing {
 
@@ -61,7 +64,16 @@ std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-std::vector<std::string> viewTexts(const ui::View& view) { return view.shownTexts(); }
+std::vector<std::string> viewTexts(const ui::View& view) {
+    auto texts = view.shownTexts();
+    auto* field = dynamic_cast<const ui::TextField*>(&view);
+    if (!field || field->isSecureTextEntry() || field->text().empty()) return texts;
+    auto window = view.window();
+    const Rect inWindow = view.convertRectTo(view.bounds(), static_cast<const ui::View*>(nullptr));
+    if (!window || inWindow.intersects(window->bounds())) return texts;
+    texts.front() = ui::maskedText(field->text());  // the text comes before the placeholder
+    return texts;
+}
 
 bool isPartOf(const ui::View& parent, const ui::View& child) {
     if (auto* button = dynamic_cast<const ui::Button*>(&parent)) {

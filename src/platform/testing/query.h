@@ -104,7 +104,8 @@ private:
     ActionResult failure_;
 };
 
-// view.shownTexts() (see above); secure text comes masked.
+// view.shownTexts() (see above); secure text comes masked, and so does the text of a field kept
+// wholly outside its window, where no one sees what is typed (the pay-password entry's digits).
 std::vector<std::string> viewTexts(const ui::View& view);
 // Whether `child` is one of the parts of `parent` that searches and the renderer never show alone.
 bool isPartOf(const ui::View& parent, const ui::View& child);

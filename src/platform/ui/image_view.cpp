@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/environment.h"
+#include "platform/base/settings.h"
 #include "platform/media/image.h"
 #include "platform/media/image_sources.h"
 #include "platform/ui/diagnostics.h"
@@ -64,7 +65,7 @@ void ImageView::setImageNamed(const std::string& name) {
 
 bool ImageView::setImageData(const std::vector<std::uint8_t>& bytes) {
     mainThreadOnly("ImageView::setImageData");
-    auto image = Image::fromData(bytes);
+    auto image = Image::fromData(bytes, 1.0, imagePixelBudget(env().settings()));
     if (!image) return false;
     if (auto* sources = imageSources()) sources->decoded(image, bytes);
     setImage(std::move(image));

@@ -34,7 +34,8 @@ public:
     // Named image from the bundle; the name is kept even when nothing is found.
     void setImageNamed(const std::string& name);
     const std::string& imageName() const { return imageName_; }
-    // Decodes encoded bytes (PNG, JPEG, GIF); false when they are not an image.
+    // Decodes encoded bytes (PNG, JPEG, GIF); false when they are not an image or one over the pixel
+    // budget ("image.pixelBudget").
     bool setImageData(const std::vector<std::uint8_t>& bytes);
     std::shared_ptr<const Image> highlightedImage() const { return highlightedImage_; }
     void setHighlightedImage(std::shared_ptr<const Image> image);

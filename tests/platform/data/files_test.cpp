@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -179,6 +180,53 @@ TEST_F(FilesTest, WritesFromGlobalQueuesNeverTearAFile) {
     EXPECT_TRUE(shared == a || shared == b);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(fileText(documents() / ("own-" + std::to_string(i))), std::to_string(i));
     EXPECT_EQ(entries(documents()).size(), 41u);
+}
+
+TEST_F(FilesTest, LeftoverTemporaryFilesOfWritesGoAndNothingElse) {
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".user.data.tmp-AbC123", true},
+        {".defaults.archive.tmp-x9Y8z7", true},
+        {".a.tmp-000000", true},
+        {"user.data", false},
+        {".lock", false},
+        {".write-test-Ab12Cd", false},   // the data folder's write check
+        {"user.data.bad", false},        // kept copies go at log-out, by name
+        {"a.tmp-AbC123", false},         // no leading dot
+        {".tmp-AbC123", false},          // no name before the mark
+        {".user.data.tmp-AbC12", false},  // five, not six
+        {".user.data.tmp-AbC1234", false},
+        {".user.data.tmp-AbC-12", false},
+    };
+    for (const auto& c : cases) std::ofstream(documents() / c.name) << "sessionId";
+    fs::create_directory(documents() / ".cart.data.tmp-Folder");  // not a file: left alone
+    fs::create_symlink(documents() / "user.data", documents() / ".cart.data.tmp-Link12");
+
+    EXPECT_EQ(files().removeLeftoverTemporaries(), 3u);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(documents() / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(documents() / ".cart.data.tmp-Folder"));
+    EXPECT_TRUE(fs::is_symlink(documents() / ".cart.data.tmp-Link12"));
+    EXPECT_TRUE(logContains("removed 3 leftover temporary files"));
+    EXPECT_EQ(files().removeLeftoverTemporaries(), 0u);
+}
+
+TEST_F(FilesTest, RemovingLeftoversNeverTakesTheFileOfAWriteInProgress) {
+    const std::string text(256 * 1024, 'x');
+    std::atomic<int> failed{0};
+    std::atomic<int> done{0};
+    auto queue = environment().queues().global();
+    for (int i = 0; i < 40; ++i) {
+        queue->async([&, i] {
+            if (!files().write("own-" + std::to_string(i), text)) ++failed;
+            ++done;
+        });
+    }
+    while (done.load() < 40) files().removeLeftoverTemporaries();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(entries(documents()).size(), 40u);
 }
 
 }  // namespace

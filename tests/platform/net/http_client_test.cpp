@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,8 +318,112 @@ TEST_F(HttpClientTest, RawModeWithoutRedirectsReturnsWhateverArrives) {
 TEST_F(HttpClientTest, RedirectToPlainHttpOffLoopbackIsRefusedBeforeConnecting) {
     // A documentation-only address: refused before any socket is opened for it.
     server.setDefault("/away", Answer::text("", "text/plain", 302).withHeader("Location", "http://192.0.2.1/x"));
-    auto result = run(get("/away"));
+    auto request = get("/away");
+    request.followRedirects = true;
+    auto result = run(request);
     EXPECT_EQ(kindOf(result), "refused-scheme");
+}
+
+TEST_F(HttpClientTest, OnlyAGetThatAsksFollowsARedirect) {
+    // The other host: whatever reaches it was carried there by a redirect.
+    FakeServer other;
+    other.setDefault("/taken", Answer::json(R"({"result":"000"})"));
+    struct Case {
+        const char* label;
+        HttpMethod method;
+        bool follow;
+        int status;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"a GET by default", HttpMethod::Get, false, 302, false},
+        {"a GET that asks", HttpMethod::Get, true, 302, true},
+        {"a POST by default", HttpMethod::Post, false, 307, false},
+        // A 307 or 308 would send the body again, and the headers with it.
+        {"a POST that asks, 307", HttpMethod::Post, true, 307, false},
+        {"a POST that asks, 308", HttpMethod::Post, true, 308, false},
+        {"a POST that asks, 302", HttpMethod::Post, true, 302, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        other.clearRequests();
+        server.enqueue("/moved", Answer::text("", "text/plain", c.status).withHeader("Location", other.url("/taken")));
+        HttpRequest request = c.method == HttpMethod::Post ? post("/moved") : get("/moved");
+        request.followRedirects = c.follow;
+        request.headers = {{"secret_key", "S"}, {"sessionId", "T-1"}};
+        request.form = {{"jsonData", "{}"}};
+        auto result = run(request);
+        EXPECT_EQ(other.requestCount(), c.followed ? 1u : 0u);
+        if (c.followed) {
+            EXPECT_EQ(kindOf(result), "ok");
+        } else {
+            EXPECT_EQ(kindOf(result), "status");
+            EXPECT_EQ(result.response.status, c.status);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, APostThatAKeptAliveConnectionLosesGoesOutOnce) {
+    // Three kept-alive connections: libcurl resends a request whose reused connection dies without a
+    // reply, on the next idle one, and again.
+    auto warmUp = [&] {
+        server.setDefault("/warm", Answer::json("{}").heldUntilRelease("warm"));
+        std::vector<std::shared_ptr<Outcome>> warm;
+        for (int i = 0; i < 3; ++i) warm.push_back(start(get("/warm")));
+        ASSERT_TRUE(server.waitForHeld(3));
+        server.release("warm");
+        auto answered = [](const std::shared_ptr<Outcome>& o) { return o->calls > 0; };
+        ASSERT_TRUE(waitFor([&] { return std::all_of(warm.begin(), warm.end(), answered); }));
+        server.closeGate("warm");
+    };
+    struct Case {
+        const char* label;
+        HttpRequest request;
+        bool once;
+    };
+    auto upload = post("/closes");
+    upload.encoding = HttpBodyEncoding::Multipart;
+    upload.files = {{"files", "x.jpg", "image/jpeg", bytesOf("JPEG")}};
+    auto form = post("/closes");
+    form.form = {{"jsonData", "{}"}};
+    const Case cases[] = {
+        {"a form POST", form, true},
+        {"an upload", upload, true},
+        // Asking again is harmless for a GET, and libcurl keeps doing it.
+        {"a GET", get("/closes"), false},
+    };
+    server.setDefault("/closes", Answer::dropConnection());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        warmUp();
+        server.clearRequests();
+        auto result = run(c.request);
+        EXPECT_EQ(kindOf(result), "network");
+        if (c.once) {
+            EXPECT_EQ(server.requestsTo("/closes").size(), 1u);
+        } else {
+            EXPECT_GE(server.requestsTo("/closes").size(), 2u);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, EveryTransferIsHeldToTheOverallLimitSixtySecondsUnlessSet) {
+    struct Case {
+        std::optional<std::string> setting;
+        double seconds;
+    };
+    const Case cases[] = {
+        {std::nullopt, 60}, {"2.5", 2.5}, {"600", 600}, {"0", 60}, {"-1", 60}, {"soon", 60}, {"nan", 60},
+    };
+    auto& settings = environment().settings();
+    for (const auto& c : cases) {
+        if (c.setting) {
+            settings.set(platform::kHttpOverallLimitSetting, *c.setting);
+        } else {
+            settings.unset(platform::kHttpOverallLimitSetting);
+        }
+        EXPECT_DOUBLE_EQ(platform::httpOverallLimit(settings), c.seconds) << c.setting.value_or("(none)");
+    }
 }
 
 // ---- transport failures ----

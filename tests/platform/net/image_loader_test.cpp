@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/run_loop.h"
+#include "platform/base/settings.h"
+#include "platform/media/image.h"
 #include "platform/media/image_sources.h"
 #include "platform/net/image_loader.h"
 #include "support/environment_fixture.h"
@@ -167,6 +169,8 @@ TEST_F(ImageLoaderTest, CancellingTheLastWaiterStopsTheDownload) {
 }
 
 TEST_F(ImageLoaderTest, FailuresGiveNoneAndCacheNothing) {
+    // Pictures of 24 × 16 pass; the budget's cases are over it.
+    environment().settings().set(kImagePixelBudgetSetting, "1000");
     const ByteVector truncated = testsupport::truncatedJpeg();
     struct Case {
         const char* what;
@@ -182,6 +186,9 @@ TEST_F(ImageLoaderTest, FailuresGiveNoneAndCacheNothing) {
         {"not an image", Answer::bytes("<html>sorry</html>", "text/html")},
         {"truncated jpeg", Answer::bytes(asString(truncated), "image/jpeg")},
         {"dropped connection", Answer::dropConnection()},
+        {"png over the pixel budget", Answer::bytes(asString(testsupport::makePng(50, 30)), "image/png")},
+        {"jpeg over the pixel budget", Answer::bytes(asString(testsupport::makeJpeg(50, 30)), "image/jpeg")},
+        {"10000 x 10000 png", Answer::bytes(asString(testsupport::blankPng(10000, 10000)), "image/png")},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -203,6 +210,19 @@ TEST_F(ImageLoaderTest, FailuresGiveNoneAndCacheNothing) {
     loader().load("", completionFor(empty));
     ASSERT_TRUE(waitFor([&] { return empty->done; }));
     EXPECT_FALSE(empty->image);
+}
+
+TEST_F(ImageLoaderTest, APictureFollowsARedirectAndTakesNothingAlong) {
+    testsupport::FakeServer other;
+    other.setDefault("/a.png", Answer::bytes(asString(png_), "image/png"));
+    server_.setDefault("/moved.png", Answer::text("", "text/plain", 302).withHeader("Location", other.url("/a.png")));
+    auto out = loadAndWait("/moved.png");
+    ASSERT_TRUE(out->image);
+    const auto reached = other.requests();
+    ASSERT_EQ(reached.size(), 1u);
+    for (const auto& [name, value] : reached[0].headers) {
+        EXPECT_TRUE(name == "Host" || name == "Accept") << name << " went along";
+    }
 }
 
 TEST_F(ImageLoaderTest, UnreadableCacheFileIsReplaced) {

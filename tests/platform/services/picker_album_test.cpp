@@ -1,6 +1,8 @@
 // Image picker and photo album: sources, the square edit, cancel paths and album saves.
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 
 #include "platform/base/environment.h"
 #include "platform/base/settings.h"
+#include "platform/media/bitmap_context.h"
 #include "platform/media/image.h"
 #include "platform/services/image_picker.h"
 #include "platform/services/photo_album.h"
@@ -18,6 +21,7 @@
 #include "platform/ui/window.h"
 #include "support/environment_fixture.h"
 #include "support/image_fixtures.h"
+#include "support/planted.h"
 
 namespace {
 
@@ -148,6 +152,70 @@ TEST_F(PickerTest, FilesAndTheSamplePhotoArePicked) {
     EXPECT_EQ(recorder->picked[1].originalImage->pixelWidth(), 800);
     EXPECT_EQ(recorder->picked[1].originalImage->pixelHeight(), 600);
     EXPECT_EQ(recorder->picked[1].editedImage->pixelHeight(), 600);
+}
+
+TEST_F(PickerTest, APickedFileIsARegularFileWithinThePixelBudgetOrTheReasonWhyNot) {
+    environment().settings().set(platform::kImagePixelBudgetSetting, "10000");
+    auto write = [&](const std::string& name, const testsupport::ByteVector& bytes) {
+        auto path = tempDir() / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    struct Case {
+        std::filesystem::path file;
+        const char* why;  // empty: picked
+    };
+    const Case cases[] = {
+        {write("small.png", testsupport::makePng(100, 100)), ""},
+        {write("wide.png", testsupport::makePng(101, 100)), "wide.png is 101 x 100 pixels, more than the 10000"},
+        {write("wide.jpg", testsupport::makeJpeg(200, 100)), "wide.jpg is 200 x 100 pixels, more than the 10000"},
+        {write("bomb.png", testsupport::blankPng(10000, 10000)), "bomb.png is 10000 x 10000 pixels"},
+        {tempDir() / "missing.jpg", "cannot read missing.jpg (no such file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        recorder->calls.clear();
+        auto why = picker->pickFile(c.file);
+        pump();
+        if (*c.why == '\0') {
+            EXPECT_EQ(why, std::nullopt);
+            EXPECT_EQ(recorder->calls, (Strings{"finish"}));
+        } else {
+            ASSERT_TRUE(why);
+            EXPECT_NE(why->find(c.why), std::string::npos) << *why;
+            EXPECT_EQ(recorder->calls, (Strings{"cancel"}));
+        }
+    }
+    // Neither waited on nor read: a FIFO, a folder.
+    for (testsupport::Planted kind : {testsupport::Planted::Fifo, testsupport::Planted::Folder}) {
+        SCOPED_TRACE(testsupport::nameOf(kind));
+        auto at = tempDir() / "planted.jpg";
+        std::filesystem::remove_all(at);
+        testsupport::plant(kind, at);
+        // On main, as a pick is: one that blocked on the FIFO would hang here.
+        auto why = picker->pickFile(at);
+        ASSERT_TRUE(why);
+        EXPECT_NE(why->find("planted.jpg"), std::string::npos) << *why;
+    }
+}
+
+TEST_F(PickerTest, APickedPhotoIsDecodedNoLargerThanItIsDrawn) {
+    auto photo = tempDir() / "photo.jpg";
+    auto bytes = testsupport::makeJpeg(2000, 1500);
+    std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(picker->pickFile(photo), std::nullopt);
+    pump();
+    ASSERT_EQ(recorder->calls, (Strings{"finish"}));
+    const auto& original = recorder->picked[0].originalImage;
+    EXPECT_EQ(original->pixelWidth(), 2000);
+    // Drawn 520 wide, as an application photo is before its upload.
+    auto context = platform::BitmapContext::create({520, 390});
+    ASSERT_TRUE(context);
+    context->drawImage(*original, {0, 0, 520, 390});
+    EXPECT_FALSE(original->holdsFullSizePixels()) << "decoded at full size";
+    EXPECT_NE(context->pixels().colorAt(260, 195), platform::Color::clear());
 }
 
 TEST_F(PickerTest, AnUnavailableCameraCancelsWhenShownAndWhenPicked) {

@@ -197,6 +197,8 @@ TEST_F(WebHttpFailureTest, FailuresMapToTheirCodes) {
     FakeServer selfSigned(httpsOptions);  // its CA is not trusted here
     server.setDefault("/huge", Answer::filled(64 * 1024, "text/html"));
     server.setDefault("/stalled", page("late").heldUntilRelease("stalled"));
+    // Never idle, never done: only the page's time-out ends it, in real time while the clock stands.
+    server.setDefault("/trickle", Answer::trickle(1, testsupport::Millis(100), 0, "text/html"));
 
     struct Case {
         std::string name;
@@ -209,6 +211,7 @@ TEST_F(WebHttpFailureTest, FailuresMapToTheirCodes) {
         {"self-signed https", selfSigned.url("/page"), 60, "fail tls"},
         {"over the reply cap", server.url("/huge"), 60, "fail transport"},
         {"no data in time", server.url("/stalled"), 0.3, "fail timed-out"},
+        {"trickling past its time-out", server.url("/trickle"), 1, "fail timed-out"},
         {"plain http off loopback", "http://pages.example.invalid/", 60, "fail unsupported"},
         {"another web scheme", "ftp://127.0.0.1/file", 60, "fail unsupported"},
     };
