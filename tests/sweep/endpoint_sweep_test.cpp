@@ -115,7 +115,7 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureAndHowItsTransferEnded
     server.setDefault("/warm", testsupport::Answer::json(R"({"result":"000"})"));
     bool warm = false;
     MVManageTool::mv_postWithURL(server.url("/warm"), false, std::nullopt, [&](const ordered_json&) { warm = true; },
-                                 [&](const std::string&, const std::string&) { warm = true; });
+                                 [&](const foundation::ServiceFailure&) { warm = true; });
     ASSERT_TRUE(waitFor([&] { return warm; }));
     server.clearRequests();
     sweep::serve(server, mode);
