@@ -8,6 +8,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace platform {
+template <class T>
+class Fields;
+}
+
 namespace operations {
 inline constexpr const char* kSellerIdKey = "sellerId";
 }
@@ -29,6 +34,7 @@ struct MVBusinessDataModel {
     double currentMoney = 0;
     double completeMoney = 0;
 
+    static const platform::Fields<MVBusinessDataModel>& fields();
     static MVBusinessDataModel fromReply(const nlohmann::ordered_json& reply);
 };
 

@@ -10,6 +10,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace platform {
+template <class T>
+class Fields;
+}
+
 // One product line of a listed order. qty and price arrive as numbers or numeric text.
 struct MVshowOrderProductListListModel {
     std::int32_t qty = 0;
@@ -18,6 +23,7 @@ struct MVshowOrderProductListListModel {
     std::string productId;
     std::optional<std::string> thumbImage;
 
+    static const platform::Fields<MVshowOrderProductListListModel>& fields();
     static MVshowOrderProductListListModel fromReply(const nlohmann::ordered_json& line);
 };
 
@@ -31,6 +37,7 @@ struct MVOrderModel {
     std::vector<MVshowOrderProductListListModel> products;
     std::optional<std::string> payTime;  // "yyyyMMddHHmmss"
 
+    static const platform::Fields<MVOrderModel>& fields();
     static MVOrderModel fromReply(const nlohmann::ordered_json& order);
     // Σ price × qty, in 64-bit.
     double total() const;

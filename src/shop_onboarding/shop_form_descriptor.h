@@ -12,16 +12,13 @@
 
 #include "platform/ui/index_path.h"
 #include "platform/ui/progress_hud.h"
+#include "service_api/shop_application_rules.h"
 
 namespace shop_onboarding {
 
-inline constexpr const char* kAutoPartsModuleId = "6d2b4e71ba074b1abb0e2e91641a3874";
-inline constexpr const char* kStoreTypeModuleId = "6d2b4e71ba074b1abb0e2e91641a3875";
 inline constexpr const char* kTyreShopCategory = "轮胎店（维修或销售）";
 inline constexpr const char* kLocatePrompt = "点击定位发货地址";
 inline constexpr const char* kAvatarUploadType = "PjTrademark";
-inline constexpr const char* kAvatarKey = "trademarkPath";
-inline constexpr const char* kTransportPermitKey = "transportPermitPath";
 
 // Where each role sits, for one value of s. A role the form lacks is absent.
 struct ShopFormRoles {
@@ -43,24 +40,6 @@ struct PhotoSlot {
 };
 
 using PositionKeys = std::map<platform::ui::IndexPath, std::string>;
-
-// One step of the submit's checks, in order.
-struct SubmitCheck {
-    enum class Special {
-        None,
-        // Cleaned of white space and written back before it is judged.
-        TrimmedLicence,
-        // Also blanked while the photo section has 3 rows or fewer.
-        TransportPermit,
-        // Runs only for the store-type module.
-        StoreTypeOnly,
-    };
-    std::string key;
-    bool required = true;
-    // Shown when a required key is empty.
-    std::string message;
-    Special special = Special::None;
-};
 
 // One step of applying an earlier application, in order.
 struct LoadStep {

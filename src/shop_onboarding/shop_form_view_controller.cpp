@@ -2,10 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/endpoints.h"
 #include "account/login_view_controller.h"
 #include "account/sms_code.h"
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/image_address.h"
@@ -16,7 +14,6 @@
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
 #include "foundation/web/progress_web_view_controller.h"
-#include "onboarding_kit/endpoints.h"
 #include "onboarding_kit/form_cells/cell_types.h"
 #include "onboarding_kit/location/go_location_view_controller.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
@@ -34,7 +31,10 @@
 #include "platform/ui/make.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
-#include "shop_onboarding/endpoints.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/app_config.h"
+#include "service_api/onboarding_kit_endpoints.h"
+#include "service_api/shop_onboarding_endpoints.h"
 #include "shop_onboarding/photo_flow.h"
 
 namespace ui = platform::ui;

@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
@@ -24,9 +23,10 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/text_field.h"
+#include "service_api/app_config.h"
+#include "service_api/wholesaler_onboarding_endpoints.h"
 #include "shop_onboarding/photo_flow.h"
 #include "wholesaler_onboarding/choose_shop_view_controller.h"
-#include "wholesaler_onboarding/endpoints.h"
 #include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
 #include "wholesaler_onboarding/wholesalers_view_controller.h"
 

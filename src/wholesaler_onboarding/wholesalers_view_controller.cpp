@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/make.h"
 #include "platform/ui/screen.h"
+#include "service_api/app_config.h"
 #include "shop_onboarding/photo_flow.h"
 
 namespace ui = platform::ui;

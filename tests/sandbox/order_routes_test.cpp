@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/user_store/user_tool.h"
-#include "operations/endpoints.h"
 #include "sandbox/order_routes.h"
 #include "sandbox/sandbox_fixture.h"
+#include "service_api/operations_endpoints.h"
 
 namespace {
 

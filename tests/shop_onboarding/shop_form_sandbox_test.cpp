@@ -13,7 +13,6 @@
 
 #include "account/account_screens.h"
 #include "account/login_text.h"
-#include "foundation/config/app_config.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/user_tool.h"
@@ -32,9 +31,10 @@
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/server.h"
 #include "sandbox/shop_onboarding_routes.h"
+#include "service_api/app_config.h"
+#include "service_api/shop_onboarding_endpoints.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "shop_onboarding/shop_form_view_controller.h"
-#include "shop_onboarding/endpoints.h"
 #include "support/environment_fixture.h"
 #include "support/sandbox_app_fixture.h"
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/user_store/user_tool.h"
-#include "onboarding_kit/endpoints.h"
 #include "onboarding_kit/form_cells/choice_cells.h"
 #include "platform/media/codecs.h"
 #include "platform/media/image.h"
@@ -16,6 +15,7 @@
 #include "platform/services/photo_album.h"
 #include "platform/testing/driver.h"
 #include "platform/ui/alert.h"
+#include "service_api/onboarding_kit_endpoints.h"
 #include "shop_onboarding/photo_flow.h"
 #include "support/image_fixtures.h"
 #include "form_fixture.h"

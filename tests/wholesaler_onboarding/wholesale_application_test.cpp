@@ -11,7 +11,6 @@
 
 #include "account/account_screens.h"
 #include "account/login_text.h"
-#include "foundation/config/app_config.h"
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/user_tool.h"
 #include "onboarding_kit/form_cells/bussiness_cells.h"
@@ -29,6 +28,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/server.h"
+#include "service_api/app_config.h"
 #include "support/sandbox_app_fixture.h"
 #include "wholesaler_onboarding/choose_shop_view_controller.h"
 #include "wholesaler_onboarding/wholesaler_screens.h"

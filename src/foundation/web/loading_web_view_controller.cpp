@@ -1,6 +1,5 @@
 #include "foundation/web/loading_web_view_controller.h"
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/pts_progress_hud.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
+#include "service_api/app_config.h"
 
 namespace ui = platform::ui;
 namespace services = platform::services;
