@@ -47,7 +47,11 @@ bool isOnH5Host(const std::string& url) {
 
 }  // namespace
 
-LoadingWebViewController::~LoadingWebViewController() { cancelLoadLimit(); }
+LoadingWebViewController::~LoadingWebViewController() {
+    cancelLoadLimit();
+    // Closed before its page loaded: its GIF HUD goes with it.
+    if (platform::Environment::currentOrNull()) PTSProgressHUD::hideOver(viewIfLoaded());
+}
 
 void LoadingWebViewController::viewDidLoad() {
     ShopBaseViewController::viewDidLoad();
