@@ -127,5 +127,5 @@ void ChangeNicknameViewController::changeNicknameViewDidClickSaveBtnWithNickName
             }
             account::popIfTop(weakSelf.lock());
         },
-        [](const std::string& message, const std::string&) { account::hud().showError(message); });
+        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
 }

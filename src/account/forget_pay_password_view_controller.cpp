@@ -191,8 +191,8 @@ void ForgetPayPasswordViewController::requestCodeMessage() {
                 self->startTimer();
             }
         },
-        [weakSelf](const std::string& message, const std::string&) {
-            account::hud().showError(message);
+        [weakSelf](const foundation::ServiceFailure& failure) {
+            account::hud().showError(failure.message);
             auto self = weakSelf.lock();
             if (auto button = self ? self->sendSMSBtn_.lock() : nullptr) button->setEnabled(true);
         });
@@ -237,7 +237,7 @@ void ForgetPayPasswordViewController::verifySMS() {
         [weakSelf](const ordered_json&) {
             account::pushFrom(weakSelf.lock(), MVChangePayPasswordViewController::newEntry());
         },
-        [](const std::string& message, const std::string&) { account::hud().showError(message); });
+        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
 }
 
 void ForgetPayPasswordViewController::noSMSClick() {

@@ -54,8 +54,8 @@ void ForgetPwViewController::postDataToDatebase(const ordered_json& params,
             platform::env().get<ui::ProgressHUD>().showSuccess(desc.empty() ? std::string("密码修改成功!") : desc);
             popIfOnTop(screen.lock());
         },
-        [](const std::string& message, const std::string& /*code*/) {
-            platform::env().get<ui::ProgressHUD>().showError(message);
+        [](const foundation::ServiceFailure& failure) {
+            platform::env().get<ui::ProgressHUD>().showError(failure.message);
         });
 }
 

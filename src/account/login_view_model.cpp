@@ -1,8 +1,5 @@
 #include "account/login_view_model.h"
 
-#include <cctype>
-#include <climits>
-
 #include <nlohmann/json.hpp>
 
 #include "service_api/app_config.h"
@@ -10,22 +7,8 @@
 
 namespace account {
 
-long integerValueOfCode(std::string_view code) {
-    std::size_t i = 0;
-    while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
-    bool negative = false;
-    if (i < code.size() && (code[i] == '+' || code[i] == '-')) negative = code[i++] == '-';
-    long value = 0;
-    for (; i < code.size() && code[i] >= '0' && code[i] <= '9'; ++i) {
-        int digit = code[i] - '0';
-        if (value > (LONG_MAX - digit) / 10) return negative ? LONG_MIN : LONG_MAX;
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
-}
-
 platform::Error errorRecord(const std::string& message, const std::string& code) {
-    return platform::Error(kErrorDomain, integerValueOfCode(code), nlohmann::ordered_json{{kErrorStrKey, message}});
+    return platform::Error(kErrorDomain, foundation::integerValueOfCode(code), nlohmann::ordered_json{{kErrorStrKey, message}});
 }
 
 }  // namespace account
@@ -47,9 +30,10 @@ void LoginViewModel::loginWithUserName(const std::string& phone, const std::stri
             signalBlock(platform::Signal<LoginSuccessModel>::just(inputToModelWithMessage(
                 outcome.message, outcome.shopType, outcome.record, outcome.isSettleIn, outcome.userId)));
         },
-        [signalBlock](const std::string& message, const std::string& code) {
+        [signalBlock](const foundation::ServiceFailure& failure) {
             if (!signalBlock) return;
-            signalBlock(platform::Signal<LoginSuccessModel>::error(account::errorRecord(message, code)));
+            signalBlock(platform::Signal<LoginSuccessModel>::error(
+                account::errorRecord(failure.message, failure.code).withCause(failure)));
         });
 }
 

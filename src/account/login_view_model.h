@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
@@ -16,9 +15,6 @@ namespace account {
 inline constexpr const char* kErrorDomain = "dm";
 inline constexpr const char* kErrorStrKey = "errorStr";
 
-// The integer value of a failure's code text: its leading digits (after blanks and a sign), 0 when
-// it has none, clamped instead of overflowing.
-long integerValueOfCode(std::string_view code);
 // The record a failure (message, code) reaches a screen as.
 platform::Error errorRecord(const std::string& message, const std::string& code);
 }  // namespace account

@@ -138,7 +138,7 @@ void ModifyThePasswordViewController::config() {
             account::hud().showSuccess(account::successText(reply, account::kPasswordChanged));
             account::popIfTop(weakSelf.lock());
         },
-        [](const std::string& message, const std::string&) { account::hud().showError(message); });
+        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
 }
 
 // ---- Change phone --------------------------------------------------------------------------------
@@ -214,5 +214,5 @@ void ChangePhoneViewController::config() {
             (void)defaults.synchronize();  // a failed write is logged and retried with the next change
             account::popIfTop(weakSelf.lock());
         },
-        [](const std::string& message, const std::string&) { account::hud().showError(message); });
+        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
 }

@@ -209,15 +209,15 @@ void MVChangePayPasswordViewController::postCheck(const std::string& text) {
             self->checkPending_ = false;
             account::pushFrom(self, newEntry());
         },
-        [weakSelf](const std::string& message, const std::string& code) {
+        [weakSelf](const foundation::ServiceFailure& failure) {
             auto self = weakSelf.lock();
             if (!self) return;
             self->checkPending_ = false;
             if (!account::isInStack(*self)) return;
             self->emptyField();
-            if (code == foundation::kCodeTransport || code == foundation::kCodeClientEmpty) {
+            if (failure.code == foundation::kCodeTransport || failure.code == foundation::kCodeClientEmpty) {
                 // The service never judged the password: say what went wrong, not that it was wrong.
-                account::hud().showError(message);
+                account::hud().showError(failure.message);
                 self->passWordField_->becomeFirstResponder();
                 return;
             }
@@ -257,8 +257,8 @@ void MVChangePayPasswordViewController::requestWithString(const std::string& tex
             alert->setTag(account::kPayPasswordStoredAlertTag);
             alert->show();
         },
-        [weakSelf](const std::string& message, const std::string&) {
-            account::hud().showError(message);
+        [weakSelf](const foundation::ServiceFailure& failure) {
+            account::hud().showError(failure.message);
             if (auto self = weakSelf.lock()) self->emptyField();
         });
 }

@@ -193,8 +193,8 @@ void PersonalMessageViewController::loadNetIcon() {
             }
             if (auto table = self ? self->tableView_.lock() : nullptr) table->reloadData();
         },
-        [](const std::string& message, const std::string& code) {
-            platform::logLine("person information: " + message + " " + code);
+        [](const foundation::ServiceFailure& failure) {
+            platform::logLine("person information: " + failure.message + " " + failure.code);
         });
 }
 
@@ -323,7 +323,7 @@ void PersonalMessageViewController::upload(const platform::ImagePtr& thumbnail) 
             }
             self->updateNewUserIcon(*path);
         },
-        [](const std::string& message, const std::string&) { account::hud().showError(message); });
+        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
 }
 
 void PersonalMessageViewController::updateNewUserIcon(const std::string& path) {
@@ -341,7 +341,7 @@ void PersonalMessageViewController::updateNewUserIcon(const std::string& path) {
             cacheAvatar(path);
             account::hud().showSuccess(account::kAvatarUploaded);
         },
-        [](const std::string&, const std::string&) { account::hud().showError(account::kAvatarNotRegistered); });
+        [](const foundation::ServiceFailure&) { account::hud().showError(account::kAvatarNotRegistered); });
 }
 
 void PersonalMessageViewController::reloadAvatarRow() {

@@ -45,8 +45,8 @@ void RegisterViewController::postDataToDatebase(const ordered_json& params,
             platform::env().get<ui::ProgressHUD>().showSuccess(desc.empty() ? std::string("注册成功!") : desc);
             popIfOnTop(screen.lock());
         },
-        [](const std::string& message, const std::string& /*code*/) {
-            platform::env().get<ui::ProgressHUD>().showError(message);
+        [](const foundation::ServiceFailure& failure) {
+            platform::env().get<ui::ProgressHUD>().showError(failure.message);
         });
 }
 

@@ -100,7 +100,7 @@ void SetupPayPasswordViewController::nextBtnClick() {
                 account::hud().dismiss();
             }
         },
-        [](const std::string& message, const std::string&) { account::hud().showError(message); });
+        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
 }
 
 void SetupPayPasswordViewController::requestCodeMessage() {
@@ -172,5 +172,5 @@ void ImportVerificatonController::gotoNext() {
             account::hud().showSuccess(account::successText(reply, account::kCodeCheckedMessage));
             account::pushFrom(weakSelf.lock(), MVChangePayPasswordViewController::newEntry());
         },
-        [](const std::string& message, const std::string&) { account::hud().showError(message); });
+        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
 }

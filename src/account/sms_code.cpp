@@ -137,8 +137,8 @@ void requestCodeMessage(const std::string& phone, std::shared_ptr<ui::Button> bu
             platform::env().get<ui::ProgressHUD>().showSuccess(desc.empty() ? std::string(kCodeSentMessage) : desc);
             if (startCountDown) startCountDown(button);
         },
-        [](const std::string& message, const std::string& /*code*/) {
-            platform::env().get<ui::ProgressHUD>().showError(message);
+        [](const foundation::ServiceFailure& failure) {
+            platform::env().get<ui::ProgressHUD>().showError(failure.message);
         });
 }
 

@@ -195,12 +195,20 @@ Failure selectTab(Runner& runner, int index) {
     return std::nullopt;
 }
 
+bool positiveWholeNumber(const std::string& n) {
+    return !n.empty() && n.size() <= 6 && n[0] != '0' &&
+           std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string checkTapNumber(const std::vector<std::string>& args) {
-    if (args.size() < 2) return {};
-    const std::string& n = args[1];
-    const bool whole = !n.empty() && n.size() <= 6 && n[0] != '0' &&
-                       std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!whole) return "tap's N is a positive whole number: tap \"TEXT\" N";
+    if (args.size() < 2 || positiveWholeNumber(args[1])) return {};
+    // Most often a text with a space that was not quoted.
+    return "tap's N is a positive whole number: tap \"TEXT\" N; a text with spaces goes in quotes: tap " +
+           quoted(args[0] + " " + args[1]);
+}
+
+std::string checkWheel(const std::vector<std::string>& args) {
+    if (!positiveWholeNumber(args[0])) return "wheel's N is a positive whole number, 1 for the left-most wheel";
     return {};
 }
 
@@ -235,63 +243,91 @@ void reads(CommandSpec& spec, bool dumps) {
     spec.dumps = dumps;
 }
 
+// A finger on the window (CommandSpec::finger); like everything that reaches under an alert, it is
+// refused while one is up.
+CommandSpec& finger(CommandSpec& spec) {
+    spec.finger = true;
+    spec.underPanels = true;
+    return spec;
+}
+
 std::vector<CommandSpec> makeTable() {
     std::vector<CommandSpec> table;
-    table.reserve(16);
+    table.reserve(20);
     reads(add(table, {"show"}, "show", "print the screen", 0, [](Runner&, const Command&) -> Failure { return std::nullopt; }),
           true);
     {
-        auto& tap = add(table, {"tap"}, "tap \"TEXT\" [N]",
-                        "a finger on the centre of what shows TEXT (a text or an image name), or an alert's button; "
-                        "with N, the N-th of them, top to bottom, then left to right",
-                        1, [](Runner& r, const Command& c) {
-                            if (c.args.size() == 2) return tapNthText(r.driver(), c.args[0], std::stoul(c.args[1]));
-                            return tapText(r.driver(), c.args[0]);
-                        });
+        auto& tap = finger(add(table, {"tap"}, "tap \"TEXT\" [N]",
+                               "a finger on the centre of what shows TEXT (a text or an image name; of several, the "
+                               "top-most one a touch reaches, a control before a label), or an alert's button; with "
+                               "N, the N-th of them, top to bottom, then left to right",
+                               1, [](Runner& r, const Command& c) {
+                                   std::string landed;
+                                   auto failure = c.args.size() == 2
+                                                      ? tapNthText(r.driver(), c.args[0], std::stoul(c.args[1]), landed)
+                                                      : tapText(r.driver(), c.args[0], landed);
+                                   if (!landed.empty()) r.note(landed);
+                                   return failure;
+                               }));
         tap.maxArgs = 2;
         tap.check = checkTapNumber;
+        tap.pressesPanelButtons = true;
     }
-    add(table, {"type"}, "type FIELD \"TEXT\"",
-        "replace the text of a field: FIELD is its placeholder or its number from the top", 2,
-        [](Runner& r, const Command& c) { return typeInto(r, c.args[0], c.args[1]); });
+    finger(add(table, {"type"}, "type FIELD \"TEXT\"",
+               "replace the text of a field: FIELD is its placeholder or its number from the top", 2,
+               [](Runner& r, const Command& c) { return typeInto(r, c.args[0], c.args[1]); }));
     add(table, {"keys"}, "keys \"TEXT\"",
         "type TEXT into the field that has the keyboard, wherever it lies, one character at a time", 1,
-        [](Runner& r, const Command& c) { return typeKeys(r, c.args[0]); });
-    add(table, {"pick"}, "pick [FILE]",
-        "pick a photo in the image picker on screen: FILE (JPEG or PNG) or the sandbox's sample photo", 1,
-        [](Runner& r, const Command& c) { return pickPhoto(r, c.args); })
-        .minArgs = 0;
-    add(table, {"back"}, "back", "the navigation bar's left button, or its back button", 0,
-        [](Runner& r, const Command&) { return goBack(r); });
-    add(table, {"tab"}, "tab 1-4", "a tab of the tab bar: 1 首页, 2 统计, 3 经营概况, 4 管理", 1,
-        [](Runner& r, const Command& c) { return selectTab(r, c.args[0][0] - '0'); })
+        [](Runner& r, const Command& c) { return typeKeys(r, c.args[0]); })
+        .underPanels = true;
+    {
+        auto& pick = add(table, {"pick"}, "pick [FILE]",
+                         "pick a photo in the image picker on screen: FILE (JPEG or PNG) or the sandbox's sample photo",
+                         1, [](Runner& r, const Command& c) { return pickPhoto(r, c.args); });
+        pick.minArgs = 0;
+        pick.underPanels = true;
+    }
+    finger(add(table, {"back"}, "back", "the navigation bar's left button, or its back button", 0,
+               [](Runner& r, const Command&) { return goBack(r); }));
+    finger(add(table, {"tab"}, "tab 1-4", "a tab of the tab bar: 1 首页, 2 统计, 3 经营概况, 4 管理", 1,
+               [](Runner& r, const Command& c) { return selectTab(r, c.args[0][0] - '0'); }))
         .check = checkTab;
-    add(table, {"swipe", "left"}, "swipe left",
-        "drag the front-most sideways-scrolling view one page to the left (on to its next page)", 0,
-        [](Runner& r, const Command&) { return swipe(r.driver(), SwipeDirection::Left); });
-    add(table, {"swipe", "right"}, "swipe right", "drag it one page to the right (back to its previous page)", 0,
-        [](Runner& r, const Command&) { return swipe(r.driver(), SwipeDirection::Right); });
-    add(table, {"pull", "down"}, "pull down",
-        "drag the front-most list with a pull-down header past its top and let go (a refresh)", 0,
-        [](Runner& r, const Command&) { return pull(r.driver(), PullDirection::Down); });
-    add(table, {"pull", "up"}, "pull up", "drag the front-most list with a load-more footer past its end and let go", 0,
-        [](Runner& r, const Command&) { return pull(r.driver(), PullDirection::Up); });
-    add(table, {"scroll"}, "scroll \"TEXT\"",
-        "drag the front-most list a screen at a time until what shows TEXT (a title, text, placeholder or image "
-        "name) is wholly in sight",
-        1, [](Runner& r, const Command& c) { return scrollToText(r.driver(), c.args[0]); });
+    finger(add(table, {"swipe", "left"}, "swipe left",
+               "drag the front-most sideways-scrolling view one page to the left (on to its next page)", 0,
+               [](Runner& r, const Command&) { return swipe(r.driver(), SwipeDirection::Left); }));
+    finger(add(table, {"swipe", "right"}, "swipe right", "drag it one page to the right (back to its previous page)", 0,
+               [](Runner& r, const Command&) { return swipe(r.driver(), SwipeDirection::Right); }));
+    finger(add(table, {"pull", "down"}, "pull down",
+               "drag the front-most list with a pull-down header past its top and let go (a refresh)", 0,
+               [](Runner& r, const Command&) { return pull(r.driver(), PullDirection::Down); }));
+    finger(add(table, {"pull", "up"}, "pull up", "drag the front-most list with a load-more footer past its end and let go",
+               0, [](Runner& r, const Command&) { return pull(r.driver(), PullDirection::Up); }));
+    finger(add(table, {"scroll"}, "scroll \"TEXT\"",
+               "drag the front-most list a screen at a time until what shows TEXT (a title, text, placeholder or "
+               "image name) is wholly in sight",
+               1, [](Runner& r, const Command& c) { return scrollToText(r.driver(), c.args[0]); }));
+    finger(add(table, {"wheel"}, "wheel N \"TEXT\"",
+               "turn the N-th wheel from the left of the front-most picker to the row showing TEXT, as a flick "
+               "would (the wheels right of it follow)",
+               2, [](Runner& r, const Command& c) {
+                   return turnWheel(r.driver(), static_cast<int>(std::stoul(c.args[0])), c.args[1]);
+               }))
+        .check = checkWheel;
     add(table, {"alert"}, "alert \"BUTTON\"", "press a button of the alert or action sheet on top", 1,
         [](Runner& r, const Command& c) -> Failure {
             auto outcome = r.driver().pressAlertButton(c.args[0]);
             if (!outcome) return "alert " + quoted(c.args[0]) + ": " + outcome.reason();
             return std::nullopt;
         });
-    add(table, {"wait"}, "wait SECONDS", "let SECONDS more pass: timers fire in order, replies are awaited", 1,
-        [](Runner& r, const Command& c) -> Failure {
-            r.pass(*parseSeconds(c.args[0]));
-            return std::nullopt;
-        })
-        .check = checkWait;
+    {
+        auto& wait = add(table, {"wait"}, "wait SECONDS", "let SECONDS more pass: timers fire in order, replies are awaited",
+                         1, [](Runner& r, const Command& c) -> Failure {
+                             r.pass(*parseSeconds(c.args[0]));
+                             return std::nullopt;
+                         });
+        wait.check = checkWait;
+        wait.thenShortly = false;
+    }
     reads(add(table, {"expect"}, "expect \"TEXT\"", "fail unless the screen shows TEXT", 1,
               [](Runner& r, const Command& c) -> Failure {
                   if (r.dump().find(c.args[0]) == std::string::npos) return "expected " + quoted(c.args[0]) + " on the screen";
@@ -379,6 +415,7 @@ ParsedLine parseLine(const std::string& line) {
         if (spec->maxArgs != spec->minArgs) count += " to " + std::to_string(spec->maxArgs);
         bool one = spec->minArgs == 1 && spec->maxArgs == 1;
         parsed.error = spec->nameText() + " takes " + count + " argument" + (one ? "" : "s") + ": " + spec->syntax;
+        if (given > spec->maxArgs && spec->maxArgs > 0) parsed.error += "; a text with spaces goes in quotes";
         return parsed;
     }
     Command command;
@@ -405,7 +442,10 @@ std::string helpText() {
     out +=
         "In a script (or piped input) the clock is the app's own: 1 s passes before each command that acts\n"
         "(all but show, expect, help and quit), and wait N lets N s more pass. Each command settles before\n"
-        "the next: replies are awaited and what is due runs. A terminal session runs in real time.\n";
+        "the screen is printed: replies are awaited, and what it sets off a moment later (animations, short\n"
+        "delays, the map's answers) runs too. A terminal session runs in real time. While an alert or action\n"
+        "sheet is up, only alert (or a tap on its button), wait and the reads are taken; a finger waits for\n"
+        "a HUD message that hides by itself. A refused command ends a script with exit status 1.\n";
     return out;
 }
 

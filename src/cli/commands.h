@@ -29,6 +29,16 @@ struct CommandSpec {
     // A person's act on the app: a second of the script's clock passes before it, and the screen is
     // printed after it. Reads (show, expect, help, quit) see the screen as the last act left it.
     bool acts = true;
+    // What the act set off a moment later runs before the screen is printed (Runner::settleShortly);
+    // not after wait, which lets exactly its own time pass.
+    bool thenShortly = true;
+    // It reaches what lies under an alert or action sheet, so it is refused while one is up; with
+    // pressesPanelButtons, a first argument that names one of the panel's buttons presses it instead.
+    bool underPanels = false;
+    bool pressesPanelButtons = false;
+    // A finger on the window: a HUD whose mask blocks touches and that hides by itself is waited out
+    // first, as a person waits for a message to go.
+    bool finger = false;
     // Prints the screen after it (show does, without acting).
     bool dumps = true;
     // Ends the run.

@@ -19,6 +19,8 @@
 #include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/view.h"
+#include "platform/ui/view_controller.h"
+#include "platform/ui/wheel_picker.h"
 #include "platform/ui/window.h"
 
 namespace cli {
@@ -84,6 +86,7 @@ struct Landing {
     bool inSight = true;       // false: a scroll must bring it first
     bool keyboardArea = false;  // a view in the keyboard's place, outside the window's tree
     Point point;
+    ViewPtr taker;              // what takes the touch there, once in sight
     std::string why;            // when it would not be taken
 };
 
@@ -124,6 +127,7 @@ Landing land(platform::testing::Driver& driver, const ViewPtr& view) {
     Taker taker = takerFrom(hit);
     if (taker.view) {
         landing.takes = true;
+        landing.taker = taker.view;
         return landing;
     }
     if (!taker.refusal.empty()) {
@@ -135,6 +139,24 @@ Landing land(platform::testing::Driver& driver, const ViewPtr& view) {
     return landing;
 }
 
+Rect intersection(const Rect& a, const Rect& b) {
+    const double x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
+    const double x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+    return Rect(x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+}
+
+// The part of a scroll view's bounds a person sees, in its own coordinates: cut by the window's edges
+// and by every enclosing view that clips (a form's table moved down under a review bar reaches past
+// the bottom of the window).
+Rect visibleArea(const ui::ScrollView& scroll) {
+    Rect visible = scroll.bounds();
+    for (auto up = scroll.superview(); up; up = up->superview()) {
+        if (!up->isWindow() && !up->clipsToBounds() && !dynamic_cast<ui::ScrollView*>(up.get())) continue;
+        visible = intersection(visible, up->convertRectTo(up->bounds(), &scroll));
+    }
+    return visible;
+}
+
 // Scrolls the nearest enclosing scroll view, the way a finger would, until the view shows; a paging
 // view goes to the view's page.
 void bringIntoView(platform::testing::Driver& driver, const ViewPtr& view) {
@@ -142,7 +164,7 @@ void bringIntoView(platform::testing::Driver& driver, const ViewPtr& view) {
         auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(up);
         if (!scroll) continue;
         Rect inContent = view->convertRectTo(view->bounds(), scroll.get());
-        Rect visible = scroll->bounds();
+        Rect visible = visibleArea(*scroll);
         bool inside = inContent.minX() >= visible.minX() && inContent.minY() >= visible.minY() &&
                       inContent.maxX() <= visible.maxX() + 0.5 && inContent.maxY() <= visible.maxY() + 0.5;
         if (inside || visible.width() <= 0 || visible.height() <= 0) return;
@@ -205,7 +227,7 @@ bool whollyInSight(platform::testing::Driver& driver, const std::shared_ptr<ui::
                    const std::string& text, bool nudge = true) {
     auto views = driver.findAll(by::text(text));
     for (auto& view : driver.findAll(by::image(text))) views.push_back(view);
-    const Rect visible = scroll->bounds();
+    const Rect visible = visibleArea(*scroll);
     std::optional<Rect> cut;
     for (const auto& view : views) {
         if (!view->isDescendantOf(scroll.get())) continue;
@@ -221,6 +243,22 @@ bool whollyInSight(platform::testing::Driver& driver, const std::shared_ptr<ui::
     const double dy = cut->minY() < visible.minY() ? cut->minY() - visible.minY() : cut->maxY() - visible.maxY();
     if (!driver.scrollBy(scroll, 0, dy)) return false;
     return whollyInSight(driver, scroll, text, false);
+}
+
+// The front-most of the views (later in the tree lies over earlier) that a finger can reach: one
+// covered or off screen is passed. When none can be reached, `blocked` says why the front-most one
+// cannot when something stands over the whole screen (a HUD's mask), so that the refusal names it.
+std::shared_ptr<ui::ScrollView> frontMost(platform::testing::Driver& driver,
+                                          const std::vector<std::shared_ptr<ui::ScrollView>>& views,
+                                          std::string& blocked) {
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+        if (driver.canTap(*it)) return *it;
+    }
+    if (!views.empty()) {
+        auto outcome = driver.canTap(views.back());
+        if (outcome.refusal() == platform::testing::Refusal::Blocked) blocked = outcome.reason();
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -245,11 +283,12 @@ std::vector<ViewPtr> matchesOf(platform::testing::Driver& driver, const std::str
     return views;
 }
 
-Failure tapCandidate(platform::testing::Driver& driver, const std::string& what, const ViewPtr& view, Landing landing);
+Failure tapCandidate(platform::testing::Driver& driver, const std::string& what, const ViewPtr& view, Landing landing,
+                     std::string& landed);
 
 }  // namespace
 
-Failure tapText(platform::testing::Driver& driver, const std::string& text) {
+Failure tapText(platform::testing::Driver& driver, const std::string& text, std::string& landed) {
     const std::string what = "tap " + quoted(text);
     // A button of the alert or sheet on top is what a person sees over everything.
     if (auto panel = driver.currentPanel(); panel && panel->indexOfButton(text) >= 0) {
@@ -274,10 +313,10 @@ Failure tapText(platform::testing::Driver& driver, const std::string& text) {
         candidates.push_back({view, landing, {reach, kind, origin.y, origin.x}});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](auto& a, auto& b) { return a.rank < b.rank; });
-    return tapCandidate(driver, what, candidates.front().view, candidates.front().landing);
+    return tapCandidate(driver, what, candidates.front().view, candidates.front().landing, landed);
 }
 
-Failure tapNthText(platform::testing::Driver& driver, const std::string& text, std::size_t nth) {
+Failure tapNthText(platform::testing::Driver& driver, const std::string& text, std::size_t nth, std::string& landed) {
     const std::string what = "tap " + quoted(text) + " " + std::to_string(nth);
     auto views = matchesOf(driver, text);
     if (views.empty()) return what + ": " + driver.find(by::text(text)).reason();
@@ -300,12 +339,37 @@ Failure tapNthText(platform::testing::Driver& driver, const std::string& text, s
         return what + ": only " + std::to_string(considered.size()) + " shown";
     }
     const auto& chosen = considered[nth - 1];
-    return tapCandidate(driver, what, chosen.view, chosen.landing);
+    return tapCandidate(driver, what, chosen.view, chosen.landing, landed);
 }
 
 namespace {
 
-Failure tapCandidate(platform::testing::Driver& driver, const std::string& what, const ViewPtr& view, Landing landing) {
+// Whether a touch that `taker` takes is, as a person sees it, one on the named view: the view itself,
+// what holds it or what it holds, or another view of its own row or group (a clear button laid over
+// a row's label).
+bool takenAsNamed(const ViewPtr& named, const ViewPtr& taker) {
+    if (taker == named || named->isDescendantOf(taker.get()) || taker->isDescendantOf(named.get())) return true;
+    if (taker->superview() == named->superview()) return true;
+    for (auto up = named->superview(); up; up = up->superview()) {
+        if (dynamic_cast<ui::TableViewCell*>(up.get()) || dynamic_cast<ui::CollectionViewCell*>(up.get())) {
+            return taker->isDescendantOf(up.get());
+        }
+    }
+    return false;
+}
+
+// "Control in CityChangePicker": the view and the nearest enclosing view of a class of its own.
+std::string placeOf(const ViewPtr& view) {
+    std::string out = shortName(*view);
+    for (auto up = view->superview(); up && !up->isWindow(); up = up->superview()) {
+        if (auto controller = up->viewController()) return out + " in " + controller->className();
+        if (up->className() != "View") return out + " in " + up->className();
+    }
+    return out;
+}
+
+Failure tapCandidate(platform::testing::Driver& driver, const std::string& what, const ViewPtr& view, Landing landing,
+                     std::string& landed) {
     struct {
         ViewPtr view;
         Landing landing;
@@ -317,8 +381,10 @@ Failure tapCandidate(platform::testing::Driver& driver, const std::string& what,
         if (!chosen.landing.inSight) return what + ": " + shortName(*chosen.view) + " cannot be scrolled into sight";
         if (!chosen.landing.takes) return what + ": " + chosen.landing.why;
     }
+    const ViewPtr taker = chosen.landing.taker;
     auto outcome = chosen.landing.keyboardArea ? driver.tap(chosen.view) : driver.tapAt(chosen.landing.point);
     if (!outcome) return what + ": " + outcome.reason();
+    if (taker && !takenAsNamed(chosen.view, taker)) landed = what + ": lands on " + placeOf(taker) + ", which took it";
     return std::nullopt;
 }
 
@@ -330,12 +396,9 @@ Failure swipe(platform::testing::Driver& driver, SwipeDirection direction) {
     if (!window) return what + ": no window shows";
     std::vector<std::shared_ptr<ui::ScrollView>> sideways;
     collectSideways(window, sideways);
-    // Later in the tree lies over earlier; one a finger cannot reach (covered, off screen) is passed.
-    std::shared_ptr<ui::ScrollView> target;
-    for (auto it = sideways.rbegin(); it != sideways.rend() && !target; ++it) {
-        if (driver.canTap(*it)) target = *it;
-    }
-    if (!target) return what + ": nothing on the screen scrolls sideways";
+    std::string blocked;
+    auto target = frontMost(driver, sideways, blocked);
+    if (!target) return what + ": " + (blocked.empty() ? "nothing on the screen scrolls sideways" : blocked);
     Point before = target->contentOffset();
     double width = target->bounds().width();
     // The finger moves left, so the content moves on to what lies right of it.
@@ -356,11 +419,10 @@ Failure pull(platform::testing::Driver& driver, PullDirection direction) {
     if (!window) return what + ": no window shows";
     std::vector<std::shared_ptr<ui::ScrollView>> pullable;
     collectPullable(window, down, pullable);
-    std::shared_ptr<ui::ScrollView> target;
-    for (auto it = pullable.rbegin(); it != pullable.rend() && !target; ++it) {
-        if (driver.canTap(*it)) target = *it;
-    }
+    std::string blocked;
+    auto target = frontMost(driver, pullable, blocked);
     if (!target) {
+        if (!blocked.empty()) return what + ": " + blocked;
         return what + ": nothing on the screen carries " + (down ? "a pull-down header" : "a load-more footer");
     }
     auto outcome = down ? driver.pullDown(target) : driver.pullUp(target);
@@ -374,18 +436,16 @@ Failure scrollToText(platform::testing::Driver& driver, const std::string& text)
     if (!window) return what + ": no window shows";
     std::vector<std::shared_ptr<ui::ScrollView>> scrolling;
     collectScrolling(window, scrolling);
-    // Later in the tree lies over earlier; one a finger cannot reach (covered, off screen) is passed.
-    std::shared_ptr<ui::ScrollView> target;
-    for (auto it = scrolling.rbegin(); it != scrolling.rend() && !target; ++it) {
-        if (driver.canTap(*it)) target = *it;
-    }
-    if (!target) return what + ": nothing on the screen scrolls";
+    std::string blocked;
+    auto target = frontMost(driver, scrolling, blocked);
+    if (!target) return what + ": " + (blocked.empty() ? "nothing on the screen scrolls" : blocked);
     if (whollyInSight(driver, target, text)) return std::nullopt;
     const double start = target->contentOffset().y;
+    const double page = visibleArea(*target).height();
     // On towards the end, one visible height a drag, as a finger would.
     for (;;) {
         const double before = target->contentOffset().y;
-        auto outcome = driver.scrollBy(target, 0, target->bounds().height());
+        auto outcome = driver.scrollBy(target, 0, page);
         if (!outcome) return what + ": " + outcome.reason();
         if (whollyInSight(driver, target, text)) return std::nullopt;
         if (target->contentOffset().y <= before) break;
@@ -397,13 +457,44 @@ Failure scrollToText(platform::testing::Driver& driver, const std::string& text)
         if (whollyInSight(driver, target, text)) return std::nullopt;
         while (target->contentOffset().y < start) {
             const double before = target->contentOffset().y;
-            outcome = driver.scrollBy(target, 0, target->bounds().height());
+            outcome = driver.scrollBy(target, 0, page);
             if (!outcome) return what + ": " + outcome.reason();
             if (whollyInSight(driver, target, text)) return std::nullopt;
             if (target->contentOffset().y <= before) break;
         }
     }
+    for (const auto& view : matchesOf(driver, text)) {
+        if (view->isDescendantOf(target.get())) {
+            return what + ": " + shortName(*view) + " cannot be brought wholly into the window by dragging " +
+                   shortName(*target);
+        }
+    }
     return what + ": nothing in " + shortName(*target) + " shows it, from top to end";
+}
+
+Failure turnWheel(platform::testing::Driver& driver, int wheel, const std::string& text) {
+    const std::string what = "wheel " + std::to_string(wheel) + " " + quoted(text);
+    // In tree order, the window's views before those in the keyboard's place: the last is in front.
+    auto pickers = driver.findAll(by::type<ui::WheelPicker>());
+    if (pickers.empty()) return what + ": no wheel picker on the screen";
+    std::shared_ptr<ui::WheelPicker> picker;
+    for (auto it = pickers.rbegin(); it != pickers.rend() && !picker; ++it) {
+        if (driver.canTap(*it)) picker = std::static_pointer_cast<ui::WheelPicker>(*it);
+    }
+    if (!picker) return what + ": " + driver.canTap(pickers.back()).reason();
+    const int wheels = picker->numberOfComponents();
+    if (wheel > wheels) return what + ": the picker has " + std::to_string(wheels) + " wheels";
+    std::string rows;
+    for (int row = 0; row < picker->numberOfRows(wheel - 1); ++row) {
+        const std::string title = picker->titleForRow(row, wheel - 1);
+        if (title == text) {
+            auto turned = driver.pickWheel(picker, wheel - 1, row);
+            if (!turned) return what + ": " + turned.reason();
+            return std::nullopt;
+        }
+        rows += (rows.empty() ? "" : " | ") + quoted(title);
+    }
+    return what + ": no row shows it; its rows: " + (rows.empty() ? "none" : rows);
 }
 
 }  // namespace cli

@@ -67,19 +67,15 @@ int main(int argc, char** argv) {
 
     const bool fromTerminal = !arguments.script && ::isatty(STDIN_FILENO);
 
-    // A script is checked completely before anything starts.
+    // A script file is checked completely before anything starts; piped input runs as it arrives.
     std::vector<cli::ScriptLine> script;
-    if (!fromTerminal) {
-        if (arguments.script) {
-            std::ifstream in(*arguments.script, std::ios::binary);
-            if (!in) {
-                std::cerr << "morven-merchant: cannot read the script " << *arguments.script << "\n";
-                return cli::kExitUsage;
-            }
-            if (!cli::readScript(in, script, std::cerr)) return cli::kExitUsage;
-        } else if (!cli::readScript(std::cin, script, std::cerr)) {
+    if (arguments.script) {
+        std::ifstream in(*arguments.script, std::ios::binary);
+        if (!in) {
+            std::cerr << "morven-merchant: cannot read the script " << *arguments.script << "\n";
             return cli::kExitUsage;
         }
+        if (!cli::readScript(in, script, std::cerr)) return cli::kExitUsage;
     }
 
     cli::Config config;
@@ -102,6 +98,13 @@ int main(int argc, char** argv) {
                            .count();
     platform::Environment environment(std::move(options));
     auto& settings = environment.settings();
+    if (cli::logsToFile(arguments, fromTerminal)) {
+        // Kept open until the process ends, like the lock.
+        const int logFile = cli::openLogFile(*dataDir, std::cerr);
+        if (logFile < 0) return cli::kExitUsage;
+        environment.log().writeTo(logFile);
+        if (fromTerminal) std::cerr << "morven-merchant: log lines go to " << (*dataDir / cli::kLogFileName).string() << "\n";
+    }
 
     // Hosts set through environment variables are checked as strictly as the file's.
     std::set<std::string> hostsSet;
@@ -173,7 +176,7 @@ int main(int argc, char** argv) {
         if (auto user = UserTool::user(); user && user->token && user->userId) {
             server->tokens().adopt(*user->token, *user->userId);
         }
-        std::cerr << "sandbox: " << server->baseUrl(sandbox::Role::Service) << "\n";
+        environment.log().line("sandbox: " + server->baseUrl(sandbox::Role::Service));
         environment.get<platform::Reachability>().setStatus(platform::Reachability::ReachableViaWiFi);
     } else if (!fromTerminal) {
         // Configured hosts: reachability follows the interfaces even on the script's clock.
@@ -183,9 +186,10 @@ int main(int argc, char** argv) {
     cli::Runner runner(environment, std::cout);
     if (sandboxOn) runner.setHelpNote(kSandboxAccounts);
     int status = foundation::applicationMain(environment, [&]() {
-        runner.settle();
+        runner.settleShortly();
         runner.printDump("launch");
         if (fromTerminal) return cli::runTerminal(runner, std::cin, std::cerr);
+        if (!arguments.script) return cli::runPiped(runner, std::cin, std::cerr);
         return cli::runScript(runner, script, std::cerr);
     });
     if (server) server->stop();

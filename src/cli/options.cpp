@@ -29,11 +29,14 @@ using json = nlohmann::ordered_json;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: morven-merchant [--config FILE] [--data-dir DIR] [--script FILE]\n"
+    "usage: morven-merchant [--config FILE] [--data-dir DIR] [--script FILE] [--verbose | --quiet]\n"
     "  --config FILE    a JSON settings file (hosts, version, headerSecret, sandbox, platform settings)\n"
     "  --data-dir DIR   the app's documents folder (default $XDG_DATA_HOME/morven-merchant)\n"
-    "  --script FILE    the commands to run, one a line; without it they come from standard input\n"
-    "                   (a terminal runs them as typed, in real time)\n"
+    "  --script FILE    the commands to run, one a line; without it they come from standard input, each\n"
+    "                   run as it arrives (a terminal runs them as typed, in real time)\n"
+    "  --verbose        at a terminal, the log's lines on standard error (else in the data folder's\n"
+    "                   morven-merchant.log)\n"
+    "  --quiet          in a script, the log's lines in that file (else on standard error)\n"
     "  -h, --help       this text\n"
     "Type help (at the prompt or in a script) for the commands.\n";
 
@@ -84,6 +87,14 @@ ParsedArguments parseArguments(const std::vector<std::string>& args) {
             out.help = true;
             continue;
         }
+        if (arg == "--verbose" || arg == "--quiet") {
+            (arg == "--verbose" ? out.verbose : out.quiet) = true;
+            if (out.verbose && out.quiet) {
+                parsed.error = "--verbose and --quiet exclude each other";
+                return parsed;
+            }
+            continue;
+        }
         std::optional<std::string>* slot = nullptr;
         if (arg == "--config") slot = &out.config;
         else if (arg == "--data-dir") slot = &out.dataDir;
@@ -106,6 +117,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string usageText() { return kUsage; }
+
+bool logsToFile(const Arguments& arguments, bool fromTerminal) {
+    return fromTerminal ? !arguments.verbose : arguments.quiet;
+}
 
 std::optional<std::string> hostProblem(std::string& value) {
     if (!value.empty() && value.back() == '/') value.pop_back();
@@ -241,12 +256,25 @@ std::optional<std::string> dataDirProblem(const struct stat& folder, uid_t user)
     return std::nullopt;
 }
 
-DataDirLock lockDataDir(const fs::path& dir, std::ostream& err) {
-    fs::path file = dir / kLockFileName;
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+namespace {
+
+// A file of the data folder, made owner-only when new; -1 for a link, a FIFO or anything else that is
+// not a plain file (nothing planted there is followed or blocks the open).
+int openPlainFile(const fs::path& file, int flags) {
+    int fd = ::open(file.c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0) ::close(fd);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+DataDirLock lockDataDir(const fs::path& dir, std::ostream& err) {
+    int fd = openPlainFile(dir / kLockFileName, O_RDWR);
+    if (fd < 0) {
         err << "morven-merchant: cannot lock the data folder " << dir.string() << "\n";
         return DataDirLock();
     }
@@ -262,6 +290,17 @@ DataDirLock lockDataDir(const fs::path& dir, std::ostream& err) {
         return DataDirLock();
     }
     return DataDirLock(fd);
+}
+
+int openLogFile(const fs::path& dir, std::ostream& err) {
+    const fs::path file = dir / kLogFileName;
+    int fd = openPlainFile(file, O_WRONLY | O_APPEND);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) {
+        if (fd >= 0) ::close(fd);
+        err << "morven-merchant: cannot write the log file " << file.string() << "\n";
+        return -1;
+    }
+    return fd;
 }
 
 DataDirLock::~DataDirLock() {

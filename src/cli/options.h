@@ -27,8 +27,16 @@ struct Arguments {
     std::optional<std::string> config;
     std::optional<std::string> dataDir;
     std::optional<std::string> script;
+    // Where the log's lines go (see logsToFile).
+    bool verbose = false;
+    bool quiet = false;
     bool help = false;
 };
+
+// Whether the log's lines (requests, the sandbox's, the services') go to the data folder's log file
+// rather than standard error: at a terminal they would land on the prompt, so there they do unless
+// --verbose; a script keeps them on standard error unless --quiet.
+bool logsToFile(const Arguments& arguments, bool fromTerminal);
 
 struct ParsedArguments {
     Arguments arguments;
@@ -84,6 +92,11 @@ private:
 };
 // Takes the lock without waiting; an empty lock after writing why to `err` (held by another copy).
 DataDirLock lockDataDir(const std::filesystem::path& dir, std::ostream& err);
+
+// The data folder's log file, begun afresh by each run (owner-only, never through a link); its file
+// descriptor, kept open for the program's lifetime, or -1 after writing why to `err`.
+inline constexpr const char* kLogFileName = "morven-merchant.log";
+int openLogFile(const std::filesystem::path& dir, std::ostream& err);
 
 // The resources folder: empty when the setting names it (MORVEN_RESOURCES_DIR), else "resources" in
 // the working folder, else one above the executable (a build folder inside the checkout), else the

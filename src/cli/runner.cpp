@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ostream>
 
 #include "platform/base/clock.h"
@@ -10,6 +11,8 @@
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
 #include "platform/net/http_client.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
 
@@ -77,12 +80,83 @@ void Runner::pass(double seconds) {
     }
 }
 
+void Runner::settleShortly() {
+    settle();
+    auto& loop = env_.runLoop();
+    auto& clock = loop.clock();
+    const platform::Micros start = clock.now();
+    const auto& hud = driver_.hud().current();
+    for (;;) {
+        // Repeating timers (count-downs, banners, GIF frames) never end; only one-shots are waited for.
+        std::optional<platform::Micros> next;
+        for (const auto& timer : loop.activeTimers()) {
+            if (timer->isValid() && !timer->repeats()) {
+                next = timer->fireDate();
+                break;
+            }
+        }
+        const platform::Micros now = clock.now();
+        if (!next || *next > now + platform::secondsToMicros(kShortly) ||
+            *next > start + platform::secondsToMicros(kShortlyLimit)) {
+            return;
+        }
+        // A message that this act brought up is still on the screen printed after it.
+        if (hud && hud->duration && hud->shownAt >= start &&
+            *next >= hud->shownAt + platform::secondsToMicros(*hud->duration)) {
+            return;
+        }
+        driver_.advance(platform::microsToSeconds(std::max<platform::Micros>(*next - now, 0)));
+        settle();
+    }
+}
+
+Failure Runner::panelInTheWay(const Command& command) {
+    const CommandSpec& spec = *command.spec;
+    auto panel = driver_.currentPanel();
+    if (!panel || !spec.underPanels) return std::nullopt;
+    if (spec.pressesPanelButtons && command.args.size() == 1 && panel->indexOfButton(command.args[0]) >= 0) {
+        return std::nullopt;
+    }
+    std::string answers;
+    for (const auto& title : panel->buttonTitles()) {
+        answers += std::string(answers.empty() ? "" : " or ") + "alert \"" + title + "\"";
+    }
+    std::string shown = panel->describe();
+    if (auto alert = std::dynamic_pointer_cast<platform::ui::Alert>(panel); alert && alert->message()) {
+        shown += " \"" + *alert->message() + "\"";
+    }
+    return echo(command) + ": " + shown + " is up and takes every touch; answer it first: " + answers;
+}
+
+void Runner::waitOutHud() {
+    auto& hud = driver_.hud();
+    const auto& current = hud.current();
+    if (!current || !hud.blocksTouches() || !current->duration) return;
+    const std::string what = hud.describe();
+    const platform::Micros hides = current->shownAt + platform::secondsToMicros(*current->duration);
+    const double left = platform::microsToSeconds(hides - env_.runLoop().clock().now());
+    if (left <= 0) return;
+    pass(left);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", left);
+    note(std::string("waited ") + seconds + " s for the " + what + " to hide");
+}
+
 Runner::Step Runner::run(const Command& command) {
     const CommandSpec& spec = *command.spec;
+    notes_.clear();
     if (spec.acts && virtualClock()) pass(kPace);
     Step step;
-    step.failure = spec.run ? spec.run(*this, command) : std::nullopt;
-    settle();
+    step.failure = panelInTheWay(command);
+    if (!step.failure) {
+        if (spec.finger) waitOutHud();
+        step.failure = spec.run ? spec.run(*this, command) : std::nullopt;
+    }
+    if (spec.acts && spec.thenShortly) {
+        settleShortly();
+    } else {
+        settle();
+    }
     step.stop = spec.stops && !step.failure;
     if (!step.failure && spec.dumps) printDump(echo(command));
     return step;
@@ -100,7 +174,9 @@ std::string Runner::dump() {
 }
 
 void Runner::printDump(const std::string& header) {
-    out_ << "--- " << header << "\n" << dump();
+    out_ << "--- " << header << "\n";
+    for (const auto& line : notes_) out_ << "note: " << line << "\n";
+    out_ << dump();
     out_.flush();
 }
 

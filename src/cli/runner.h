@@ -4,7 +4,13 @@
 //
 // Settling: after a command the app runs until no HTTP transfer is in flight, no main-queue work is
 // pending and no timer is due at the current time. Only a transfer makes the runner wait in real
-// time, and no longer than the transfer's own time-out lets it run.
+// time, and no longer than the transfer's own time-out lets it run. Then what the act set off a
+// moment later runs too, as a person sees it a moment later: animations to their end, steps the app
+// delays by a moment and the simulated services' answers (settleShortly).
+//
+// Before an act: an alert or action sheet on top refuses every act on what lies under it, and a HUD
+// whose mask blocks touches and that hides by itself is waited out before a finger's act (a spinner
+// that stays is not: the act is refused as the touch would be).
 //
 // Time: a script runs on the virtual clock. Before each command that acts, kPace seconds pass, so
 // guards against double taps see a person's pace; `wait N` lets N more pass, firing the timers in
@@ -13,6 +19,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "platform/testing/driver.h"
@@ -27,6 +34,14 @@ class Runner {
 public:
     // Seconds of the script's clock before each command that acts.
     static constexpr double kPace = 1.0;
+    // After an act, a one-shot timer due within this much of the time it runs on is waited for: the
+    // app's delayed steps (0.1 s before the registration is sent, the 0.5 s select guard), animations
+    // (0.2 to 0.5 s) and the simulated map kit's fixes and answers (0.2 to 0.5 s) all are; count-downs
+    // and HUD messages (1.5 s and more) are not.
+    static constexpr double kShortly = 0.5;
+    // ... and what those set off in turn, up to this long after the act: the map's chain of fix,
+    // search, geocode and moves takes 1.7 s. A HUD message the act brought up is never waited out.
+    static constexpr double kShortlyLimit = 3.0;
 
     Runner(platform::Environment& env, std::ostream& out);
 
@@ -48,8 +63,14 @@ public:
     Step run(const Command& command);
 
     void settle();
+    // Settles, then runs the one-shot timers due shortly (see above), each settled in turn.
+    void settleShortly();
     // Lets `seconds` of time pass (see above) and settles.
     void pass(double seconds);
+
+    // A line printed under the command's echo, above its screen: what the act did that the screen
+    // does not show (where a finger landed, that it waited for a HUD).
+    void note(std::string text) { notes_.push_back(std::move(text)); }
 
     // The screen: which screens are root and on top, then the renderer's text.
     std::string dump();
@@ -60,11 +81,17 @@ public:
     void setTypedSecurely(bool secure) { typedSecurely_ = secure; }
 
 private:
+    // Refuses an act under an alert or action sheet, naming it and how to answer it.
+    Failure panelInTheWay(const Command& command);
+    // Lets a self-hiding HUD that blocks touches hide before a finger's act.
+    void waitOutHud();
+
     platform::Environment& env_;
     platform::testing::Driver driver_;
     std::ostream& out_;
     std::string helpNote_;
     bool typedSecurely_ = false;
+    std::vector<std::string> notes_;
 };
 
 }  // namespace cli

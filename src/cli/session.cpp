@@ -6,6 +6,7 @@
 #include <istream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -16,34 +17,68 @@
 
 namespace cli {
 
-bool readScript(std::istream& in, std::vector<ScriptLine>& script, std::ostream& err) {
+namespace {
+
+// The next command of a script, blank and comment lines passed over; a syntax error is written
+// ("line N: …") to err.
+enum class Next { Command, End, Mistake };
+Next nextScriptLine(std::istream& in, int& number, ScriptLine& next, std::ostream& err) {
     std::string line;
-    int number = 0;
     while (std::getline(in, line)) {
         ++number;
         auto parsed = parseLine(line);
         if (!parsed.error.empty()) {
             err << "line " << number << ": " << parsed.error << "\n";
-            return false;
+            err.flush();
+            return Next::Mistake;
         }
-        if (parsed.command) script.push_back({number, std::move(*parsed.command)});
+        if (parsed.command) {
+            next = {number, std::move(*parsed.command)};
+            return Next::Command;
+        }
     }
-    return true;
+    return Next::End;
+}
+
+// Runs one line of a script; the exit status when the run ends with it.
+std::optional<int> runScriptLine(Runner& runner, const ScriptLine& line, std::ostream& err) {
+    auto step = runner.run(line.command);
+    if (step.failure) {
+        err << "line " << line.number << ": " << *step.failure << "\n";
+        err.flush();
+        runner.out() << runner.dump();
+        runner.out().flush();
+        return kExitFailure;
+    }
+    if (step.stop) return kExitOk;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool readScript(std::istream& in, std::vector<ScriptLine>& script, std::ostream& err) {
+    int number = 0;
+    ScriptLine line;
+    Next next;
+    while ((next = nextScriptLine(in, number, line, err)) == Next::Command) script.push_back(std::move(line));
+    return next == Next::End;
 }
 
 int runScript(Runner& runner, const std::vector<ScriptLine>& script, std::ostream& err) {
     for (const auto& line : script) {
-        auto step = runner.run(line.command);
-        if (step.failure) {
-            err << "line " << line.number << ": " << *step.failure << "\n";
-            err.flush();
-            runner.out() << runner.dump();
-            runner.out().flush();
-            return kExitFailure;
-        }
-        if (step.stop) return kExitOk;
+        if (auto status = runScriptLine(runner, line, err)) return *status;
     }
     return kExitOk;
+}
+
+int runPiped(Runner& runner, std::istream& in, std::ostream& err) {
+    int number = 0;
+    ScriptLine line;
+    Next next;
+    while ((next = nextScriptLine(in, number, line, err)) == Next::Command) {
+        if (auto status = runScriptLine(runner, line, err)) return *status;
+    }
+    return next == Next::End ? kExitOk : kExitUsage;
 }
 
 int runTerminal(Runner& runner, std::istream& in, std::ostream& err) {

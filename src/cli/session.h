@@ -1,6 +1,8 @@
 #pragma once
-// The two ways commands come in: a script (a file or piped input), checked whole and then run on the
-// virtual clock; or a terminal, one line at a time as the person types, on the real clock.
+// The three ways commands come in, each line one command: a script file, checked whole before
+// anything starts; piped input, each line run as it arrives (so another program can drive the app
+// line by line and read each screen as it comes); both on the virtual clock. Or a terminal, one line
+// at a time as the person types, on the real clock.
 #include <iosfwd>
 #include <vector>
 
@@ -27,6 +29,10 @@ bool readScript(std::istream& in, std::vector<ScriptLine>& script, std::ostream&
 // Runs the commands in order; stops at the first failure, writing "line N: …" to err and the
 // screen to the runner's output.
 int runScript(Runner& runner, const std::vector<ScriptLine>& script, std::ostream& err);
+
+// Reads a line, runs it, reads the next: a script that arrives as it is written. It ends as a script
+// does, and at a syntax error too (status 2).
+int runPiped(Runner& runner, std::istream& in, std::ostream& err);
 
 // Reads lines on a thread of its own while the app's run loop runs; each line runs as one main-queue
 // turn, never inside another. Syntax errors are refused and the session goes on.

@@ -386,7 +386,8 @@ void HomeViewController::loadData() {
         (void)platform::defaults().synchronize();  // a failed write is logged and retried with the next change
     }
     std::weak_ptr<HomeViewController> weakSelf = sharedAs<HomeViewController>();
-    businessDataVm_->getBussinessDataOnComplete([weakSelf](bool success, const std::string& message) {
+    businessDataVm_->getBussinessDataOnComplete([weakSelf](bool success, const std::string& message,
+                                                           const std::optional<foundation::ServiceFailure>& failure) {
         auto self = weakSelf.lock();
         if (!self) return;
         self->updateViewContent();
@@ -399,7 +400,8 @@ void HomeViewController::loadData() {
         if (success) {
             self->setHasHideErrorView(true);
             dismissOwn();
-        } else if (message == foundation::kFailureNetwork) {
+        } else if (failure && failure->isTransport()) {
+            // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
             hud().showError(message);
             std::weak_ptr<HomeViewController> weakAgain = self;
             self->startRefreshViewOpenWithView(self->view(), [weakAgain] {

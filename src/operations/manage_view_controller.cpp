@@ -21,6 +21,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "service_api/app_config.h"
 #include "service_api/operations_endpoints.h"
+#include "service_api/service_failure.h"
 #include "shop_onboarding/choose_view_controller.h"
 #include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
 
@@ -211,7 +212,9 @@ void ManageViewController::checkApplyStatus() {
             [weakSelf](const platform::Error& error) {
                 auto self = weakSelf.lock();
                 if (!self) return;
-                if (error.code() == onboarding_kit::kNoDataCode) {
+                // The no-data code: the account has no wholesaler application yet.
+                if (auto failure = foundation::ServiceFailure::behind(error);
+                    failure && failure->code == std::to_string(onboarding_kit::kNoDataCode)) {
                     hud().dismiss();
                     std::shared_ptr<wholesaler_onboarding::MarketChooserInput> input;
                     if (auto chooser = registeredScreen(foundation::kMarketChooserScreen, input)) {

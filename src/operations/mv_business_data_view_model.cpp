@@ -72,10 +72,10 @@ void MVBusinessDataViewModel::getBussinessDataOnComplete(Completion completion) 
                 platform::defaults().remove(foundation::kUserName);
             }
             (void)platform::defaults().synchronize();  // a failed write is logged and retried with the next change
-            completion(true, NSStringHelpers::nullWithStr(reply, foundation::kDescKey));
+            completion(true, NSStringHelpers::nullWithStr(reply, foundation::kDescKey), std::nullopt);
         },
-        [completion](const std::string& message, const std::string&) {
-            platform::logLine(message);
-            completion(false, message);
+        [completion](const foundation::ServiceFailure& failure) {
+            platform::logLine(failure.message);
+            completion(false, failure.message, failure);
         });
 }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "service_api/service_failure.h"
+
 namespace platform {
 template <class T>
 class Fields;
@@ -42,7 +44,9 @@ struct MVBusinessDataModel {
 class MVBusinessDataViewModel : public MVBusinessDataModel,
                                 public std::enable_shared_from_this<MVBusinessDataViewModel> {
 public:
-    using Completion = std::function<void(bool success, const std::string& message)>;
+    // (success, message, the failure when there was one).
+    using Completion = std::function<void(bool success, const std::string& message,
+                                          const std::optional<foundation::ServiceFailure>& failure)>;
     void setBussinessDataModel(const MVBusinessDataModel& model) { static_cast<MVBusinessDataModel&>(*this) = model; }
     // The figures request; fills this view model (when it is still kept) on success and calls the
     // completion once. Make it with std::make_shared.

@@ -270,12 +270,13 @@ void MVOrderDetailViewController::getOrderDatas() {
             if (auto table = self->tableView()) table->reloadData();
             UIViewGifLoading::hideGif(self->view());
         },
-        [weakSelf](const std::string& message, const std::string&) {
+        [weakSelf](const foundation::ServiceFailure& failure) {
             auto self = weakSelf.lock();
             if (!self) return;
             UIViewGifLoading::hideGif(self->view());
-            platform::env().get<ui::ProgressHUD>().showError(message);
-            if (message == foundation::kFailureNetwork) {
+            platform::env().get<ui::ProgressHUD>().showError(failure.message);
+            // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
+            if (failure.isTransport()) {
                 std::weak_ptr<MVOrderDetailViewController> weakAgain = self;
                 self->startRefreshViewOpenWithView(self->view(), [weakAgain] {
                     if (auto screen = weakAgain.lock()) screen->getOrderDatas();

@@ -78,9 +78,11 @@ void MVOrderHandler::queryOrderListBySellerId(const std::optional<std::string>& 
             for (auto& order : MVOrderModel::fields().listFromJson(platform::json::array(reply, "orderSellerList"))) {
                 result.orderSellerList.push_back(std::make_shared<MVOrderModel>(std::move(order)));
             }
-            onComplete(true, result, std::string());
+            onComplete(true, result, std::string(), std::nullopt);
         },
-        [onComplete](const std::string& message, const std::string&) { onComplete(false, MVOrderListResult{}, message); });
+        [onComplete](const foundation::ServiceFailure& failure) {
+            onComplete(false, MVOrderListResult{}, failure.message, failure);
+        });
 }
 
 void MVOrderHandler::updateOrderStateBySellerId(const std::optional<std::string>& sellerId, const std::string& orderNum,
@@ -95,5 +97,5 @@ void MVOrderHandler::updateOrderStateBySellerId(const std::optional<std::string>
             onComplete(NSStringHelpers::nullWithStr(reply, foundation::kResultKey) == foundation::kSuccessResult,
                        NSStringHelpers::nullWithStr(reply, foundation::kDescKey));
         },
-        [onComplete](const std::string& message, const std::string&) { onComplete(false, message); });
+        [onComplete](const foundation::ServiceFailure& failure) { onComplete(false, failure.message); });
 }

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "service_api/service_failure.h"
+
 namespace platform {
 template <class T>
 class Fields;
@@ -55,7 +57,9 @@ std::int64_t pageCountOf(const MVOrderListResult& result);
 
 class MVOrderHandler {
 public:
-    using ListCompletion = std::function<void(bool success, const MVOrderListResult& result, const std::string& message)>;
+    // (success, result, message, the failure when there was one).
+    using ListCompletion = std::function<void(bool success, const MVOrderListResult& result, const std::string& message,
+                                              const std::optional<foundation::ServiceFailure>& failure)>;
     using StatusCompletion = std::function<void(bool success, const std::string& message)>;
 
     // A missing seller id leaves "sellerId" out of the parameters.

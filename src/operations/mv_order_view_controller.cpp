@@ -273,7 +273,8 @@ void MVOrderViewController::getOrderListByShop(std::uint64_t, bool isReloadData)
     std::weak_ptr<MVOrderViewController> weakSelf = sharedAs<MVOrderViewController>();
     orderHandler_->queryOrderListBySellerId(
         sellerId(), static_cast<std::int64_t>(tpye_), currentPage_, operations::kOrderPageSize,
-        [weakSelf, isReloadData, generation](bool success, const MVOrderListResult& result, const std::string& message) {
+        [weakSelf, isReloadData, generation](bool success, const MVOrderListResult& result, const std::string& message,
+                                             const std::optional<foundation::ServiceFailure>& failure) {
             auto self = weakSelf.lock();
             if (!self) return;
             auto table = self->tableView();
@@ -301,7 +302,8 @@ void MVOrderViewController::getOrderListByShop(std::uint64_t, bool isReloadData)
                     self->orderArr_.insert(self->orderArr_.end(), result.orderSellerList.begin(),
                                            result.orderSellerList.end());
                 }
-            } else if (isReloadData && message == foundation::kFailureNetwork) {
+            } else if (isReloadData && failure && failure->isTransport()) {
+                // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
                 hud().showError(message);
                 std::weak_ptr<MVOrderViewController> weakAgain = self;
                 self->startRefreshViewOpenWithView(self->view(), [weakAgain] {

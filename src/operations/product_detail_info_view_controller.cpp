@@ -56,11 +56,11 @@ void ProductDetailInfoModel::getProductDetailInfoWithSurvey(const std::string& s
             auto record = std::make_shared<ProductDetailInfoModel>(fromReply(platform::json::object(reply, "categories")));
             record->starNum = starNum;
             record->remark = "";
-            if (block) block(record, true, "成功");
+            if (block) block(record, true, "成功", std::nullopt);
         },
-        [block](const std::string& message, const std::string&) {
-            hud().showError(message);
-            if (block) block(nullptr, false, message);
+        [block](const foundation::ServiceFailure& failure) {
+            hud().showError(failure.message);
+            if (block) block(nullptr, false, failure.message, failure);
         });
 }
 
@@ -76,8 +76,8 @@ void ProductDetailInfoModel::sendCommitWithSurvey(const std::string& survey, con
         MVManageTool::tranformParameter(params), [block](const ordered_json&) {
             if (block) block(true);
         },
-        [block](const std::string& message, const std::string&) {
-            hud().showError(message);
+        [block](const foundation::ServiceFailure& failure) {
+            hud().showError(failure.message);
             if (block) block(false);
         });
 }
@@ -240,7 +240,8 @@ void ProductDetailInfoViewController::getData() {
     std::weak_ptr<ProductDetailInfoViewController> weakSelf = sharedAs<ProductDetailInfoViewController>();
     ProductDetailInfoModel::getProductDetailInfoWithSurvey(
         survey_.value_or(""), starNum_,
-        [weakSelf](const std::shared_ptr<ProductDetailInfoModel>& record, bool success, const std::string& message) {
+        [weakSelf](const std::shared_ptr<ProductDetailInfoModel>& record, bool success, const std::string&,
+                   const std::optional<foundation::ServiceFailure>& failure) {
             auto self = weakSelf.lock();
             if (!self) return;
             UIViewGifLoading::hideGif(self->view());
@@ -253,7 +254,8 @@ void ProductDetailInfoViewController::getData() {
                 }
                 self->adverScrollView_->setImageURLs(addresses);
                 self->tableView_->reloadData();
-            } else if (message == foundation::kFailureNetwork) {
+            } else if (failure && failure->isTransport()) {
+                // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
                 std::weak_ptr<ProductDetailInfoViewController> weakAgain = self;
                 self->startRefreshViewOpenWithView(self->view(), [weakAgain] {
                     if (auto screen = weakAgain.lock()) screen->getData();

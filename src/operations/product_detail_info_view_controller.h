@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "service_api/service_failure.h"
 #include "foundation/shell/shop_base_view_controller.h"
 #include "operations/survey_product.h"
 #include "platform/ui/banner_view.h"
@@ -44,9 +45,10 @@ public:
     static const platform::Fields<ProductDetailInfoModel>& fields();
     static ProductDetailInfoModel fromReply(const nlohmann::ordered_json& object);
 
-    // (record, success, message). Failure: the HUD shows the message first.
-    using DetailBlock =
-        std::function<void(const std::shared_ptr<ProductDetailInfoModel>& record, bool success, const std::string& message)>;
+    // (record, success, message, the failure when there was one). Failure: the HUD shows the message first.
+    using DetailBlock = std::function<void(const std::shared_ptr<ProductDetailInfoModel>& record, bool success,
+                                           const std::string& message,
+                                           const std::optional<foundation::ServiceFailure>& failure)>;
     static void getProductDetailInfoWithSurvey(const std::string& survey, std::uint64_t starNum, DetailBlock block);
     // "commentLevel" goes as a JSON number. Failure: the HUD shows the message, then block(false).
     static void sendCommitWithSurvey(const std::string& survey, const std::string& commit, std::uint64_t stars,

@@ -64,8 +64,8 @@ void ProductInfoModel::getProductListsWithPage(std::uint64_t page, const std::st
             }
             if (block) block(list);
         },
-        [block](const std::string& message, const std::string&) {
-            hud().showError(message);
+        [block](const foundation::ServiceFailure& failure) {
+            hud().showError(failure.message);
             if (block) block(std::nullopt);
         });
 }
@@ -78,9 +78,9 @@ void ProductInfoModel::sendAllCommitWithArray(const ordered_json& entries, std::
         [block](const ordered_json&) {
             if (block) block(true);
         },
-        [block](const std::string& message, const std::string&) {
+        [block](const foundation::ServiceFailure& failure) {
             if (block) block(false);
-            hud().showError(message);
+            hud().showError(failure.message);
         });
 }
 
@@ -278,7 +278,8 @@ void ProductSurveyViewController::getModuleList() {
     // Held weakly: a screen closed meanwhile has nothing to show.
     std::weak_ptr<ProductSurveyViewController> weakSelf = sharedAs<ProductSurveyViewController>();
     ModuleModel::getAllModuleIDThenBlock([weakSelf](const std::optional<std::vector<ModuleModel>>& modules,
-                                                    const std::string& message) {
+                                                    const std::string&,
+                                                    const std::optional<foundation::ServiceFailure>& failure) {
         auto self = weakSelf.lock();
         if (!self) return;
         if (modules && !modules->empty()) {
@@ -295,7 +296,8 @@ void ProductSurveyViewController::getModuleList() {
         // No module to list: the overlay goes and nothing is asked for.
         if (modules) self->moduleArray_.clear();
         UIViewGifLoading::hideGif(self->view());
-        if (message == foundation::kFailureNetwork) {
+        // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
+        if (failure && failure->isTransport()) {
             std::weak_ptr<ProductSurveyViewController> weakAgain = self;
             self->startRefreshViewOpenWithView(self->view(), [weakAgain] {
                 if (auto screen = weakAgain.lock()) screen->getModuleList();

@@ -4,6 +4,8 @@
 
 #include "foundation/controls/pts_progress_hud.h"
 #include "foundation/helpers/image_address.h"
+#include "foundation/service_client/manage_tool.h"
+#include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "operations/reply_values.h"
 #include "operations/screen_parts.h"
 #include "platform/base/font.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/text_types.h"
 #include "service_api/app_config.h"
 #include "service_api/operations_endpoints.h"
+#include "service_api/service_failure.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
@@ -118,10 +121,9 @@ platform::Signal<std::shared_ptr<SignListSuccessModel>> SignListViewModel::run(c
                 subscriber->sendNext(result);
                 subscriber->sendCompleted();
             },
-            [subscriber](const std::string& message, const std::string& code) {
+            [subscriber](const foundation::ServiceFailure& failure) {
                 auto result = std::make_shared<SignListSuccessModel>();
-                const long number = static_cast<long>(operations::integerValue(ordered_json(code)).value_or(0));
-                result->error = platform::Error("sellerDomain", number, ordered_json{{"errorStr", message}});
+                result->error = onboarding_kit::sellerError(failure);
                 subscriber->sendNext(result);
                 subscriber->sendCompleted();
             });
@@ -295,7 +297,8 @@ void SignListViewController::handleResult(const std::shared_ptr<SignListSuccessM
         hud().showError(info.is_object() && info.contains("errorStr") && info["errorStr"].is_string()
                             ? info["errorStr"].get<std::string>()
                             : std::string());
-        if (result->error->code() == 10000) {
+        if (auto failure = foundation::ServiceFailure::behind(*result->error);
+            failure && failure->code == foundation::kCodeTransport) {
             firstShow_ = false;
             std::weak_ptr<SignListViewController> weakSelf = sharedAs<SignListViewController>();
             startRefreshViewOpenWithView(view(), [weakSelf] {

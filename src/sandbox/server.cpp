@@ -247,8 +247,9 @@ NameValues Server::lastHeaders(const std::string& path) const {
 
 std::optional<Reply> Server::checkSigning(const Request& request) const { return sandbox::checkSigning(request, signing()); }
 
-std::unique_ptr<Server::Listener> Server::makeListener(std::vector<Role> roles, int port) {
+std::unique_ptr<Server::Listener> Server::makeListener(std::string name, std::vector<Role> roles, int port) {
     auto listener = std::make_unique<Listener>();
+    listener->name = std::move(name);
     listener->roles = std::move(roles);
     listener->http = std::make_unique<httplib::Server>();
     auto& http = *listener->http;
@@ -323,13 +324,9 @@ void Server::start() {
     }
     int mainPort = options_.port ? *options_.port : static_cast<int>(env_.settings().integer("sandbox.port", 0));
     try {
-        auto main = makeListener(mainRoles, mainPort);
-        main->name = "main";
-        listeners_.push_back(std::move(main));
+        listeners_.push_back(makeListener("main", mainRoles, mainPort));
         for (auto& [role, port] : options_.ownListeners) {
-            auto own = makeListener({role}, port);
-            own->name = roleName(role);
-            listeners_.push_back(std::move(own));
+            listeners_.push_back(makeListener(roleName(role), {role}, port));
         }
     } catch (...) {
         running_ = true;

@@ -112,7 +112,8 @@ public:
 private:
     std::optional<std::string> loadSeeds(std::map<std::string, std::shared_ptr<nlohmann::ordered_json>>& out) const;
     void installDefaultRoutes();
-    std::unique_ptr<Listener> makeListener(std::vector<Role> roles, int port);
+    // Named before its thread starts: the request log reads the name from the serving threads.
+    std::unique_ptr<Listener> makeListener(std::string name, std::vector<Role> roles, int port);
     Reply dispatch(const Listener& listener, Request& request);
     std::optional<Reply> applyFault(const Listener& listener, const std::string& path, int remotePort);
     Reply upload(const Request& request);

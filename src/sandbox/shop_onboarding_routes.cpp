@@ -114,7 +114,7 @@ Reply submitApplication(Server& server, const Request& request, bool autoParts) 
     // The same checks, in the same order, as the form's own: a client that skips one meets its text.
     const auto& checks = autoParts ? shop_onboarding::autoPartsSubmitChecks() : shop_onboarding::generalSubmitChecks();
     for (const auto& check : checks) {
-        if (check.required && emptyValue(params, check.key)) return replyFail("1402", check.message);
+        if (check.required() && emptyValue(params, check.key)) return replyFail("1402", check.message);
     }
     if (autoParts) {
         bool known = false;

@@ -20,11 +20,14 @@ std::string envelopeText(const nlohmann::ordered_json& reply, const char* key) {
 }  // namespace
 
 ReplyVerdict checkReply(const nlohmann::ordered_json* reply) {
-    if (!reply || !reply->is_object() || reply->empty()) return {false, kFailureEmptyReply, kCodeClientEmpty};
+    using Kind = ServiceFailure::Kind;
+    if (!reply || !reply->is_object() || reply->empty()) {
+        return {false, kFailureEmptyReply, kCodeClientEmpty, Kind::EmptyReply};
+    }
     std::string code = envelopeText(*reply, kResultKey);
-    if (code.empty()) return {false, kFailureNoResult, kCodeClientEmpty};
+    if (code.empty()) return {false, kFailureNoResult, kCodeClientEmpty, Kind::NoResult};
     if (code == kSuccessResult) return {true, "", code};
-    return {false, envelopeText(*reply, kDescKey), code};
+    return {false, envelopeText(*reply, kDescKey), code, Kind::Refused};
 }
 
 }  // namespace foundation

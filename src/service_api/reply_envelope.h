@@ -1,10 +1,12 @@
 #pragma once
 // The service API's reply envelope, as the app reads it and the sandbox writes it: a JSON object whose
 // "result" is the status code text ("000" is success) and "desc" the message, with the payload's keys
-// at top level. And the failures the service client makes of its own, (message, code).
+// at top level. And the failures the service client makes of its own, (message, code, kind).
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "service_api/service_failure.h"
 
 namespace foundation {
 
@@ -24,6 +26,7 @@ struct ReplyVerdict {
     bool success = false;
     std::string message;  // failures
     std::string code;     // the reply's "result", or the client's own code
+    ServiceFailure::Kind kind = ServiceFailure::Kind::Refused;  // failures
 };
 ReplyVerdict checkReply(const nlohmann::ordered_json* reply);
 

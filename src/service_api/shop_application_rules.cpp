@@ -1,17 +1,23 @@
 #include "service_api/shop_application_rules.h"
 
+#include <string>
 #include <utility>
 
 namespace shop_onboarding {
 
 namespace {
 
-using Sp = SubmitCheck::Special;
+using onboarding_kit::SubmitCheck;
 
-SubmitCheck required(std::string key, std::string message, Sp special = Sp::None) {
-    return {std::move(key), true, std::move(message), special};
+SubmitCheck required(std::string key, std::string message) { return {std::move(key), std::move(message)}; }
+SubmitCheck optional(std::string key) { return {std::move(key), {}, SubmitCheck::Shown::BlankWhenEmpty}; }
+// Cleaned of white space before it is judged.
+SubmitCheck licence(std::string message) {
+    SubmitCheck check = required("businessLicenseNumber", std::move(message));
+    check.cleaning = SubmitCheck::Cleaning::Licence;
+    check.cleanedFirst = true;
+    return check;
 }
-SubmitCheck optional(std::string key, Sp special = Sp::None) { return {std::move(key), false, {}, special}; }
 
 }  // namespace
 
@@ -23,7 +29,7 @@ const std::vector<SubmitCheck>& autoPartsSubmitChecks() {
         required("principalName", "请输入负责人姓名!"),
         required("repairPlantType", "请选择类别!"),
         required("corporateName", "请输入法人姓名!"),
-        required("businessLicenseNumber", "请输入营业执照号或道路运输许可证号!", Sp::TrimmedLicence),
+        licence("请输入营业执照号或道路运输许可证号!"),
         required("businessLicenseCompanyName", "请输入营业执照公司名或道路运输公司名!"),
         required("province", "请选择发货区域!"),
         optional("city"),
@@ -33,7 +39,8 @@ const std::vector<SubmitCheck>& autoPartsSubmitChecks() {
         required("latitude", "纬度不能为空!"),
         required("seller", "请输入代理商编号!"),
         required("businessLicensePath", "营业执照不能为空!"),
-        optional(kTransportPermitKey, Sp::TransportPermit),
+        // Also blanked while the tyre-shop variant hides the permit row.
+        {kTransportPermitKey, {}, SubmitCheck::Shown::BlankWhenEmpty, kPermitRowShown, SubmitCheck::Hidden::Blanked},
         required("doorPath", "门头照片不能为空!"),
         required("storePath", "车间照片不能为空!"),
         required("corporatePhone", "请输入手机号码!"),
@@ -49,7 +56,7 @@ const std::vector<SubmitCheck>& generalSubmitChecks() {
         required("shopName", "请输入店铺名称!"),
         required("principalName", "请输入负责人姓名!"),
         required("corporateName", "请输入法人姓名!"),
-        required("businessLicenseNumber", "请输入营业执照号!", Sp::TrimmedLicence),
+        licence("请输入营业执照号!"),
         optional("businessLicenseCompanyName"),
         required("province", "请选择发货区域!"),
         optional("city"),
@@ -64,7 +71,8 @@ const std::vector<SubmitCheck>& generalSubmitChecks() {
         optional("hygieneLicensePath"),
         required("corporatePhone", "请输入手机号码!"),
         required("code", "请输入验证码!"),
-        optional("storeType", Sp::StoreTypeOnly),
+        // Sent only for the store-type module.
+        {"storeType", {}, SubmitCheck::Shown::BlankWhenEmpty, kStoreTypeModuleChosen},
     };
     return checks;
 }

@@ -120,17 +120,18 @@ void ChooseViewController::setupData() {
             self->modulesArray_ = std::move(list);
             if (auto table = self->tableView()) table->reloadData();
         },
-        [weak](const std::string& message, const std::string& code) {
-            platform::logLine(message + ", " + code);
+        [weak](const foundation::ServiceFailure& failure) {
+            platform::logLine(failure.message + ", " + failure.code);
             auto self = weak.lock();
             if (!self) return;
             UIViewGifLoading::hideGif(self->view());
-            if (message == foundation::kFailureNetwork) {
+            // The client's transport text ("网络请求失败，请检查您的网络设置") is a transport failure's.
+            if (failure.isTransport()) {
                 self->startRefreshViewOpenWithView(self->view(), [weak] {
                     if (auto again = weak.lock()) again->setupData();
                 });
             }
-            platform::env().get<ui::ProgressHUD>().showError(message);
+            platform::env().get<ui::ProgressHUD>().showError(failure.message);
         });
 }
 

@@ -5,16 +5,13 @@
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
-#include "foundation/shell/pts_base_navigation_controller.h"
 #include "foundation/user_store/defaults_keys.h"
-#include "foundation/web/progress_web_view_controller.h"
+#include "onboarding_kit/application_form/agreement_footer.h"
 #include "onboarding_kit/form_cells/cell_types.h"
 #include "onboarding_kit/form_cells/choice_cells.h"
 #include "onboarding_kit/location/go_location_view_controller.h"
 #include "platform/base/environment.h"
-#include "platform/base/font.h"
 #include "platform/base/notifications.h"
-#include "platform/ui/alert.h"
 #include "platform/ui/button.h"
 #include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/make.h"
@@ -62,14 +59,15 @@ EnterBussinessViewController::EnterBussinessViewController() = default;
 EnterBussinessViewController::~EnterBussinessViewController() = default;
 
 void EnterBussinessViewController::init() {
-    ShopBaseViewController::init();
+    LeaveGuardedViewController::init();
     setTitle(shop_onboarding::kAgreementTitle);
     // Only a signed agreement leaves this screen.
     setAllowsBackSwipe(false);
 }
 
 std::string EnterBussinessViewController::agreementTitle() const {
-    return autoParts(shopType_) ? "《汽配申请入驻协议》" : "《专供店申请入驻协议》";
+    return autoParts(shopType_) ? shop_onboarding::autoPartsFormDescriptor().agreementName
+                                : shop_onboarding::generalFormDescriptor().agreementName;
 }
 
 ordered_json& EnterBussinessViewController::paramDict() {
@@ -100,7 +98,7 @@ const BussinessSections& EnterBussinessViewController::dataArray() {
 }
 
 void EnterBussinessViewController::viewDidLoad() {
-    ShopBaseViewController::viewDidLoad();
+    LeaveGuardedViewController::viewDidLoad();
     // The log-in screen's "登录中" is still up.
     hud().dismiss();
     setupPushBack();
@@ -121,51 +119,18 @@ void EnterBussinessViewController::viewDidLoad() {
     view()->addSubview(table);
     tableView_ = table;
 
-    auto footer = ui::make<ui::View>(platform::Rect{0, 0, width, 180});
-    auto protocol = ui::make<ProtocolView>(platform::Rect{0, 0, width, 50});
-    protocol->setProtocolName(agreementTitle());
-    protocol->setDelegate(std::weak_ptr<ProtocolViewDelegate>(self));
-    footer->addSubview(protocol);
-    protocolView_ = protocol;
-    auto confirm = ui::make<ui::Button>(ui::ButtonType::Custom);
-    confirm->setFrame({20, protocol->frame().maxY() + 25, width - 40, 40});
-    confirm->setBackgroundColor(UIColorMy::colorFormHexRGB("f75b47"));
-    confirm->setTitle(std::string("提交"));
-    confirm->titleLabel()->setFont(platform::Font::system(15));
-    confirm->setTitleColor(platform::Color::white());
-    confirm->addAction(
-        ui::ControlEvent::TouchUpInside,
-        [self](ui::Control&) {
+    auto footer = onboarding_kit::makeAgreementFooter(
+        width, agreementTitle(), "提交", self,
+        [self] {
             if (auto screen = self.lock()) screen->didClickConfrimBtn();
         },
         self);
-    footer->addSubview(confirm);
-    confirmBtn_ = confirm;
-    table->setTableFooterView(footer);
+    protocolView_ = footer.row;
+    confirmBtn_ = footer.confirm;
+    table->setTableFooterView(footer.view);
 }
 
-void EnterBussinessViewController::viewWillAppear(bool animated) {
-    ShopBaseViewController::viewWillAppear(animated);
-    backSwapped_ = true;
-}
-
-void EnterBussinessViewController::viewWillDisappear(bool animated) {
-    ShopBaseViewController::viewWillDisappear(animated);
-    // The agreement page and the location picker keep their own back.
-    backSwapped_ = false;
-}
-
-void EnterBussinessViewController::didClickPushBackBtn() {
-    if (backSwapped_) {
-        popToHome();
-    } else {
-        ShopBaseViewController::didClickPushBackBtn();
-    }
-}
-
-void EnterBussinessViewController::popToHome() {
-    ui::Alert::make("提示", shop_onboarding::kMustSignMessage, {}, std::string("我知道了"))->show();
-}
+void EnterBussinessViewController::popToHome() { onboarding_kit::showNotice(shop_onboarding::kMustSignMessage, {}); }
 
 // ---- Table ---------------------------------------------------------------------------------------------
 
@@ -205,13 +170,10 @@ void EnterBussinessViewController::didSelectRow(ui::TableView& tableView, const 
 // ---- Location ------------------------------------------------------------------------------------------
 
 void EnterBussinessViewController::mapLocationBtnClick() {
-    auto picker = ui::make<GoLocationViewController>();
-    picker->setIsPush(true);
     std::weak_ptr<EnterBussinessViewController> weak = weakAs<EnterBussinessViewController>();
-    picker->setAddressOption([weak](const GoLocationResult& result) {
+    go_location::presentPicker(*this, [weak](const GoLocationResult& result) {
         if (auto self = weak.lock()) self->applyLocation(result);
     });
-    present(ui::make<PTSBaseNavigationController>(picker), true);
 }
 
 void EnterBussinessViewController::applyLocation(const GoLocationResult& result) {
@@ -239,28 +201,20 @@ void EnterBussinessViewController::applyLocation(const GoLocationResult& result)
 // ---- Agreement row -------------------------------------------------------------------------------------
 
 void EnterBussinessViewController::protocolViewDidClickConfirmBtn(ProtocolView&, ui::Button& button) {
-    auto confirm = confirmBtn();
-    if (!confirm) return;
-    const bool ticked = button.isSelected();
-    confirm->setEnabled(ticked);
-    confirm->setSelected(ticked);
-    confirm->setBackgroundColor(UIColorMy::colorFormHexRGB(ticked ? "f75b47" : "e1e1e1"));
+    if (auto confirm = confirmBtn()) onboarding_kit::followTick(*confirm, button);
 }
 
 void EnterBussinessViewController::protocolViewDidClickProtocolBtn(ProtocolView&, ui::Button&) {
-    auto page = ui::make<ShareShowViewController>();
-    page->setHideNetTitle(true);
-    const bool parts = autoParts(shopType_);
-    page->setShareTitle(parts ? "汽配申请入驻协议" : "专供店申请入驻协议");
-    page->setShare_url(foundation::config().h5Host() +
-                       (parts ? shop_onboarding::kAutoPartsAgreementPage : shop_onboarding::kExclusiveAgreementPage));
-    if (auto navigation = navigationController()) navigation->pushViewController(page, true);
+    // The agreement of the shop form the merchant's shop type belongs to.
+    const auto& form = autoParts(shopType_) ? shop_onboarding::autoPartsFormDescriptor()
+                                            : shop_onboarding::generalFormDescriptor();
+    onboarding_kit::openAgreementPage(*this, form.agreementPageTitle, form.agreementPage);
 }
 
 // ---- Sign request --------------------------------------------------------------------------------------
 
 void EnterBussinessViewController::didClickConfrimBtn() {
-    hud().showStatus("正在提交", ui::ProgressHUD::Mask::Clear);
+    hud().showStatus(onboarding_kit::kSubmittingStatus, ui::ProgressHUD::Mask::Clear);
     // The request speaks for the merchant being signed in, whoever else may be stored.
     const std::string token = member_ && member_->token ? *member_->token : std::string();
     auto self = sharedAs<EnterBussinessViewController>();
@@ -278,5 +232,5 @@ void EnterBussinessViewController::didClickConfrimBtn() {
             platform::notifications().post(foundation::kLoginNotification, self);
             if (auto navigation = self->navigationController()) navigation->popToRootViewController(true);
         },
-        [](const std::string& message, const std::string&) { hud().showError(message); }, token);
+        [](const foundation::ServiceFailure& failure) { hud().showError(failure.message); }, token);
 }

@@ -10,8 +10,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "foundation/shell/screen_registry.h"
-#include "foundation/shell/shop_base_view_controller.h"
 #include "foundation/user_store/user_tool.h"
+#include "onboarding_kit/application_form/leave_rule.h"
 #include "onboarding_kit/form_cells/protocol_view.h"
 #include "onboarding_kit/form_model/bussiness_model.h"
 #include "onboarding_kit/location/go_location_model.h"
@@ -43,7 +43,7 @@ public:
 };
 }  // namespace shop_onboarding
 
-class EnterBussinessViewController : public ShopBaseViewController,
+class EnterBussinessViewController : public LeaveGuardedViewController,
                                      public shop_onboarding::AgreementScreenInputs,
                                      public platform::ui::TableViewDataSource,
                                      public platform::ui::TableViewDelegate,
@@ -54,8 +54,6 @@ public:
     void init() override;
     std::string className() const override { return "EnterBussinessViewController"; }
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillDisappear(bool animated) override;
 
     // "1": the auto-parts agreement; anything else, nothing included, the exclusive-supply-shop one.
     void setShopType(const std::optional<std::string>& shopType) override { shopType_ = shopType; }
@@ -91,10 +89,8 @@ public:
     // The sign request.
     void didClickConfrimBtn();
 
-    // While on screen the back button runs popToHome, which only tells the merchant to sign.
-    void didClickPushBackBtn() override;
-    void popToHome();
-    bool backSwapped() const { return backSwapped_; }
+    // While on screen the back button only tells the merchant to sign.
+    void popToHome() override;
 
 private:
     std::optional<std::string> shopType_;
@@ -105,5 +101,4 @@ private:
     std::weak_ptr<platform::ui::TableView> tableView_;
     std::weak_ptr<platform::ui::Button> confirmBtn_;
     std::weak_ptr<ProtocolView> protocolView_;
-    bool backSwapped_ = false;
 };

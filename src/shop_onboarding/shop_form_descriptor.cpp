@@ -1,7 +1,5 @@
 #include "shop_onboarding/shop_form_descriptor.h"
 
-#include <algorithm>
-
 #include "service_api/shop_onboarding_endpoints.h"
 
 namespace shop_onboarding {
@@ -14,8 +12,29 @@ using Mask = platform::ui::ProgressHUD::Mask;
 IndexPath at(int section, int row) { return {section, row}; }
 
 using K = LoadStep::Kind;
+using Failure = foundation::ServiceFailure::Kind;
+using Answer = onboarding_kit::LoadFailureRule::Answer;
+
+// What both shop forms share.
+void fillCommon(ShopFormDescriptor& d) {
+    d.addressKey = "detailAddress";
+    d.agentCodeKey = "seller";
+    d.agentCodeFieldTag = 9;
+    d.lookupFailureHidesLoading = true;
+    d.loadFailures.rules = {
+        {std::nullopt, {"011", "010", "111"}, Answer::ClosingAlert},
+        {std::nullopt, {"012"}, Answer::StayingAlert},
+        // "006": no application yet; the form stays new and asks before it is left.
+        {std::nullopt, {"006"}, Answer::Nothing, true},
+        // Stated by the client's transport message ("网络请求失败，请检查您的网络设置"): the reply it means
+        // is the client's own transport failure.
+        {Failure::Transport, {}, Answer::Retry},
+    };
+}
+
 ShopFormDescriptor makeAutoParts() {
     ShopFormDescriptor d;
+    fillCommon(d);
     d.kind = ShopFormDescriptor::Kind::AutoParts;
     d.className = "ShopBussinessViewController";
     d.fixedTitle = "修理厂及轮胎店";
@@ -75,6 +94,7 @@ ShopFormDescriptor makeAutoParts() {
 
 ShopFormDescriptor makeGeneral() {
     ShopFormDescriptor d;
+    fillCommon(d);
     d.kind = ShopFormDescriptor::Kind::General;
     d.className = "MVNewBussinessInsideViewController";
     d.listName = "NewBussiness.plist";
@@ -134,10 +154,6 @@ ShopFormDescriptor makeGeneral() {
 }
 
 }  // namespace
-
-bool ShopFormDescriptor::showsRowType(const std::optional<std::string>& type) const {
-    return type && std::find(rowTypes.begin(), rowTypes.end(), *type) != rowTypes.end();
-}
 
 std::optional<IndexPath> ShopFormDescriptor::textPosition(int s, const std::string& key) const {
     if (s < 0 || s > 1) return std::nullopt;

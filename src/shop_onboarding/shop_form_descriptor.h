@@ -1,6 +1,7 @@
 #pragma once
-// What tells the two shop application forms apart. Everything else, every operation included, is
-// one implementation (ShopFormViewController); each form is that implementation with its descriptor.
+// What tells the two shop application forms apart: the application-form core's descriptor, grown by
+// what the shop forms have of their own (their rows by position, photo slots, load steps). Everything
+// else, every operation included, is one implementation (ShopFormViewController) on the core.
 //
 // Positions are (section, row) of the form as shown. s is 1 in the general form for the store-type
 // module (its list keeps the store-type section at index 1) and 0 otherwise; every position table has
@@ -10,26 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "onboarding_kit/application_form/form_descriptor.h"
 #include "platform/ui/index_path.h"
-#include "platform/ui/progress_hud.h"
 #include "service_api/shop_application_rules.h"
 
 namespace shop_onboarding {
 
 inline constexpr const char* kTyreShopCategory = "轮胎店（维修或销售）";
-inline constexpr const char* kLocatePrompt = "点击定位发货地址";
 inline constexpr const char* kAvatarUploadType = "PjTrademark";
 
 // Where each role sits, for one value of s. A role the form lacks is absent.
-struct ShopFormRoles {
+struct ShopFormRoles : onboarding_kit::FormRoles {
     std::optional<platform::ui::IndexPath> category;
     std::optional<platform::ui::IndexPath> storeType;
-    platform::ui::IndexPath region;
-    platform::ui::IndexPath located;
-    platform::ui::IndexPath houseNumber;
-    platform::ui::IndexPath agentCode;
-    platform::ui::IndexPath phone;
-    platform::ui::IndexPath code;
     int photoSection = 0;
 };
 
@@ -61,14 +55,12 @@ struct LoadStep {
     std::string key;
 };
 
-struct ShopFormDescriptor {
+struct ShopFormDescriptor : onboarding_kit::ApplicationFormDescriptor {
     enum class Kind { AutoParts, General };
 
     Kind kind = Kind::General;
-    std::string className;
     // The auto-parts form's fixed title; none: the module's name.
     std::optional<std::string> fixedTitle;
-    std::string listName;
     // The list's section 1 stays only for this module id (compared exactly); none: always kept.
     std::optional<std::string> storeTypeModuleId;
     // Index 0 for s = 0, 1 for s = 1.
@@ -80,22 +72,12 @@ struct ShopFormDescriptor {
     // The photo rows in order, by the photo section's current row count (the tyre-shop variant
     // shortens the auto-parts section).
     std::map<int, std::vector<PhotoSlot>> photoSlots;
-    // The HUD's default mask the SMS request sets.
-    platform::ui::ProgressHUD::Mask smsMask = platform::ui::ProgressHUD::Mask::None;
-    std::string agreementName;
-    // Row types shown with their own row view; "7" only in the general form.
-    std::vector<std::string> rowTypes;
 
-    // The earlier application's load and the submit.
+    // The earlier application's load.
     std::string loadPath;
     std::string submitPath;
     std::vector<LoadStep> loadSteps;
-    std::vector<SubmitCheck> checks;
-    // The agreement page the footer's title opens.
-    std::string agreementPageTitle;
-    std::string agreementPage;
 
-    bool showsRowType(const std::optional<std::string>& type) const;
     // Where a text key is written (text and top-title rows), for one value of s.
     std::optional<platform::ui::IndexPath> textPosition(int s, const std::string& key) const;
     // The slot of a photo row position, when the section has a table for its current row count.

@@ -7,6 +7,8 @@
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
+#include "foundation/service_client/manage_tool.h"
+#include "service_api/service_failure.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
@@ -26,8 +28,6 @@ using NSStringHelpers::nullWithStr;
 using UIColorMy::colorFormHexRGB;
 
 namespace {
-
-constexpr long kTransportFailureCode = 10000;
 
 double screenWidth() { return ui::Screen::main().bounds().width(); }
 double screenHeight() { return ui::Screen::main().bounds().height(); }
@@ -396,7 +396,8 @@ void ChooseShopViewController::getDataWithCity(const std::string& city, const st
                 if (auto indicator = self->indicatorView()) indicator->stopAnimating();
                 if (self->fakeLoadingView_) UIViewGifLoading::hideGif(self->fakeLoadingView_);
                 hud().showError(nullWithStr(error.userInfo(), onboarding_kit::kErrorStrKey));
-                if (error.code() != kTransportFailureCode || !self->fakeLoadingView_) return;
+                const auto failure = foundation::ServiceFailure::behind(error);
+                if (!failure || failure->code != foundation::kCodeTransport || !self->fakeLoadingView_) return;
                 // A location failure took the loading area away; the retry view needs it back where it
                 // was, under the bar and over the list.
                 if (!self->fakeLoadingView_->superview()) {

@@ -7,6 +7,8 @@
 #include "foundation/controls/pts_progress_hud.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
+#include "foundation/service_client/manage_tool.h"
+#include "service_api/service_failure.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "platform/base/environment.h"
 #include "platform/base/notifications.h"
@@ -24,8 +26,6 @@ using NSStringHelpers::nullWithStr;
 using UIColorMy::colorFormHexRGB;
 
 namespace {
-
-constexpr double kTransportFailureCode = 10000;
 
 // Whether every option after "全部" is on.
 bool everyOptionOn(const WholesalersChooseModel& module) {
@@ -301,7 +301,8 @@ void WholesalersChooseViewController::handleResult(const WholesalersChooseViewMo
     if (result->error) {
         const auto& info = result->error->userInfo();
         platform::env().get<ui::ProgressHUD>().showError(nullWithStr(info, onboarding_kit::kErrorStrKey));
-        if (result->error->code() == kTransportFailureCode) {
+        const auto failure = foundation::ServiceFailure::behind(*result->error);
+        if (failure && failure->code == foundation::kCodeTransport) {
             firstShow_ = false;
             std::weak_ptr<WholesalersChooseViewController> weakSelf = sharedAs<WholesalersChooseViewController>();
             startRefreshViewOpenWithView(view(), [weakSelf] {

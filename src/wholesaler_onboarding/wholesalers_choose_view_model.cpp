@@ -100,9 +100,9 @@ platform::Signal<WholesalersChooseViewModel::Result> WholesalersChooseViewModel:
             result->WholesalersChooseArray = std::move(frames);
             finish(result);
         },
-        [finish](const std::string& message, const std::string& code) {
+        [finish](const foundation::ServiceFailure& failure) {
             auto result = std::make_shared<WholesalersChooseSuccessModel>();
-            result->error = onboarding_kit::sellerError(message, code);
+            result->error = onboarding_kit::sellerError(failure);
             finish(result);
         });
     return signal;

@@ -6,29 +6,26 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/controls/gif_loading.h"
-#include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
-#include "onboarding_kit/form_cells/cell_types.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
-#include "platform/base/notifications.h"
 #include "platform/base/run_loop.h"
 #include "platform/data/defaults.h"
-#include "platform/ui/animation.h"
 #include "platform/ui/application.h"
-#include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/make.h"
-#include "platform/ui/screen.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "service_api/app_config.h"
-#include "shop_onboarding/photo_flow.h"
+#include "wholesaler_onboarding/choose_shop_view_controller.h"
+#include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
 
 namespace ui = platform::ui;
+namespace kit = onboarding_kit;
 namespace wo = wholesaler_onboarding;
 using nlohmann::ordered_json;
 using NSStringHelpers::nullWithStr;
-using UIColorMy::colorFormHexRGB;
 
 namespace {
 
@@ -38,7 +35,12 @@ constexpr int kMarketSection = 2;
 constexpr int kRegionSection = 3;
 // Where the brand and photo sections sit in the list, and where they come back.
 constexpr std::size_t kBrandListIndex = 4;
-constexpr int kPutBackIndex = 4;
+constexpr int kBrandAt = 4;
+constexpr int kPhotosAt = 5;
+// The load fills rows by the layout without the brand and photo sections.
+constexpr std::size_t kFiveSections = 5;
+
+ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
 
 void checkMain(const char* what) { platform::assertMainThread(what); }
 
@@ -60,9 +62,11 @@ std::string businessScope(const WholesalersChooseModel& module) {
     return scope;
 }
 
+bool tradesOnly(const std::string& mode) { return mode == wo::kTraderMode || mode == wo::kProducerMode; }
+
 }  // namespace
 
-WholesalersViewController::WholesalersViewController() : paramDict_(std::make_shared<ordered_json>(ordered_json::object())) {}
+WholesalersViewController::WholesalersViewController() : ApplicationFormViewController(wo::wholesalerFormDescriptor()) {}
 
 WholesalersViewController::~WholesalersViewController() = default;
 
@@ -76,37 +80,15 @@ void WholesalersViewController::setBussinessModel(std::shared_ptr<WholesalersBus
     bussinessModel_ = std::move(market);
 }
 
-const ordered_json& WholesalersViewController::paramDict() const { return *paramDict_; }
-
-void WholesalersViewController::setParam(const std::string& key, const std::string& value) {
-    checkMain("WholesalersViewController paramDict");
-    (*paramDict_)[key] = value;
-}
-
-void WholesalersViewController::removeParam(const std::string& key) {
-    checkMain("WholesalersViewController paramDict");
-    paramDict_->erase(key);
-}
-
 // ---- Screen ------------------------------------------------------------------------------------------
 
 void WholesalersViewController::viewDidLoad() {
-    ShopBaseViewController::viewDidLoad();
+    ApplicationFormViewController::viewDidLoad();
     setTitle(wo::kWholesalerFormTitle);
     setupPushBack();
     setEdgesForExtendedLayout(ui::RectEdge::None);
     setAutomaticallyAdjustsScrollViewInsets(true);
     resonText_.clear();
-    std::weak_ptr<WholesalersViewController> weak = weakAs<WholesalersViewController>();
-    photoFlow_ = shop_onboarding::PhotoFlow::create(weak, [weak](int, std::optional<shop_onboarding::PreparedPhoto> photo) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (!photo) {
-            self->didPickPhoto(std::nullopt, nullptr);
-            return;
-        }
-        self->didPickPhoto(photo->jpeg, photo->scaled);
-    });
     setupTableView();
     if (!hasShowLoading_) {
         UIViewGifLoading::addGifToViewWithGifSize(view(), platform::Size(0, 0));
@@ -114,70 +96,8 @@ void WholesalersViewController::viewDidLoad() {
     }
 }
 
-void WholesalersViewController::setupTableView() {
-    const auto screen = ui::Screen::main().bounds();
-    const double w = screen.width();
-    auto self = sharedAs<WholesalersViewController>();
-
-    auto table = ui::make<ui::TableView>(platform::Rect(0, 0, w, screen.height() - 64), ui::TableViewStyle::Grouped);
-    table->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
-    table->setBounces(false);
-    table->setBackgroundColor(colorFormHexRGB("f2f2f2"));
-    onboarding_kit::registerRowCells(*table);
-    table->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
-    table->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
-    view()->insertSubview(table, 0);
-    tableView_ = table;
-    platform::env().get<ui::KeyboardAvoidance>().registerView(table);
-
-    auto footer = ui::make<ui::View>(platform::Rect(0, 0, w, wo::kFooterHeight));
-    auto agreement = ui::make<ProtocolView>(platform::Rect(0, 0, w, 50));
-    agreement->setProtocolName(wo::kWholesalerAgreementName);
-    agreement->setDelegate(std::weak_ptr<ProtocolViewDelegate>(self));
-    footer->addSubview(agreement);
-    protocolBtn_ = agreement->confrimBtn();
-
-    auto confirm = ui::make<ui::Button>(ui::ButtonType::Custom,
-                                        platform::Rect(20, agreement->frame().maxY() + 25, w - 40, 40));
-    confirm->setBackgroundColor(colorFormHexRGB("f75b47"));
-    confirm->setTitle(wo::kWholesalerConfirmTitle);
-    confirm->setTitleColor(platform::Color::white());
-    confirm->titleLabel()->setFont(platform::Font::system(15));
-    std::weak_ptr<WholesalersViewController> weakSelf = self;
-    confirm->addAction(ui::ControlEvent::TouchUpInside, [weakSelf](ui::Control&) {
-        if (auto s = weakSelf.lock()) s->didClickConfrimBtn();
-    });
-    footer->addSubview(confirm);
-    confirmBtn_ = confirm;
-    table->setTableFooterView(footer);
-
-    auto bar = ui::make<ui::Button>(ui::ButtonType::Custom, platform::Rect(0, 0, w, wo::kStatusBarHeight));
-    bar->setHidden(true);
-    bar->setEnabled(false);
-    bar->titleLabel()->setFont(platform::Font::system(15));
-    bar->setTitleColor(platform::Color::white());
-    bar->setBackgroundColor(platform::Color(122 / 255.0, 182 / 255.0, 220 / 255.0, 0.6));
-    bar->addAction(ui::ControlEvent::TouchUpInside, [weakSelf](ui::Control&) {
-        if (auto s = weakSelf.lock()) s->didClickStatus();
-    });
-    view()->addSubview(bar);
-    statusLabel_ = bar;
-    setupStatusHidden(bar->isHidden());
-}
-
-void WholesalersViewController::setupStatusHidden(bool hidden) {
-    auto table = tableView();
-    if (!table) return;
-    auto frame = table->frame();
-    frame.origin.y = hidden ? 0 : frame.origin.y + wo::kStatusBarHeight;
-    std::weak_ptr<ui::TableView> weakTable = table;
-    ui::animate(0.3, [weakTable, frame] {
-        if (auto t = weakTable.lock()) t->setFrame(frame);
-    });
-}
-
 void WholesalersViewController::viewDidAppear(bool animated) {
-    ShopBaseViewController::viewDidAppear(animated);
+    ApplicationFormViewController::viewDidAppear(animated);
     platform::env().get<ui::Application>().setStatusBarStyle(ui::StatusBarStyle::LightContent);
     if (hasCreateSubViews_) return;
     loadData();
@@ -191,11 +111,9 @@ void WholesalersViewController::viewDidAppear(bool animated) {
     hasCreateSubViews_ = true;
 }
 
-void WholesalersViewController::loadData() { getData(); }
-
 void WholesalersViewController::getData() {
     if (!hasShowLoading_) UIViewGifLoading::addGifToViewWithGifSize(view(), platform::Size(0, 0));
-    if (returnCode_ != wo::kHasApplicationCode && !bussinessArray_.empty()) {
+    if (returnCode_ != kit::kApplicationKnownCode && !bussinessArray_.empty()) {
         if (auto table = tableView()) table->reloadData();
         changeModuleIdStatus();
         changeBussinessStatus();
@@ -220,7 +138,7 @@ void WholesalersViewController::createPlist() {
     if (list.size() > kBrandListIndex) {
         imageGroup_ = list[kBrandListIndex];
         list.erase(list.begin() + kBrandListIndex);
-        if (auto written = onboarding_kit::archiveGroup(wo::kImageGroupFile, *imageGroup_); !written) {
+        if (auto written = kit::archiveGroup(wo::kImageGroupFile, *imageGroup_); !written) {
             platform::log().line("imageGroup.data not written");
         }
     }
@@ -307,31 +225,32 @@ void WholesalersViewController::changeBussinessStatus() {
     reloadRows({{kMarketSection, 0}, {kMarketSection, 1}});
 }
 
+void WholesalersViewController::takeBrandSectionOut() {
+    hasShowBrandNum_ = false;
+    brandGroup_ = bussinessArray_[kBrandAt];
+    bussinessArray_.erase(bussinessArray_.begin() + kBrandAt);
+    if (auto table = tableView()) table->deleteSections({kBrandAt});
+    setParam("trademarkingno", "");
+}
+
 void WholesalersViewController::changeShopModeWithOption(const BussinessShopSort& option) {
     checkMain("WholesalersViewController::changeShopModeWithOption");
     const std::string key = nullWithStr(option.key);
     if (key.empty()) return;
     auto table = tableView();
     if (imageGroup_ && std::find(bussinessArray_.begin(), bussinessArray_.end(), imageGroup_) == bussinessArray_.end()) {
-        bussinessArray_.insert(bussinessArray_.begin() + kPutBackIndex, imageGroup_);
-        if (table) table->insertSections({kPutBackIndex});
+        bussinessArray_.insert(bussinessArray_.begin() + kBrandAt, imageGroup_);
+        if (table) table->insertSections({kBrandAt});
         hasShowImage_ = true;
         photoFlags_.fill(true);
     }
     setParam("shopMode", key);
-    const std::string value = nullWithStr(option.value);
-    if (value == wo::kTraderMode || value == wo::kProducerMode) {
-        if (hasShowBrandNum_) {
-            hasShowBrandNum_ = false;
-            brandGroup_ = bussinessArray_[kPutBackIndex];
-            bussinessArray_.erase(bussinessArray_.begin() + kPutBackIndex);
-            if (table) table->deleteSections({kPutBackIndex});
-            setParam("trademarkingno", "");
-        }
+    if (tradesOnly(nullWithStr(option.value))) {
+        if (hasShowBrandNum_) takeBrandSectionOut();
     } else if (!hasShowBrandNum_ && brandGroup_) {
         hasShowBrandNum_ = true;
-        bussinessArray_.insert(bussinessArray_.begin() + kPutBackIndex, brandGroup_);
-        if (table) table->insertSections({kPutBackIndex});
+        bussinessArray_.insert(bussinessArray_.begin() + kBrandAt, brandGroup_);
+        if (table) table->insertSections({kBrandAt});
         const std::string trademark =
             brandGroup_->items.empty() ? std::string() : nullWithStr(brandGroup_->items.front()->inputText);
         if (trademark.empty()) {
@@ -343,7 +262,7 @@ void WholesalersViewController::changeShopModeWithOption(const BussinessShopSort
 }
 
 std::shared_ptr<BussinessGroup> WholesalersViewController::freshImageGroup() const {
-    if (auto archived = onboarding_kit::unarchiveGroup(wo::kImageGroupFile)) return archived;
+    if (auto archived = kit::unarchiveGroup(wo::kImageGroupFile)) return archived;
     // The archive is ours and written at build; if it cannot be read, the list holds the same rows.
     platform::log().line("imageGroup.data unreadable: the photo section is taken from Wholesalers.plist");
     auto list = WholesalersViewModel::getWholesalerArray();
@@ -435,76 +354,326 @@ int WholesalersViewController::phoneSectionIndex() const {
     return 6 - (hasShowBrandNum_ ? 0 : 1) - (hasShowImage_ ? 0 : 1);
 }
 
-std::shared_ptr<BussinessBaseModel> WholesalersViewController::rowAt(int section, int row) const {
-    if (section < 0 || row < 0 || static_cast<std::size_t>(section) >= bussinessArray_.size()) return nullptr;
-    const auto& group = bussinessArray_[static_cast<std::size_t>(section)];
-    if (!group || static_cast<std::size_t>(row) >= group->items.size()) return nullptr;
-    return group->items[static_cast<std::size_t>(row)];
+kit::FormRoles WholesalersViewController::formRoles() const {
+    const int phone = phoneSectionIndex();
+    return {{kRegionSection, 0}, {kRegionSection, 1}, {kRegionSection, 2}, {kMarketSection, 1}, {phone, 0}, {phone, 1}};
 }
 
-void WholesalersViewController::reloadRows(const std::vector<ui::IndexPath>& rows) {
+std::optional<std::string> WholesalersViewController::requestKey(RowKind kind, const IndexPath& path) const {
+    const auto roles = formRoles();
+    if (kind == RowKind::Code) return path == roles.code ? std::optional<std::string>("code") : std::nullopt;
+    if (kind == RowKind::TopTitle) {
+        // The brand row, while the brand section is shown.
+        if (hasShowBrandNum_ && path == IndexPath{kBrandAt, 0}) return "trademarkingno";
+        return std::nullopt;
+    }
+    const std::pair<IndexPath, const char*> keys[] = {
+        {{0, 1}, "shopName"},
+        {{0, 2}, "chiefName"},
+        {{0, 3}, "idcardNo"},
+        {{0, 4}, "principal"},
+        {{kShopModeSection, 1}, "businesslicenseno"},
+        {{kShopModeSection, 2}, "businesslicensecomname"},
+        {roles.agentCode, "saller"},
+        {roles.phone, "phone"},
+    };
+    for (const auto& [at, key] : keys) {
+        if (at == path) return key;
+    }
+    return std::nullopt;
+}
+
+bool WholesalersViewController::checkConditionHolds(int condition) const {
+    if (condition == wo::kBrandShownCondition) return hasShowBrandNum_;
+    return hasShowImage_ && condition >= 0 && condition < static_cast<int>(wo::kPhotoRowCount) &&
+           photoFlags_[static_cast<std::size_t>(condition)];
+}
+
+// ---- Pickers and pop-ups -----------------------------------------------------------------------------------
+
+void WholesalersViewController::pickerTapped(const BussinessBaseModel& row) {
+    endEditing();
+    const std::string tag = nullWithStr(row.tag);
+    if (tag == "111") {
+        getCategory();
+    } else if (tag == "112") {
+        getShop();
+    } else if (tag == "114") {
+        gobackToChoose();
+    } else if (tag == "115") {
+        chooseRegion();
+    } else {
+        getAccounts();
+    }
+}
+
+void WholesalersViewController::getShop() {
+    endEditing();
+    auto nav = navigationController();
+    if (!nav) return;
+    auto chooser = ui::make<ChooseShopViewController>();
+    chooser->setIsReelect(true);
+    nav->pushViewController(chooser, true);
+}
+
+void WholesalersViewController::gobackToChoose() {
+    auto nav = navigationController();
+    if (!nav) return;
+    auto chooser = ui::make<WholesalersChooseViewController>();
+    chooser->setPlazaId(bussinessModel_ ? nullWithStr(bussinessModel_->ID) : std::string());
+    chooser->setIsReelect(true);
+    chooser->setBussinessModel(bussinessModel_);
+    chooser->setSelectedArray(WholesalersChooseList(selectedArray_));
+    nav->pushViewController(chooser, true);
+}
+
+void WholesalersViewController::getCategory() { openOptions(sortArray_, wo::kShopModeOptions, 0); }
+
+void WholesalersViewController::getAccounts() { openOptions(accountArray_, wo::kSettlementOptions, 1); }
+
+void WholesalersViewController::openOptions(const std::optional<std::vector<BussinessShopSort>>& options,
+                                            const std::string& type, int tag) {
+    endEditing();
+    if (!options || options->empty()) {
+        getSortDataWithType(type);
+        return;
+    }
+    kit::showOptionPop(*options, wo::kOptionPopTitle, tag, weakAs<WholesalersViewController>());
+}
+
+void WholesalersViewController::getSortDataWithType(const std::string& type) {
+    kit::showFetchingOptions();
+    std::weak_ptr<WholesalersViewController> weak = weakAs<WholesalersViewController>();
+    WholesalersViewModel::getSortArrayWithType(type, [weak, type](WholesalersViewModel::ModelSignal signal) {
+        signal.subscribe(
+            [weak, type](const std::shared_ptr<WholesalersModel>& result) {
+                hud().dismiss();
+                auto self = weak.lock();
+                // An empty list opens nothing and stays unset, so the next tap asks again.
+                if (!self || !result || !result->sortArray || result->sortArray->empty()) return;
+                if (type == wo::kShopModeOptions) {
+                    self->sortArray_ = *result->sortArray;
+                    self->getCategory();
+                } else {
+                    self->accountArray_ = *result->sortArray;
+                    self->getAccounts();
+                }
+            },
+            [weak](const platform::Error& error) {
+                if (auto self = weak.lock()) UIViewGifLoading::hideGif(self->view());
+                kit::answerOptionListFailure(foundation::ServiceFailure::behind(error));
+            });
+    });
+}
+
+void WholesalersViewController::sendPopViewDidClickCellWithMember(SendPopView& pop, const SendPopElement& member) {
+    const auto* option = std::get_if<BussinessShopSort>(&member);
+    if (!option) return;
+    const bool settlement = pop.tag() == 1;
+    const IndexPath path = settlement ? IndexPath{kRegionSection, 3} : IndexPath{kShopModeSection, 0};
+    if (auto row = rowAt(path)) row->inputText = option->value;
+    if (!nullWithStr(option->key).empty()) {
+        if (settlement) {
+            setParam("settlementType", nullWithStr(option->key));
+        } else {
+            changeShopModeWithOption(*option);
+        }
+    }
+    reloadRows({path});
+    changeImageWrite();
+}
+
+// ---- Re-choice ----------------------------------------------------------------------------------------------------
+
+void WholesalersViewController::handleReChoice(const wo::SendBussinessAndSaller& object) {
+    auto work = [weak = weakAs<WholesalersViewController>(), object] {
+        auto self = weak.lock();
+        // An approved application cannot change; its chooser returns to the form as it was.
+        if (!self || self->status_ == "2") return;
+        const std::string previousId = self->bussinessModel_ ? nullWithStr(self->bussinessModel_->ID) : std::string();
+        self->selectedArray_ = object.selectedArray;
+        self->bussinessModel_ = object.bussinessModel;
+        self->applyReChoice(previousId);
+    };
+    // The form model and the table change on the main thread only, one re-choice after the other.
+    platform::postToMain(std::move(work));
+}
+
+void WholesalersViewController::applyReChoice(const std::string& previousMarketId) {
+    platform::assertMainThread("WholesalersViewController form model");
+    if (bussinessModel_) {
+        const auto& market = *bussinessModel_;
+        const bool clears = !nullWithStr(market.proxyCode).empty() || nullWithStr(market.name) == kComprehensiveMarketName ||
+                            nullWithStr(market.ID) != previousMarketId;
+        if (clears) {
+            // Another market's agent code must not stay locked in the referrer row.
+            setParam("saller", "");
+            if (auto referrer = rowAt(kMarketSection, 1)) {
+                referrer->inputText = "";
+                referrer->enable = true;
+            }
+        }
+    }
+    changeImageWrite();
+    changeBussinessStatus();
+    changeModuleIdStatus();
+}
+
+// ---- Photos -----------------------------------------------------------------------------------------------------
+
+void WholesalersViewController::uploadImageWithImageData(const std::vector<std::uint8_t>& data,
+                                                         const platform::ImagePtr& image,
+                                                         const std::optional<IndexPath>& indexPath,
+                                                         const std::shared_ptr<BussinessBaseModel>& model,
+                                                         std::int64_t imageTag) {
+    // The form has no avatar: a photo belongs to a row.
+    if (!indexPath) {
+        hud().showError(kit::kUploadFailureText);
+        return;
+    }
+    hud().setDefaultMask(ui::ProgressHUD::Mask::Clear);
+    hud().showStatus(kit::kUploadingStatus);
+    const IndexPath path = *indexPath;
+    std::weak_ptr<WholesalersViewController> weak = weakAs<WholesalersViewController>();
+    WholesalersViewModel::uploadImageWithIndexPath(
+        path, BussinessSections(bussinessArray_), static_cast<long>(imageTag), data,
+        [weak, path, model, image](WholesalersViewModel::ModelSignal signal) {
+            signal.subscribe(
+                [weak, path, model, image](const std::shared_ptr<WholesalersModel>& result) {
+                    const std::string stored = result ? nullWithStr(result->path) : std::string();
+                    if (stored.empty()) {
+                        hud().showError(kit::kUploadFailureText);
+                        return;
+                    }
+                    hud().showSuccess(result->message);
+                    auto self = weak.lock();
+                    if (!self || !model) return;
+                    self->showPictureAtOnce(path, image);
+                    model->image1Path = stored;
+                    if (auto key = wo::uploadedPhotoKey(nullWithStr(model->imageType), nullWithStr(model->title))) {
+                        self->setParam(*key, stored);
+                    }
+                },
+                [](const platform::Error& error) { hud().showError(kit::errorStrOf(error)); });
+        });
+}
+
+// ---- Earlier application ----------------------------------------------------------------------------------------
+
+void WholesalersViewController::updataData() {
+    // The load fills rows by the five-section layout; a form already grown keeps what it has.
+    if (bussinessArray_.size() != kFiveSections) {
+        UIViewGifLoading::hideGif(view());
+        hasShowLoading_ = false;
+        return;
+    }
+    std::weak_ptr<WholesalersViewController> weak = weakAs<WholesalersViewController>();
+    WholesalersViewModel::updateApplyStatusWithArray(
+        BussinessSections(bussinessArray_), std::nullopt, std::make_shared<ordered_json>(*paramDict_),
+        [weak](WholesalersViewModel::ModelSignal signal) {
+            signal.subscribe(
+                [weak](const std::shared_ptr<WholesalersModel>& result) {
+                    if (auto self = weak.lock(); self && result) self->loadSucceeded(result);
+                },
+                [weak](const platform::Error& error) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    self->hasShowLoading_ = false;
+                    if (auto failure = foundation::ServiceFailure::behind(error)) self->loadFailed(*failure);
+                });
+        });
+}
+
+void WholesalersViewController::loadSucceeded(const std::shared_ptr<WholesalersModel>& result) {
+    platform::assertMainThread("WholesalersViewController form model");
+    successModel_ = result;
+    setHasHideErrorView(true);
+    if (result->plistArray) bussinessArray_ = *result->plistArray;
+    if (result->paramDict) paramDict_ = std::make_shared<ordered_json>(*result->paramDict);
+    resonText_ += result->message;
+    auto market = std::make_shared<WholesalersBussinessListModel>();
+    market->ID = nullWithStr(*paramDict_, "plazaId");
+    market->name = nullWithStr(result->plazaName);
+    bussinessModel_ = market;
+
     auto table = tableView();
-    if (!table) return;
-    std::vector<ui::IndexPath> present;
-    for (const auto& path : rows) {
-        if (path.section < table->numberOfSections() && path.row < table->numberOfRows(path.section)) present.push_back(path);
+    const std::string trademark = result->model ? nullWithStr(result->model->trademarkingno) : std::string();
+    if (!trademark.empty() && brandGroup_ && !brandGroup_->items.empty()) {
+        brandGroup_->items.front()->inputText = trademark;
+        setParam("trademarkingno", trademark);
     }
-    if (!present.empty()) table->reloadRows(present);
+    if (brandGroup_ && !hasShowBrandNum_) {
+        bussinessArray_.insert(bussinessArray_.begin() + kBrandAt, brandGroup_);
+        if (table) table->insertSections({kBrandAt});
+        hasShowBrandNum_ = true;
+    }
+    if (imageGroup_ && std::find(bussinessArray_.begin(), bussinessArray_.end(), imageGroup_) == bussinessArray_.end()) {
+        bussinessArray_.insert(bussinessArray_.begin() + kPhotosAt, imageGroup_);
+        if (table) table->insertSections({kPhotosAt});
+        hasShowImage_ = true;
+        photoFlags_.fill(true);
+    }
+    if (result->certModuleList && !result->certModuleList->empty()) {
+        WholesalersChooseList rebuilt;
+        for (const auto& certified : *result->certModuleList) {
+            auto module = std::make_shared<WholesalersChooseModel>();
+            module->moduleName = certified.moduleName;
+            module->moduleId = certified.moduleId;
+            module->hasSelected = true;
+            const std::string scope = nullWithStr(certified.businessScope);
+            std::size_t start = 0;
+            while (!scope.empty() && start <= scope.size()) {
+                const std::size_t comma = std::min(scope.find(',', start), scope.size());
+                auto option = std::make_shared<WholesalersChooseSortModel>();
+                option->value = scope.substr(start, comma - start);
+                option->hasSelected = true;
+                module->selectData.push_back(std::move(option));
+                start = comma + 1;
+            }
+            rebuilt.push_back(std::move(module));
+        }
+        selectedArray_ = std::move(rebuilt);
+    }
+    applyReviewState(nullWithStr(result->status));
+
+    auto modeRow = rowAt(kShopModeSection, 0);
+    if (tradesOnly(modeRow ? nullWithStr(modeRow->inputText) : std::string()) && hasShowBrandNum_) takeBrandSectionOut();
+    hasShowLoading_ = false;
+    if (table) table->reloadData();
+    UIViewGifLoading::hideGif(view());
+    if (returnCode_ == kit::kApplicationKnownCode) {
+        changeModuleIdStatus();
+        changeBussinessStatus();
+        hasUpdate_ = true;
+        changeImageWrite();
+    }
 }
 
-// ---- Table ----------------------------------------------------------------------------------------------
-
-int WholesalersViewController::numberOfSections(ui::TableView&) { return static_cast<int>(bussinessArray_.size()); }
-
-int WholesalersViewController::numberOfRows(ui::TableView&, int section) {
-    if (section < 0 || static_cast<std::size_t>(section) >= bussinessArray_.size()) return 0;
-    return static_cast<int>(bussinessArray_[static_cast<std::size_t>(section)]->items.size());
+void WholesalersViewController::reviewStateApplied(kit::ReviewState state) {
+    // The chosen modules can still be opened, whatever the state.
+    if (auto modules = rowAt(kModulesSection, 0)) {
+        modules->enable = true;
+        modules->hasSelected = true;
+    }
+    // A loaded review state means the application exists: back returns to the first screen.
+    returnCode_ = kit::kApplicationKnownCode;
+    if (state == kit::ReviewState::Rejected) kit::showLingeringInfo(wo::kRetailHint);
 }
 
-std::shared_ptr<ui::TableViewCell> WholesalersViewController::cellForRow(ui::TableView& tableView,
-                                                                         const ui::IndexPath& indexPath) {
-    auto model = rowAt(indexPath.section, indexPath.row);
-    if (!model) return ui::make<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, onboarding_kit::kOtherRowCellID);
-    auto cell = onboarding_kit::cellForRow(tableView, indexPath, *model);
-    if (!onboarding_kit::isKnownRowType(model->type)) return cell;
-    auto self = sharedAs<WholesalersViewController>();
-    bool selectable = false;
-    if (auto text = std::dynamic_pointer_cast<MVBussinessCell>(cell)) text->setDelegate(std::weak_ptr<MVBussinessCellDelegate>(self));
-    if (auto top = std::dynamic_pointer_cast<MVBussinessTopTitleCell>(cell)) {
-        top->setDelegate(std::weak_ptr<MVBussinessTopTitleCellDelegate>(self));
-    }
-    if (auto code = std::dynamic_pointer_cast<MVBussinessCodeCell>(cell)) {
-        code->setDelegate(std::weak_ptr<MVBussinessCodeCellDelegate>(self));
-        codeCell_ = code;
-    }
-    if (auto picker = std::dynamic_pointer_cast<MVBussinessSelectedCell>(cell)) {
-        picker->setDelegate(std::weak_ptr<MVBussinessSelectedCellDelegate>(self));
-    }
-    if (auto photo = std::dynamic_pointer_cast<MVBussinessImageCell>(cell)) {
-        photo->setDelegate(std::weak_ptr<MVBussinessImageCellDelegate>(self));
-    }
-    if (std::dynamic_pointer_cast<MVBussinessLocationCell>(cell)) selectable = true;
-    cell->setSelectionStyle(selectable ? ui::TableViewCellSelectionStyle::Default : ui::TableViewCellSelectionStyle::None);
-    onboarding_kit::bindRowCell(*cell, model);
-    return cell;
-}
+// ---- Submit --------------------------------------------------------------------------------------------------------------
 
-std::optional<double> WholesalersViewController::heightForRow(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-    auto model = rowAt(indexPath.section, indexPath.row);
-    return model ? onboarding_kit::heightForRow(tableView, model) : 0.0;
-}
-
-std::optional<double> WholesalersViewController::heightForHeader(ui::TableView&, int) { return 0.01; }
-
-std::optional<double> WholesalersViewController::heightForFooter(ui::TableView&, int) { return 10; }
-
-void WholesalersViewController::didSelectRow(ui::TableView& tableView, const ui::IndexPath& indexPath) {
-    tableView.deselectRow(indexPath, true);
-    if (indexPath.section != kRegionSection || indexPath.row != 1) return;
-    auto row = rowAt(indexPath.section, indexPath.row);
-    if (row && row->enable) mapLocationBtnClick();
-}
-
-void WholesalersViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
-    if (auto table = tableView()) table->endEditing(true);
+void WholesalersViewController::sendApplication() {
+    std::weak_ptr<WholesalersViewController> weak = weakAs<WholesalersViewController>();
+    WholesalersViewModel::sendApplyWithParam(ordered_json(*paramDict_), [weak](WholesalersViewModel::ModelSignal signal) {
+        signal.subscribe(
+            [weak](const std::shared_ptr<WholesalersModel>& result) {
+                const std::string message = result ? result->message : std::string();
+                if (auto self = weak.lock()) {
+                    self->applicationSubmitted(message);
+                } else {
+                    hud().showSuccess(message);
+                }
+            },
+            [](const platform::Error& error) { hud().showError(kit::errorStrOf(error)); });
+    });
 }

@@ -5,7 +5,6 @@
 
 #include "account/forget_pw_view_controller.h"
 #include "account/register_view_controller.h"
-#include "foundation/helpers/color_helpers.h"
 #include "login_fixture.h"
 #include "platform/base/notifications.h"
 #include "platform/data/files.h"
@@ -24,32 +23,31 @@ public:
     std::string className() const override { return "OtherScreen"; }
 };
 
-// Layout, texts, images and states of the form: empty, with the stored phone, and refused by the
-// server with what was typed still in place.
+// Layout, colours, fonts, texts, images and states of the form: empty, with the stored phone, and
+// refused by the server with what was typed still in place.
 TEST_F(LoginScreenTest, TheFormLooks) {
     openLogin();
     driver->advance(0.5);  // the push
-    EXPECT_TRUE(screenMatchesGolden("empty"));
+    EXPECT_TRUE(screenMatchesGolden("empty", testsupport::kStyled));
     backToRoot();
 
     platform::defaults().setText(foundation::kPhoneStr, "13800000009");
     openLogin();
     driver->advance(0.5);
-    EXPECT_TRUE(screenMatchesGolden("stored_phone"));
+    EXPECT_TRUE(screenMatchesGolden("stored_phone", testsupport::kStyled));
 
     server.enqueue(kPath, Answer::json(R"({"result":"1001","desc":"账号或密码错误"})"));
     logIn("13800000009", "123456");
-    EXPECT_TRUE(screenMatchesGolden("refused"));
+    EXPECT_TRUE(screenMatchesGolden("refused", testsupport::kStyled));
     driver->advance(3);
 }
 
-// What the looks' goldens do not show: colours, fonts, keys, tags, the form's scrolling.
+// What the looks' goldens do not show: keys, tags, the form's scrolling and its one-time layout.
 TEST_F(LoginScreenTest, SetsUpTheScreenAndLaysTheFormOutOnce) {
     ASSERT_EQ(ui::Screen::main().bounds().width(), 375);
     platform::defaults().setText(foundation::kPhoneStr, "13800000009");
     auto login = openLogin();
     EXPECT_EQ(login->edgesForExtendedLayout(), ui::RectEdge::None);
-    EXPECT_EQ(login->view()->backgroundColor(), UIColorMy::colorFormHexRGB("F3F4F6"));
 
     auto form = login->loginScrollView();
     ASSERT_TRUE(form);
@@ -66,16 +64,6 @@ TEST_F(LoginScreenTest, SetsUpTheScreenAndLaysTheFormOutOnce) {
     EXPECT_EQ(pw->returnKeyType(), ui::ReturnKeyType::Done);
     EXPECT_TRUE(pw->isSecureTextEntry());
     EXPECT_EQ(pw->tag(), 1);
-
-    auto grey = UIColorMy::colorFormHexRGB("6F7179");
-    EXPECT_EQ(form->registerBtn()->currentTitleColor(), grey);
-    EXPECT_EQ(form->forgetBtn()->currentTitleColor(), grey);
-    auto loginBtn = form->loginBtn();
-    EXPECT_EQ(loginBtn->currentTitleColor(), platform::Color::white());
-    EXPECT_EQ(loginBtn->backgroundColor(), UIColorMy::colorFormHexRGB("f75b47"));
-    EXPECT_EQ(loginBtn->titleLabel()->font().size, 18);
-    EXPECT_EQ(loginBtn->layer()->cornerRadius(), 4);
-    EXPECT_TRUE(loginBtn->clipsToBounds());
     EXPECT_EQ(form->contentSize().height, 303);
 
     // Placed once: a later layout pass leaves the frames alone.

@@ -21,7 +21,7 @@ TEST(LoginErrorCode, IsTheLeadingIntegerOfTheCodeTextAndNeverFaults) {
         {"1001", 1001}, {"10000", 10000}, {"404", 404}, {"12ab", 12},       {"abc", 0},
         {"", 0},        {" 7", 7},        {"-3", -3},   {"99999999999999999999999", LONG_MAX},
     };
-    for (const auto& c : cases) EXPECT_EQ(account::integerValueOfCode(c.code), c.value) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(foundation::integerValueOfCode(c.code), c.value) << c.code;
 }
 
 TEST_F(LoginViewModelTest, PostsTheTypedPhoneAndTheDigestAndDeliversOneModelThenCompletion) {

@@ -125,14 +125,12 @@ TEST_F(MyCenterTest, AboutShowsTheVersionAndTheStoredQrCode) {
     EXPECT_EQ(about->qCodeImage()->frame().size, (platform::Size{200, 200}));
 }
 
+// The wallet's two bands of three buttons in their places and looks (the golden).
 TEST_F(MyCenterTest, TheWalletAndTheProfilePiecesShowTheirTexts) {
     ui::Screen::main().setSize({375, 667});
     auto wallet = push(ui::make<PockyMoneyViewController>());
-    EXPECT_TRUE(screenMatchesGolden());
-    EXPECT_EQ(wallet->titleView()->frame(), platform::Rect(0, 64, 375, 80));
-    EXPECT_EQ(wallet->buttonView()->frame(), platform::Rect(0, 159, 375, 100));
+    EXPECT_TRUE(screenMatchesGolden("", testsupport::kStyled));
     ASSERT_EQ(wallet->buttonView()->buttonArray().size(), 3u);
-    EXPECT_EQ(wallet->buttonView()->buttonArray()[2]->frame(), platform::Rect(250, 0, 125, 100));
     ASSERT_TRUE(driver->tapBarItem("明细"));
     EXPECT_EQ(navigation->topViewController(), wallet) << "明细 does nothing";
 

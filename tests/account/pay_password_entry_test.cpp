@@ -76,25 +76,14 @@ TEST_F(PayPasswordEntryTest, TheModeFollowsTheFlagsAndEachOpenerSetsItsTexts) {
     EXPECT_EQ(Entry::repeatEntry("246802")->lastPassword(), "246802");
 }
 
+// The tips, the box with its six dots (hidden while nothing is typed) and the forget button, in their
+// places and looks; the field itself lies outside the visible area, so the golden leaves it out.
 TEST_F(PayPasswordEntryTest, TheBoxTheDotsAndTheForgetButtonSitWhereTheyShould) {
     ui::Screen::main().setSize({375, 667});
     auto entry = pushEntry(Entry::checkEntry());
-    EXPECT_EQ(entry->textLabel()->frame(), platform::Rect(0, 100, 375, 18));
-    EXPECT_EQ(entry->imageView()->frame(), platform::Rect(20, 128, 335, 50));
-    EXPECT_EQ(entry->forgetBtn()->frame(), platform::Rect(285, 178, 70, 34));
     EXPECT_FALSE(entry->imageView()->isUserInteractionEnabled());
-    int dots = 0;
-    for (const auto& view : entry->imageView()->subviews()) {
-        if (!std::dynamic_pointer_cast<ui::ImageView>(view)) continue;
-        const int i = view->tag();
-        EXPECT_NEAR(view->frame().x(), 335.0 / 6 * (i + 0.5) - 4, 1e-9) << i;
-        EXPECT_EQ(view->frame().y(), 21);
-        EXPECT_EQ(view->frame().size, (platform::Size{8, 8}));
-        ++dots;
-    }
-    EXPECT_EQ(dots, 6);
     EXPECT_GT(entry->passWordField()->frame().x(), 375) << "the field lies outside the visible area";
-    EXPECT_TRUE(screenMatchesGolden("check"));
+    EXPECT_TRUE(screenMatchesGolden("check", testsupport::kStyled));
 }
 
 TEST_F(PayPasswordEntryTest, TheFieldHasTheNumberPadAfterEveryPushAndReturn) {

@@ -25,21 +25,21 @@ protected:
     std::vector<ordered_json> handedOver;
 };
 
-// Layout, texts, images and states of the registration form empty and filled in, and of the
-// reset form.
+// Layout, colours, fonts, texts, images and states of the registration form empty and filled in, and
+// of the reset form.
 TEST_F(RegisterFormTest, TheFormsLook) {
     auto form = openForm();
-    EXPECT_TRUE(screenMatchesGolden("register_empty"));
+    EXPECT_TRUE(screenMatchesGolden("register_empty", testsupport::kStyled));
     fill(form, kPhone, "888888", "123456", "123456");
-    EXPECT_TRUE(screenMatchesGolden("register_filled"));
+    EXPECT_TRUE(screenMatchesGolden("register_filled", testsupport::kStyled));
     navigation->popViewController(false);
     driver->pump();
 
     openForm(Screen::Reset);
-    EXPECT_TRUE(screenMatchesGolden("reset_empty"));
+    EXPECT_TRUE(screenMatchesGolden("reset_empty", testsupport::kStyled));
 }
 
-// What the looks' goldens do not show: keys, fonts, tags, the form's own frame and scrolling.
+// What the looks' goldens do not show: keys, tags, the form's own frame and scrolling.
 TEST_F(RegisterFormTest, FieldsAreSetUpAndLaidOutOnceAtTheScreenWidth) {
     auto form = openForm();
     // The form fills the window, so the goldens' window frames are the form's own.
@@ -64,11 +64,8 @@ TEST_F(RegisterFormTest, FieldsAreSetUpAndLaidOutOnceAtTheScreenWidth) {
         EXPECT_EQ(row.field->keyboardType(), row.keyboard);
         EXPECT_EQ(row.field->returnKeyType(), row.returnKey);
         EXPECT_EQ(row.field->isSecureTextEntry(), row.secure);
-        EXPECT_EQ(row.field->font().size, 16);
-        EXPECT_EQ(row.field->leftLabel()->font().size, 16);
     }
     EXPECT_EQ(form->codeBtn(), form->codeText()->getCodeBtn());
-    EXPECT_EQ(form->registAddmit()->frame(), Rect(0, 304, 375, 60));
     EXPECT_EQ(form->contentSize().height, 529);
     EXPECT_TRUE(form->hasSubView());
 

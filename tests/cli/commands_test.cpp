@@ -38,6 +38,7 @@ TEST(CommandLine, LinesMeanTheirTableEntryWithTheirArguments) {
         {"pick", "pick", {}},
         {"pick photos/a.jpg", "pick", {"photos/a.jpg"}},
         {R"(tap "swipe")", "tap", {"swipe"}},
+        {"wheel 2 宁波市", "wheel", {"2", "宁波市"}},
         {"   # only a comment", "", {}},
         {"", "", {}},
     };
@@ -67,8 +68,12 @@ TEST(CommandLine, MistakesAreRefusedWithWhatWasMeant) {
         {"tap a -1", "tap's N is a positive whole number"},
         {"tap a 1.5", "tap's N is a positive whole number"},
         {"tap a 01", "tap's N is a positive whole number"},
-        {"tap a 2 3", "tap takes 1 to 2 arguments"},
-        {"swipe left 2", "swipe left takes 0 arguments"},
+        {"tap a 2 3", "tap takes 1 to 2 arguments: tap \"TEXT\" [N]; a text with spaces goes in quotes"},
+        {"tap 米其林轮胎 205/55R16", "a text with spaces goes in quotes: tap \"米其林轮胎 205/55R16\""},
+        {"wheel 宁波市", "wheel takes 2 arguments: wheel N \"TEXT\""},
+        {"wheel 0 宁波市", "wheel's N is a positive whole number, 1 for the left-most wheel"},
+        {"wheel 宁波市 2", "wheel's N is a positive whole number"},
+        {"swipe left 2", "swipe left takes 0 arguments: swipe left"},
         {"tab 5", "tab takes a number from 1 to 4"},
         {"keys", "keys takes 1 argument: keys \"TEXT\""},
         {"keys 1 2", "keys takes 1 argument"},
@@ -124,10 +129,29 @@ TEST(Arguments, OptionsHelpAndMistakes) {
     EXPECT_EQ(all.arguments.script, "s");
 
     EXPECT_EQ(cli::parseArguments({"--settings", "x"}).error, "unknown argument \"--settings\"");
+    EXPECT_EQ(cli::parseArguments({"--verbose", "--quiet"}).error, "--verbose and --quiet exclude each other");
     EXPECT_EQ(cli::parseArguments({"--script"}).error, "--script needs a value");
     EXPECT_EQ(cli::parseArguments({"--config", "a", "--config", "b"}).error, "--config given twice");
-    for (const char* option : {"--config FILE", "--data-dir DIR", "--script FILE", "-h, --help"}) {
+    for (const char* option : {"--config FILE", "--data-dir DIR", "--script FILE", "--verbose", "--quiet", "-h, --help"}) {
         EXPECT_THAT(cli::usageText(), HasSubstr(option));
+    }
+}
+
+TEST(Arguments, LogLinesStayOffATerminalAndOnAScriptsStandardError) {
+    struct Case {
+        std::vector<std::string> args;
+        bool terminal;
+        bool toFile;
+    };
+    const Case cases[] = {
+        {{}, true, true},    {{"--verbose"}, true, false}, {{"--quiet"}, true, true},
+        {{}, false, false}, {{"--verbose"}, false, false}, {{"--quiet"}, false, true},
+    };
+    for (const auto& c : cases) {
+        auto parsed = cli::parseArguments(c.args);
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_EQ(cli::logsToFile(parsed.arguments, c.terminal), c.toFile)
+            << (c.args.empty() ? "no option" : c.args[0]) << (c.terminal ? " at a terminal" : " in a script");
     }
 }
 

@@ -56,11 +56,34 @@ no_secrets() {
     return 0
 }
 
+# On the log-in screen: PHONE and the seed password (or PASSWORD) typed, then the log-in tapped.
+log_in() {
+    printf 'type 请输入手机号码 %s\ntype 请输入大于6位的密码 %s\ntap 登录' "$1" "${2:-123456}"
+}
+# From the home tab: the log-in screen opened, then log_in.
+sign_in() {
+    printf 'tap 请登录\n'
+    log_in "$@"
+}
+
 guide_script='expect NewGuderViewController
 tap newGuder_Normal
 expect ShopTabBarController
 expect 首页
 expect 请登录'
+
+# The commands that sign a seeded merchant (password 123456) in from the home tab's title bar.
+sign_in() {
+    printf '%s\n' "tap 请登录" "type 请输入手机号码 $1" "type 请输入大于6位的密码 123456" "tap 登录" "wait 3"
+}
+
+readme="$(dirname "$0")/../../README.md"
+# The README's command block "```morven-merchant NAME ...": its header line, then its commands.
+readme_block() {
+    awk -v name="$1" '$1 == "```morven-merchant" && $2 == name { inside = 1; print; next }
+                      inside && /^```/ { exit }
+                      inside { print }' "$readme"
+}
 
 case "$case_name" in
 guide)
@@ -165,26 +188,25 @@ sign_in)
     run 0 "$guide_script
 tap 请登录
 expect 请输入大于6位的密码
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 0.3
 expect 登录成功
 wait 3
 expect 示例汽配店"
-    # The next launch starts signed in, and the new sandbox takes over the stored session, so the home
-    # shows the shop's figures at once.
+    # The next launch starts signed in: the new sandbox takes over the stored session. The launch's
+    # silent log-in replaces that session while the home's first request may still carry it (the
+    # sandbox honours only a merchant's latest), so a pull brings the shop's figures either way.
     run 0 'wait 1
+expect 首页
+pull down
+wait 1
 expect 示例汽配店'
     [ -e "$data/user.data" ] || fail "no record stored"
     no_secrets
     ;;
 unsigned)
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000002
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000002)
 wait 0.5
 expect 补充签署线上协议
 expect 《专供店申请入驻协议》"
@@ -207,9 +229,7 @@ tap 注册
 wait 0.5
 expect 注册成功!
 wait 3
-type 请输入手机号码 13900000009
-type 请输入大于6位的密码 abc12345
-tap 登录
+$(log_in 13900000009 abc12345)
 wait 0.5
 expect 补充签署线上协议"
     no_secrets abc12345
@@ -228,9 +248,7 @@ tap 密码找回
 wait 0.5
 expect 密码修改成功!
 wait 3
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 0.5
 expect 账号或密码错误
 wait 3
@@ -250,10 +268,7 @@ help_option)
     ;;
 readme_session)
     # The README's own first session, piped in: it signs in every time, and the next run starts signed in.
-    readme="$(dirname "$0")/../../README.md"
-    session="$(awk '/Signing in from the home tab/ { found = 1; next }
-                    found && /^```/ { if (inside) exit; inside = 1; next }
-                    inside { print }' "$readme")"
+    session="$(readme_block sign_in | tail -n +2)"
     echo "$session" | grep -q '^tap 登录$' || fail "no first session in the README"
     for attempt in 1 2 3; do
         rm -rf "$data"
@@ -270,10 +285,7 @@ expect 示例汽配店'
 orders)
     # The merchant's day: figures and badges, the second page of a list, shipping, the detail.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000001)
 wait 3
 expect 示例汽配店
 expect 1234567.89
@@ -305,10 +317,7 @@ management)
     # the submit, a product's own rating, the signed shops, each H5 entry and the analysis pages. The
     # onboarding entries pass their check and open their choosers.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000001)
 wait 3
 tab 4
 expect 热销产品调研
@@ -388,10 +397,7 @@ expect 热销商品分析"
     ;;
 agreement_submit)
     pipe 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000002
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000002)
 expect 补充签署线上协议
 expect 《专供店申请入驻协议》
 back
@@ -423,10 +429,7 @@ expect 登录"
 shop_approved)
     # An approved application opens locked under its bar.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000012
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000012)
 wait 3
 tab 4
 tap 线下实体店入驻
@@ -444,10 +447,7 @@ expect 孙丽(A000002)"
 shop_rejected)
     # A rejected application: its reasons on a tap of the bar.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000013
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000013)
 wait 3
 tab 4
 tap 线下实体店入驻
@@ -528,9 +528,7 @@ wholesale_entry)
 tab 4
 tap 厂商批发城入驻
 expect 登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 2
 tap 厂商批发城入驻
 wait 2
@@ -560,9 +558,7 @@ expect 13800000001"
     run 0 "$guide_script
 tab 4
 tap 厂商批发城入驻
-type 请输入手机号码 13800000021
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000021)
 wait 2
 tap 厂商批发城入驻
 wait 2
@@ -576,9 +572,7 @@ wholesale_apply)
     run 0 "$guide_script
 tab 4
 tap 厂商批发城入驻
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(log_in 13800000001)
 wait 2
 tap 厂商批发城入驻
 wait 2
@@ -669,10 +663,7 @@ account_area)
     # The account area as a new merchant walks it: the pay password set, the nickname changed, the
     # sample photo uploaded as the avatar, then log-out.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000001
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000001)
 tap 个人中心
 tap 账号安全
 tap 设置支付密码
@@ -706,10 +697,7 @@ expect 请登录"
 pay_password_recovery)
     # The seeded pay password changed, then recovered with the SMS code.
     run 0 "$guide_script
-tap 请登录
-type 请输入手机号码 13800000003
-type 请输入大于6位的密码 123456
-tap 登录
+$(sign_in 13800000003)
 tap 个人中心
 tap 账号安全
 tap 修改支付密码
@@ -784,6 +772,88 @@ hostile_config)
     grep -q 's3cr3t-not-shown' "$work/err" "$work/out" && fail "the header secret was shown"
     MORVEN_VERSION=$'1.0\n' run 2 'show'
     grep -q 'MORVEN_VERSION (version) must not hold control characters' "$work/err" || fail "the variable is not named"
+    ;;
+wheels)
+    # The region wheels turned as a finger turns them: the market chooser's 浙江省/宁波市 has no market,
+    # and 上海市/上海市/黄浦区 fills a shop form's region row.
+    run 0 "$guide_script
+$(sign_in 13800000001)"'
+tab 4
+tap 厂商批发城入驻
+expect 选择商城
+tap 所在地区
+expect "wheel 1: \"浙江省\" selected | \"江苏省\" | \"上海市\""
+wheel 2 宁波市
+expect "wheel 2: \"杭州市\" | \"宁波市\" selected"
+tap 完成
+expect 没有数据
+tap white_nav_back_btn
+tap 线下实体店入驻
+tap 专供店
+tap 所在地区：
+wheel 1 上海市
+expect "wheel 3: \"黄浦区\" selected | \"徐汇区\" | \"浦东新区\""
+wheel 3 徐汇区
+wheel 3 黄浦区
+tap 完成
+expect 上海市黄浦区'
+    ;;
+piped_live)
+    # Piped lines run as they arrive and each screen comes out before the next line is read, so a
+    # program can drive the app line by line: here the next line is written only after the last screen.
+    mkfifo "$work/in"
+    "$exe" --data-dir "$data" < "$work/in" > "$work/out" 2> "$work/err" &
+    app=$!
+    exec 3> "$work/in"
+    shown() {
+        for _ in $(seq 600); do grep -q "$1" "$work/out" && return 0; sleep 0.1; done
+        fail "no \"$1\" while the input stays open"
+    }
+    shown '^--- launch$'
+    echo 'tap newGuder_Normal' >&3
+    shown '^--- tap newGuder_Normal$'
+    echo 'quit' >&3
+    wait "$app"
+    status=$?
+    exec 3>&-
+    [ "$status" -eq 0 ] || fail "exit $status"
+    grep -q '^call: ' "$work/err" || fail "a script's log lines left standard error"
+    # --quiet: they go to the data folder's log file instead.
+    run 0 'show' --quiet
+    grep -q '^call: ' "$work/err" && fail "--quiet still logged on standard error"
+    grep -q '^call: ' "$data/morven-merchant.log" || fail "no log lines in the log file"
+    ;;
+readme_fences)
+    # Every fenced block of the README is a shell block or a named command block (which CTest runs as
+    # cli_readme_NAME), so no recipe escapes the runner.
+    grep -n '^```' "$readme" | awk -F: '
+        { fence = substr($0, index($0, ":") + 1) }
+        open { open = 0; if (fence != "```") bad = bad "\nline " $1 ": unclosed block"; next }
+        { open = 1 }
+        fence == "```sh" { next }
+        fence ~ /^```morven-merchant [a-z_]+( as [0-9]+)?$/ { split(fence, w, " "); if (seen[w[2]]++) bad = bad "\nline " $1 ": a second block " w[2]; next }
+        { bad = bad "\nline " $1 ": neither ```sh nor ```morven-merchant NAME [as PHONE]" }
+        END { if (open) bad = bad "\nthe last block is not closed"; if (bad != "") { print substr(bad, 2); exit 1 } }' \
+        > "$work/bad" || fail "README fences:
+$(cat "$work/bad")"
+    ;;
+readme_*)
+    # The README's block "```morven-merchant NAME [as PHONE]", piped in as written once the guide is
+    # left; with "as PHONE" the merchant signed in in an earlier run, as the README's next make run is.
+    readme_block "${case_name#readme_}" > "$work/block"
+    [ -s "$work/block" ] || fail "no such block in the README"
+    block="$(tail -n +2 "$work/block")"
+    phone="$(head -1 "$work/block" | sed -n 's/.* as \([0-9]*\)$/\1/p')"
+    if [ -n "$phone" ]; then
+        pipe 0 "tap newGuder_Normal
+$(sign_in "$phone")"
+        [ -e "$data/user.data" ] || fail "$phone was not signed in"
+        pipe 0 "$block"
+    else
+        pipe 0 "tap newGuder_Normal
+$block"
+    fi
+    no_secrets
     ;;
 *)
     fail "unknown case"

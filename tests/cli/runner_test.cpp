@@ -15,17 +15,22 @@
 
 #include "cli/commands.h"
 #include "cli/runner.h"
+#include "cli/session.h"
 #include "platform/base/clock.h"
 #include "platform/base/environment.h"
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
 #include "platform/services/image_picker.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/animation.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view_controller.h"
+#include "platform/ui/wheel_picker.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 
@@ -187,6 +192,26 @@ TEST_F(RunnerTest, ATapOnATextLandsOnWhateverTakesTheTouchThere) {
     cover->addAction(ui::ControlEvent::TouchUpInside, [&](ui::Control&) { ++opened; });
     EXPECT_EQ(run("tap 《用户注册协议》"), "");
     EXPECT_EQ(opened, 1);
+    EXPECT_THAT(output.str(), Not(HasSubstr("note:"))) << "the cover belongs with the label";
+}
+
+TEST_F(RunnerTest, ATapThatLandsOnABackdropActsAsTheFingerWouldAndSaysSo) {
+    class Overlay : public ui::View {
+    public:
+        std::string className() const override { return "TestOverlay"; }
+    };
+    int rowTaps = 0, closed = 0;
+    button("华东酒水批发城", {0, 200, 375, 44}, [&] { ++rowTaps; });
+    auto overlay = add<Overlay>({0, 0, 375, 667});
+    auto backdrop = add<ui::Control>({0, 0, 375, 667}, overlay);
+    backdrop->addAction(ui::ControlEvent::TouchUpInside, [&](ui::Control&) { ++closed; });
+    runner->settle();
+
+    EXPECT_EQ(run("tap 华东酒水批发城"), "");
+    EXPECT_EQ(rowTaps, 0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_THAT(output.str(), HasSubstr("--- tap 华东酒水批发城\nnote: tap \"华东酒水批发城\": lands on Control in "
+                                        "TestOverlay, which took it\n"));
 }
 
 TEST_F(RunnerTest, AControlTitledTheTextWinsOverALabelShowingIt) {
@@ -263,6 +288,29 @@ TEST_F(RunnerTest, SwipesTurnThePagesOfTheFrontMostSidewaysView) {
     EXPECT_EQ(pages->contentOffset().x, 375);
 }
 
+TEST_F(RunnerTest, ScrollBringsATextIntoTheWindowWhenTheListReachesPastIt) {
+    // Moved down under a bar, the list's last 100 points lie below the window.
+    auto list = add<ui::ScrollView>({0, 100, 375, 667});
+    list->setContentSize({375, 1200});
+    int sent = 0;
+    auto send = add<ui::Button>({20, 600, 200, 40}, list);  // at 700 in the window
+    send->setTitle("发货地址：");
+    send->addAction(ui::ControlEvent::TouchUpInside, [&](ui::Control&) { ++sent; });
+    label("门牌号：", {20, 1100, 200, 30}, list);
+    runner->settle();
+
+    EXPECT_EQ(run("scroll 发货地址："), "");
+    EXPECT_LE(send->convertRectTo(send->bounds(), nullptr).maxY(), 667);
+    EXPECT_EQ(run("tap 发货地址："), "");
+    EXPECT_EQ(sent, 1);
+    // Straight to a tap, the row is brought into the window the same way.
+    list->setContentOffset({0, 0});
+    EXPECT_EQ(run("tap 发货地址："), "");
+    EXPECT_EQ(sent, 2);
+    // The list's very end never comes into the window: said so, not that nothing shows it.
+    EXPECT_THAT(run("scroll 门牌号："), HasSubstr("Label \"门牌号：\" cannot be brought wholly into the window"));
+}
+
 TEST_F(RunnerTest, ASwipeWithNothingSidewaysIsRefused) {
     auto list = add<ui::ScrollView>({0, 0, 375, 667});
     list->setContentSize({375, 2000});
@@ -329,4 +377,189 @@ TEST_F(RunnerTest, PickNeedsAPickerAndAFileThatDecodes) {
     EXPECT_EQ(host->finished->pixelWidth(), host->finished->pixelHeight()) << "the edited square";
     screen->dismiss(false);
     runner->settle();
+}
+
+// ---- What stands in the way, and what comes a moment later -------------------------------------------
+
+TEST_F(RunnerTest, AnAlertOnTopRefusesEveryActUnderItAndSaysHowToAnswerIt) {
+    int taps = 0;
+    button("下一步", {20, 400, 335, 44}, [&] { ++taps; });
+    auto field = add<ui::TextField>({20, 100, 335, 40});
+    field->setPlaceholder("支付密码");
+    auto list = add<ui::ScrollView>({0, 460, 375, 200});
+    list->setContentSize({750, 400});
+    ASSERT_TRUE(field->becomeFirstResponder());
+    auto alert = ui::Alert::make("提示", "支付密码输入错误", {}, "重试", {"忘记密码"});
+    alert->show();
+    runner->settle();
+
+    for (const std::string line : {"tap 下一步", "tap 下一步 1", "type 支付密码 1", "keys 246810", "pick", "back", "tab 1",
+                                   "swipe left", "pull down", "scroll 下一步", "wheel 1 x"}) {
+        SCOPED_TRACE(line);
+        const std::string failure = run(line);
+        EXPECT_THAT(failure, HasSubstr(": alert \"提示\" \"支付密码输入错误\" is up and takes every touch; answer it "
+                                       "first: alert \"重试\" or alert \"忘记密码\""));
+        EXPECT_THAT(failure, Not(HasSubstr("246810")));
+    }
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(field->text(), "");
+    for (const std::string line : {"show", "wait 1", "expect 支付密码输入错误"}) EXPECT_EQ(run(line), "") << line;
+    EXPECT_EQ(run("tap 重试"), "") << "its own buttons are what a finger reaches";
+    EXPECT_EQ(driver->currentPanel(), nullptr);
+    EXPECT_EQ(run("keys 246810"), "");
+    EXPECT_EQ(field->text(), "246810");
+}
+
+TEST_F(RunnerTest, WhatAnActSetsOffAMomentLaterShowsInItsScreen) {
+    auto& loop = environment().runLoop();
+    auto status = label("注册", {20, 300, 300, 30});
+    auto moving = label("弹出", {20, 500, 300, 30});
+    std::vector<platform::TimerPtr> timers;
+    button("注册", {20, 100, 100, 40}, [&] {
+        timers.push_back(loop.postAfter(0.1, [&] {
+            status->setText("已发送");
+            environment().get<ui::ProgressHUD>().showSuccess("注册成功!");
+            // A step of the step: still a moment after the act.
+            timers.push_back(loop.postAfter(0.3, [&] { moving->setText("已弹出"); }));
+        }));
+        ui::animate(0.25, [&] { moving->setAlpha(0.5); });
+        timers.push_back(loop.postAfter(1.2, [&] { status->setText("太晚"); }));
+    });
+    // Something that repeats (a GIF's frames) is not waited for.
+    int frames = 0;
+    timers.push_back(loop.scheduleTimer(0.05, true, [&](platform::Timer&) { ++frames; }));
+
+    const double before = now();
+    EXPECT_EQ(run("tap 注册"), "");
+    EXPECT_DOUBLE_EQ(now() - before, cli::Runner::kPace + 0.4);
+    EXPECT_THAT(output.str(), HasSubstr("Label \"已发送\""));
+    EXPECT_THAT(output.str(), HasSubstr("Label \"已弹出\""));
+    EXPECT_THAT(output.str(), HasSubstr("HUD: success \"注册成功!\""));
+    EXPECT_EQ(status->text(), "已发送");
+    // What comes later comes in its time; wait lets its own time pass, no more.
+    EXPECT_EQ(run("wait 0.2"), "");
+    EXPECT_DOUBLE_EQ(now() - before, 2 * cli::Runner::kPace + 0.6);
+    EXPECT_EQ(status->text(), "太晚");
+    EXPECT_GT(frames, 0);
+    for (auto& timer : timers) timer->invalidate();
+}
+
+TEST_F(RunnerTest, AChainOfShortStepsIsFollowedForAWhileButNeverPastTheActsOwnMessage) {
+    auto& loop = environment().runLoop();
+    // Each step starts the next 0.4 s later, as the map's fix, search and geocode follow each other.
+    int steps = 0;
+    bool chaining = true;
+    platform::TimerPtr pending;
+    std::function<void()> step = [&] {
+        ++steps;
+        if (chaining) pending = loop.postAfter(0.4, step);
+    };
+    button("定位", {20, 100, 100, 40}, [&] {
+        environment().get<ui::ProgressHUD>().showSuccess("定位成功");  // hides after 1.7 s
+        pending = loop.postAfter(0.4, step);
+    });
+    button("搜索", {20, 200, 100, 40}, [&] { pending = loop.postAfter(0.4, step); });
+
+    double before = now();
+    EXPECT_EQ(run("tap 定位"), "");
+    EXPECT_EQ(steps, 4);
+    EXPECT_DOUBLE_EQ(now() - before, cli::Runner::kPace + 1.6);
+    EXPECT_THAT(output.str(), HasSubstr("HUD: success \"定位成功\""));
+    pending->invalidate();
+
+    EXPECT_EQ(run("wait 2"), "");
+    steps = 0;
+    EXPECT_EQ(run("tap 搜索"), "");
+    EXPECT_EQ(steps, static_cast<int>(cli::Runner::kShortlyLimit / 0.4)) << "an endless chain is cut";
+    chaining = false;
+    pending->invalidate();
+}
+
+TEST_F(RunnerTest, AFingerWaitsOutAMessageThatHidesItselfButNotASpinnerThatStays) {
+    auto& hud = environment().get<ui::ProgressHUD>();
+    hud.setDefaultMask(ui::ProgressHUD::Mask::Clear);
+    int taps = 0;
+    button("下一步", {20, 400, 335, 44}, [&] { ++taps; });
+    auto list = add<ui::ScrollView>({0, 460, 375, 200});
+    list->setContentSize({375, 800});
+    label("门牌号：", {20, 700, 200, 30}, list);
+
+    hud.showError("请输入手机号");  // 1.8 s, of which the pace takes 1
+    EXPECT_EQ(run("tap 下一步"), "");
+    EXPECT_EQ(taps, 1);
+    EXPECT_THAT(output.str(), HasSubstr("--- tap 下一步\nnote: waited 0.8 s for the progress HUD error (clear mask) "
+                                        "\"请输入手机号\" to hide\n"));
+    EXPECT_FALSE(hud.isVisible());
+
+    hud.show();  // a spinner whose request is over: it stays
+    EXPECT_THAT(run("tap 下一步"), HasSubstr("blocked by progress HUD busy (clear mask)"));
+    EXPECT_THAT(run("scroll 门牌号："), HasSubstr("blocked by progress HUD busy (clear mask)"));
+    EXPECT_EQ(taps, 1);
+    hud.dismiss();
+}
+
+namespace {
+
+// Provinces and their cities; a turn of the first wheel reloads the second, as the region pickers do.
+class Regions : public ui::WheelPickerDataSource, public ui::WheelPickerDelegate {
+public:
+    std::vector<std::pair<std::string, std::vector<std::string>>> tree = {{"浙江省", {"杭州市", "宁波市"}},
+                                                                          {"上海市", {"上海市"}}};
+    std::vector<std::string> chosen;
+
+    int numberOfComponents(ui::WheelPicker&) override { return 2; }
+    int numberOfRows(ui::WheelPicker& picker, int component) override {
+        if (component == 0) return static_cast<int>(tree.size());
+        return static_cast<int>(tree[static_cast<std::size_t>(picker.selectedRow(0))].second.size());
+    }
+    std::optional<std::string> titleForRow(ui::WheelPicker& picker, int row, int component) override {
+        if (component == 0) return tree[static_cast<std::size_t>(row)].first;
+        return tree[static_cast<std::size_t>(picker.selectedRow(0))].second[static_cast<std::size_t>(row)];
+    }
+    void didSelectRow(ui::WheelPicker& picker, int, int component) override {
+        if (component == 0) {
+            picker.selectRow(0, 1);
+            picker.reloadComponent(1);
+        }
+        chosen.push_back(picker.selectedTitle(0) + picker.selectedTitle(1));
+    }
+};
+
+}  // namespace
+
+TEST_F(RunnerTest, AWheelTurnsAsAFlickTurnsItAndTheWheelsRightOfItFollow) {
+    EXPECT_EQ(run("wheel 1 上海市"), "wheel 1 \"上海市\": no wheel picker on the screen");
+    auto regions = std::make_shared<Regions>();
+    auto picker = add<ui::WheelPicker>({0, 451, 375, 216});
+    picker->setDataSource(regions);
+    picker->setDelegate(regions);
+    runner->settle();
+
+    EXPECT_EQ(run("wheel 2 宁波市"), "");
+    EXPECT_THAT(output.str(), HasSubstr("  WheelPicker\n    wheel 1: \"浙江省\" selected | \"上海市\"\n"
+                                        "    wheel 2: \"杭州市\" | \"宁波市\" selected\n"));
+    EXPECT_EQ(run("wheel 1 上海市"), "");
+    EXPECT_THAT(output.str(), HasSubstr("wheel 2: \"上海市\" selected\n"));
+    EXPECT_EQ(regions->chosen, (std::vector<std::string>{"浙江省宁波市", "上海市上海市"}));
+
+    EXPECT_EQ(run("wheel 2 宁波市"), "wheel 2 \"宁波市\": no row shows it; its rows: \"上海市\"");
+    EXPECT_EQ(run("wheel 3 黄浦区"), "wheel 3 \"黄浦区\": the picker has 2 wheels");
+    EXPECT_EQ(regions->chosen.size(), 2u);
+}
+
+TEST_F(RunnerTest, PipedLinesRunOneByOneAndAMistakeEndsThemThere) {
+    int taps = 0;
+    button("下一步", {20, 400, 335, 44}, [&] { ++taps; });
+    std::istringstream in("tap 下一步\n\n# a comment\ntap 下一步\nfrobnicate\ntap 下一步\n");
+    std::ostringstream err;
+    EXPECT_EQ(cli::runPiped(*runner, in, err), cli::kExitUsage);
+    EXPECT_EQ(taps, 2);
+    EXPECT_EQ(err.str(), "line 5: unknown command \"frobnicate\"\n");
+
+    std::istringstream failing("tap 下一步\nexpect 不存在\ntap 下一步");
+    EXPECT_EQ(cli::runPiped(*runner, failing, err), cli::kExitFailure);
+    EXPECT_EQ(taps, 3);
+    std::istringstream ended("tap 下一步");  // no newline after the last line
+    EXPECT_EQ(cli::runPiped(*runner, ended, err), cli::kExitOk);
+    EXPECT_EQ(taps, 4);
 }

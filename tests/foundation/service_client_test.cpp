@@ -6,8 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/service_client/manage_tool.h"
+#include "service_api/service_failure.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/environment.h"
+#include "platform/reactive/error.h"
 #include "platform/base/queues.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
@@ -27,6 +29,7 @@ struct Outcome {
     bool done = false;
     bool success = false;
     std::string message, code;
+    std::optional<foundation::ServiceFailure::Kind> kind;
     ordered_json reply;
     bool onMain = false;
     int calls = 0;
@@ -71,10 +74,11 @@ protected:
         };
     }
     MVManageTool::Failure failureInto(Outcome& out) {
-        return [&out](const std::string& message, const std::string& code) {
+        return [&out](const foundation::ServiceFailure& failure) {
             out.done = true;
-            out.message = message;
-            out.code = code;
+            out.message = failure.message;
+            out.code = failure.code;
+            out.kind = failure.kind;
             out.onMain = platform::isMainThread();
             ++out.calls;
         };
@@ -174,34 +178,37 @@ struct ReplyCase {
     bool uploadSuccess;
     const char* uploadMessage;
     const char* uploadCode;
+    // What the failures (of either call) are.
+    std::optional<foundation::ServiceFailure::Kind> kind;
 };
 
 TEST_F(ServiceClientTest, ReplyCheckTable) {
+    using Kind = foundation::ServiceFailure::Kind;
     const char* net = "网络请求失败，请检查您的网络设置";
     const char* upNet = "网络请求超时";
     const ReplyCase cases[] = {
-        {"ok", Answer::json(R"({"result":"000","desc":"fine"})"), true, "", "", true, "", ""},
-        {"only result", Answer::json(R"({"result":"000"})"), true, "", "", true, "", ""},
-        {"text/html", Answer::text(R"({"result":"000"})", "text/html"), true, "", "", true, "", ""},
-        {"javascript", Answer::text(R"({"result":"000"})", "application/javascript"), false, net, "10000", true, "", ""},
+        {"ok", Answer::json(R"({"result":"000","desc":"fine"})"), true, "", "", true, "", "", std::nullopt},
+        {"only result", Answer::json(R"({"result":"000"})"), true, "", "", true, "", "", std::nullopt},
+        {"text/html", Answer::text(R"({"result":"000"})", "text/html"), true, "", "", true, "", "", std::nullopt},
+        {"javascript", Answer::text(R"({"result":"000"})", "application/javascript"), false, net, "10000", true, "", "", Kind::Transport},
         {"server failure", Answer::json(R"({"result":"1001","desc":"账号或密码错误"})"), false, "账号或密码错误", "1001",
-         false, "账号或密码错误", "1001"},
-        {"no desc", Answer::json(R"({"result":"7"})"), false, "", "7", false, "", "7"},
-        {"numbers", Answer::json(R"({"result":7,"desc":12})"), false, "12", "7", false, "12", "7"},
+         false, "账号或密码错误", "1001", Kind::Refused},
+        {"no desc", Answer::json(R"({"result":"7"})"), false, "", "7", false, "", "7", Kind::Refused},
+        {"numbers", Answer::json(R"({"result":7,"desc":12})"), false, "12", "7", false, "12", "7", Kind::Refused},
         {"empty result", Answer::json(R"({"result":"","desc":"x"})"), false, "result字段不存在", "404", false,
-         "result字段不存在", "404"},
+         "result字段不存在", "404", Kind::NoResult},
         {"null result", Answer::json(R"j({"result":"(null)"})j"), false, "result字段不存在", "404", false,
-         "result字段不存在", "404"},
+         "result字段不存在", "404", Kind::NoResult},
         {"bool result", Answer::json(R"({"result":true})"), false, "result字段不存在", "404", false, "result字段不存在",
-         "404"},
-        {"empty object", Answer::json("{}"), false, "数据为空", "404", false, "数据为空", "404"},
-        {"empty body", Answer::json(""), false, "数据为空", "404", false, "数据为空", "404"},
-        {"array", Answer::json("[1,2]"), false, "数据为空", "404", false, "数据为空", "404"},
-        {"string", Answer::json(R"("abc")"), false, "数据为空", "404", false, "数据为空", "404"},
-        {"number", Answer::json("5"), false, "数据为空", "404", false, "数据为空", "404"},
-        {"http 500", Answer::json(R"({"result":"000"})", 500), false, net, "10000", false, upNet, "10000"},
-        {"malformed", Answer::json("{oops"), false, net, "10000", false, upNet, "10000"},
-        {"dropped", Answer::dropConnection(), false, net, "10000", false, upNet, "10000"},
+         "404", Kind::NoResult},
+        {"empty object", Answer::json("{}"), false, "数据为空", "404", false, "数据为空", "404", Kind::EmptyReply},
+        {"empty body", Answer::json(""), false, "数据为空", "404", false, "数据为空", "404", Kind::EmptyReply},
+        {"array", Answer::json("[1,2]"), false, "数据为空", "404", false, "数据为空", "404", Kind::EmptyReply},
+        {"string", Answer::json(R"("abc")"), false, "数据为空", "404", false, "数据为空", "404", Kind::EmptyReply},
+        {"number", Answer::json("5"), false, "数据为空", "404", false, "数据为空", "404", Kind::EmptyReply},
+        {"http 500", Answer::json(R"({"result":"000"})", 500), false, net, "10000", false, upNet, "10000", Kind::Transport},
+        {"malformed", Answer::json("{oops"), false, net, "10000", false, upNet, "10000", Kind::Transport},
+        {"dropped", Answer::dropConnection(), false, net, "10000", false, upNet, "10000", Kind::Transport},
     };
     for (const auto& c : cases) {
         server.enqueue("/p", c.answer);
@@ -216,10 +223,12 @@ TEST_F(ServiceClientTest, ReplyCheckTable) {
         if (!c.success) {
             EXPECT_EQ(p.message, c.postMessage) << c.label;
             EXPECT_EQ(p.code, c.postCode) << c.label;
+            EXPECT_EQ(p.kind, c.kind) << c.label;
         }
         if (!c.uploadSuccess) {
             EXPECT_EQ(u.message, c.uploadMessage) << c.label;
             EXPECT_EQ(u.code, c.uploadCode) << c.label;
+            EXPECT_EQ(u.kind, c.kind) << c.label;
         }
     }
 }
@@ -265,6 +274,20 @@ TEST_F(ServiceClientTest, ClosedPortIsATransportFailure) {
                                  std::nullopt, successInto(out), failureInto(out));
     ASSERT_TRUE(waitFor([&] { return out.done; }));
     EXPECT_EQ(out.code, "10000");
+    EXPECT_EQ(out.kind, foundation::ServiceFailure::Kind::Transport);
+}
+
+TEST(ServiceFailureTest, AnErrorRecordCarriesTheFailureItWasMadeFrom) {
+    const foundation::ServiceFailure failure{foundation::ServiceFailure::Kind::Refused, "011", "模块不存在"};
+    const auto record = platform::Error("sellerDomain", 11, ordered_json{{"errorStr", "模块不存在"}}).withCause(failure);
+    EXPECT_EQ(record.userInfo(), (ordered_json{{"errorStr", "模块不存在"}})) << "the record itself is unchanged";
+    auto behind = foundation::ServiceFailure::behind(record);
+    ASSERT_TRUE(behind);
+    EXPECT_TRUE(behind->isRefusal("011"));
+    EXPECT_FALSE(behind->isRefusal("11")) << "a refusal's code is compared as the server wrote it";
+    EXPECT_EQ(behind->message, "模块不存在");
+    EXPECT_FALSE(foundation::ServiceFailure::behind(platform::Error("dm", 1)));
+    EXPECT_FALSE(foundation::ServiceFailure::behind(platform::Error("dm", 1).withCause(std::string("other"))));
 }
 
 TEST_F(ServiceClientTest, BaseHelpersSendParametersAsGiven) {

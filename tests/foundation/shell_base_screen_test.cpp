@@ -39,11 +39,11 @@ TEST_F(BaseScreenLoad, StylesTheHudsTheBarAndTheScreen) {
     auto screen = ui::make<SampleScreen>();
     auto navigation = showInNavigation(screen);
 
+    // The bar's colour, the line the screen laid on it and the screen's own background.
+    EXPECT_TRUE(screenMatchesGolden("", testsupport::kStyled));
     auto bar = navigation->navigationBar();
-    EXPECT_EQ(bar->barBackgroundColor(), UIColorMy::colorFormHexRGB("f75b47"));
     ASSERT_EQ(barLines(bar).size(), 1u);
     EXPECT_EQ(barLines(bar)[0], screen->lineView());
-    EXPECT_EQ(screen->lineView()->backgroundColor(), UIColorMy::colorFormHexRGB("f75b47"));
     ASSERT_NE(bar->backIndicatorImage(), nullptr);
     EXPECT_EQ(bar->backIndicatorImage()->name(), "nav_back_btn");
     EXPECT_EQ(bar->backIndicatorTransitionMaskImage(), bar->backIndicatorImage());
@@ -52,7 +52,6 @@ TEST_F(BaseScreenLoad, StylesTheHudsTheBarAndTheScreen) {
     EXPECT_EQ(screen->navigationItem()->backBarButtonItem()->style(), ui::BarItem::Style::Plain);
     EXPECT_FALSE(screen->automaticallyAdjustsScrollViewInsets());
     EXPECT_EQ(screen->edgesForExtendedLayout(), ui::RectEdge::All);
-    EXPECT_EQ(screen->view()->backgroundColor(), Color::white());
 
     auto& hud = environment().get<ui::ProgressHUD>();
     EXPECT_EQ(hud.style(), ui::ProgressHUD::Style::Custom);

@@ -74,24 +74,12 @@ INSTANTIATE_TEST_SUITE_P(Table, NetErrorViewLayout,
                                            ErrorViewCase{"NarrowAndShort", {20, 100, 200, 120}, {0, 0, 200, 120}}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The icon at its own size, the sentence and the button, in their colours and fonts.
 TEST_F(ShellViews, NetErrorViewShowsItsIconSentenceAndButton) {
     auto view = place<NetErrorView>({0, 0, 375, 667});
-    EXPECT_EQ(view->warningIcon()->imageName(), "errorWarning");
+    EXPECT_TRUE(viewMatchesGolden(view, "", testsupport::kStyled));
     ASSERT_NE(view->warningIcon()->image(), nullptr);
     EXPECT_EQ(view->warningIcon()->image()->size(), (platform::Size{89.5, 78.5}));
-    auto label = view->warningLabel();
-    EXPECT_EQ(label->text(), "您的网络好像不太给力，请稍后再试");
-    EXPECT_EQ(label->font(), Font::system(17));
-    EXPECT_EQ(label->textColor(), UIColorMy::colorFormHexRGB("6a6a6a"));
-    EXPECT_EQ(label->textAlignment(), ui::TextAlignment::Center);
-    auto button = view->refreshBtn();
-    EXPECT_EQ(button->titleForState(ui::ControlStates::Normal), "重新加载");
-    EXPECT_EQ(button->titleLabel()->font(), Font::system(17));
-    EXPECT_EQ(button->currentTitleColor(), Color::white());
-    EXPECT_EQ(button->backgroundColor(), UIColorMy::colorFormHexRGB("f75a47"));
-    EXPECT_EQ(button->layer()->cornerRadius(), 4);
-    EXPECT_TRUE(button->clipsToBounds());
-    EXPECT_TRUE(driver->exists(by::text("您的网络好像不太给力，请稍后再试")));
 }
 
 class RecordingErrorDelegate : public NetErrorViewDelegate {
@@ -151,17 +139,14 @@ INSTANTIATE_TEST_SUITE_P(Table, NetErrorViewTap,
 
 TEST_F(ShellViews, TheStripImageIsPlacedOnceAtTheLeft) {
     auto strip = place<LostNetView>({0, 0, 375, 44});
-    EXPECT_EQ(strip->backgroundColor(), UIColorMy::colorFormHexRGB("444444"));
-    auto image = strip->errorImage();
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->imageName(), "gantanhao");
-    EXPECT_EQ(image->frame(), Rect(15, 8.5, 285, 27));
+    EXPECT_TRUE(viewMatchesGolden(strip, "", testsupport::kStyled));
     EXPECT_TRUE(strip->hasLayout());
 
+    // A new frame moves nothing inside.
     strip->setFrame({0, 64, 375, 80});
     driver->pump();
-    EXPECT_EQ(image->frame(), Rect(15, 8.5, 285, 27));
-    EXPECT_TRUE(driver->exists(by::image("gantanhao")));
+    ASSERT_NE(strip->errorImage(), nullptr);
+    EXPECT_EQ(strip->errorImage()->frame(), Rect(15, 8.5, 285, 27));
 }
 
 // ---- Drawn navigation bar ------------------------------------------------------------------------
@@ -205,26 +190,20 @@ INSTANTIATE_TEST_SUITE_P(Table, FakeNavLayout,
                          ::testing::Values(FakeNavCase{"TitleAfterFrame", false}, FakeNavCase{"TitleBeforeFrame", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// White as made; the nav colour repaints the arrow (a template image tinted with it) and the title, and
+// the line takes its own colour.
 TEST_F(ShellViews, FakeNavColoursTheArrowTheTitleAndTheLine) {
     auto bar = place<FakeNavView>({0, 0, 375, 64});
-    auto back = bar->backButton();
-    EXPECT_EQ(back->imageNameForState(ui::ControlStates::Normal), "white_nav_back_btn");
-    EXPECT_FALSE(back->imageForState(ui::ControlStates::Normal)->isTemplate());
-    EXPECT_EQ(back->contentHorizontalAlignment(), ui::ContentHorizontalAlignment::Left);
-    EXPECT_EQ(bar->titleLabel()->textColor(), Color::white());
-    EXPECT_EQ(bar->titleLabel()->font(), Font::system(17));
-    EXPECT_EQ(bar->lineView()->backgroundColor(), Color::white());
+    bar->setTitleName("选择商城");
+    driver->pump();
+    EXPECT_TRUE(viewMatchesGolden(bar, "white", testsupport::kStyled));
+    EXPECT_EQ(bar->backButton()->contentHorizontalAlignment(), ui::ContentHorizontalAlignment::Left);
 
     const Color dark = UIColorMy::colorFormHexRGB("333333");
     bar->setNavColor(dark);
     bar->setBottomLineColor(UIColorMy::colorFormHexRGB("e1e1e1"));
-    auto image = back->imageForState(ui::ControlStates::Normal);
-    ASSERT_NE(image, nullptr);
-    EXPECT_TRUE(image->isTemplate());
-    EXPECT_EQ(image->name(), "white_nav_back_btn");
-    EXPECT_EQ(back->imageView()->tintColor(), dark);
-    EXPECT_EQ(bar->titleLabel()->textColor(), dark);
-    EXPECT_EQ(bar->lineView()->backgroundColor(), UIColorMy::colorFormHexRGB("e1e1e1"));
+    driver->pump();
+    EXPECT_TRUE(viewMatchesGolden(bar, "coloured", testsupport::kStyled));
     EXPECT_EQ(bar->navColor(), dark);
 }
 

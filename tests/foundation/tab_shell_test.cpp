@@ -8,10 +8,12 @@
 #include "platform/base/settings.h"
 #include "platform/services/web_engine.h"
 #include "platform/services/web_engine_scripted.h"
+#include "platform/testing/renderer.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/tab_bar.h"
 #include "service_api/app_config.h"
+#include "support/golden.h"
 #include "tab_shell_fixture.h"
 
 namespace tabshelltest {
@@ -78,7 +80,8 @@ TEST_F(ShopTabBarTest, DrawnBarComesBeforeTheTabsAndTheCompletionAfterThem) {
     EXPECT_EQ(roots[3], "ManageViewController");
 }
 
-TEST_F(ShopTabBarTest, ButtonsImagesAndColours) {
+// Each button's images and title colours by state: what a selection switches between.
+TEST_F(ShopTabBarTest, ButtonsImagesAndColoursByState) {
     auto shell = showShell();
     const char* normal[] = {"Home", "统计2", "money", "Folders"};
     const char* selected[] = {"Home_pre", "统计", "money_pre", "Folders_pre"};
@@ -90,19 +93,13 @@ TEST_F(ShopTabBarTest, ButtonsImagesAndColours) {
         EXPECT_EQ(b->titleColorForState(ui::ControlStates::Normal), UIColorMy::colorFormHexRGB("666666"));
         EXPECT_EQ(b->titleColorForState(ui::ControlStates::Selected), UIColorMy::colorFormHexRGB("ff5252"));
     }
-    EXPECT_EQ(shell->tabBarView()->backgroundColor(), std::optional<platform::Color>(platform::Color::white()));
-    EXPECT_EQ(button(*shell, 0)->backgroundColor(), std::optional<platform::Color>(platform::Color::white()));
-    EXPECT_EQ(shell->tabBarView()->line()->backgroundColor(), std::optional<platform::Color>(platform::Color::black()));
 }
 
-TEST_F(ShopTabBarTest, GeometryOnA375PointBar) {
+// The drawn bar on a 375-point screen with the home tab selected: its place, line, buttons and colours.
+TEST_F(ShopTabBarTest, TheDrawnBarLooks) {
     auto shell = showShell();
     auto bar = shell->tabBarView();
-    EXPECT_EQ(bar->frame(), Rect(0, 0, 375, 49));
-    EXPECT_TRUE(nearRect(bar->line()->frame(), Rect(0, 0, 375, 0.1)));
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(nearRect(button(*shell, i)->frame(), Rect(i * 93.75, 0.1, 93.75, 48.9))) << i;
-    }
+    EXPECT_TRUE(testsupport::matchesGolden(platform::testing::renderView(bar, testsupport::kStyled)));
     auto b = button(*shell, 0);
     EXPECT_EQ(b->imageRectForContentRect(Rect(0, 0, 93.75, 48.9)), Rect((93.75 - 35) / 2, 0, 35, 30));
     EXPECT_EQ(b->titleRectForContentRect(Rect(0, 0, 93.75, 48.9)), Rect(0, 27, 93.75, 20));

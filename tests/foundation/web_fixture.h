@@ -21,6 +21,7 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/window.h"
 #include "support/screen_fixture.h"
+#include "support/signed_in.h"
 
 namespace webtest {
 
@@ -64,10 +65,8 @@ protected:
         driver->pump();
     }
     static void signIn(const std::string& userId, bool withToken = true) {
-        LoginMember member;
-        member.userId = userId;
-        if (withToken) member.token = "tok-" + userId;
-        UserTool::addUser(member);
+        testsupport::signInStored(userId, withToken ? std::optional<std::string>("tok-" + userId) : std::nullopt,
+                                  std::nullopt);
     }
 
     // The screen as the root of the window's navigation controller, shown.

@@ -246,7 +246,8 @@ TEST_F(LoadingWebTest, LayoutAndLooks) {
     auto screen = ui::make<CompanyStateViewController>();
     screen->setIsBase(true);
     showAsRoot(screen);
-    EXPECT_EQ(screen->webView()->frame(), platform::Rect(0, 64, 375, 667 - 64 - 49));
+    // Above the tab bar's 49 points as a tab's root, down to the foot when pushed.
+    EXPECT_TRUE(screenMatchesGolden("tab_root", testsupport::kStyled));
     EXPECT_TRUE(pendingPages().empty()) << "an empty address loads nothing";
     EXPECT_FALSE(gifShown());
     EXPECT_EQ(driver->statusBarStyle(), ui::StatusBarStyle::LightContent);
@@ -254,7 +255,7 @@ TEST_F(LoadingWebTest, LayoutAndLooks) {
     auto plain = ui::make<LoadingWebViewController>();
     navigation->pushViewController(plain, false);
     driver->pump();
-    EXPECT_EQ(plain->webView()->frame(), platform::Rect(0, 64, 375, 667 - 64));
+    EXPECT_TRUE(screenMatchesGolden("pushed", testsupport::kStyled));
 
     EXPECT_TRUE(plain->webView()->showsInputAccessory());
     UIWebViewHanck::replaceInputAccessoryView(*plain->webView());

@@ -297,7 +297,8 @@ TEST_F(ProgressScreenTest, SetUpTitleAndBar) {
     EXPECT_EQ(pendingPages(), std::vector<std::string>{H + "/a.html"});
     EXPECT_EQ(screen->webView()->delegate(), screen->progressProxy());
     EXPECT_TRUE(screen->webView()->scalesPageToFit());
-    EXPECT_EQ(screen->view()->backgroundColor(), platform::Color::rgb255(0xf4, 0xf4, 0xf4));
+    // The grey screen and the blue progress along the navigation bar's foot.
+    EXPECT_TRUE(screenMatchesGolden("", testsupport::kStyled));
     auto bar = navigation->navigationBar();
     EXPECT_EQ(screen->progressView()->superview(), bar);
     EXPECT_EQ(screen->progressView()->frame(), platform::Rect(0, bar->frame().height() - 3, bar->frame().width(), 3));

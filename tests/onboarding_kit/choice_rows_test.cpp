@@ -223,12 +223,10 @@ TEST_F(ChoiceRowsTest, PhotoButtonsHideRefuseAndReportTheirTags) {
 
 // ---- Header -------------------------------------------------------------------------------------
 
+// Its frames and looks are in FormKitLooksTest's goldens.
 TEST_F(ChoiceRowsTest, TheHeaderCentresTheAvatarAndReportsItsTap) {
     open(oneSection({makeRow("0", "店铺名称：")}));
     auto header = screen->header;
-    EXPECT_EQ(header->logoImage()->frame(), (platform::Rect{149.5, 23.5, 76, 76}));
-    EXPECT_EQ(header->photoName()->frame(), (platform::Rect{0, 111.5, 375, 15}));
-    EXPECT_EQ(header->topLine()->frame(), (platform::Rect{0, 0, 375, 0.5}));
     EXPECT_EQ(header->photoName()->text(), "店铺头像设置(非必填)");
     EXPECT_EQ(header->logoImage()->currentImageName(), "camera");
     auto tapped = driver->tap(header->logoImage());
@@ -238,12 +236,10 @@ TEST_F(ChoiceRowsTest, TheHeaderCentresTheAvatarAndReportsItsTap) {
 
 // ---- Agreement strip ----------------------------------------------------------------------------
 
+// Its frames and looks are in FormKitLooksTest's goldens.
 TEST_F(ChoiceRowsTest, TheAgreementStripTicksRetitlesAndReports) {
     open(oneSection({makeRow("0", "店铺名称：")}));
     auto strip = screen->footer;
-    EXPECT_EQ(strip->confrimBtn()->frame(), (platform::Rect{0, 0, 50, 50}));
-    EXPECT_EQ(strip->warningLabel()->frame(), (platform::Rect{50, 0, 50, 50}));
-    EXPECT_EQ(strip->protocolLabel()->frame(), (platform::Rect{100, 0, 275, 50}));
     EXPECT_TRUE(strip->confrimBtn()->isSelected());
     EXPECT_EQ(strip->confrimBtn()->currentImageName(), "cart_xuanzhe_02");
     EXPECT_TRUE(driver->exists(by::text(kDefaultProtocolName)));

@@ -1,5 +1,5 @@
-// How the kit's pieces look on the test screen: a shipped form with its header and agreement strip,
-// and the two pickers open over it.
+// How the kit's pieces look on the test screen, with their colours, fonts and radii: a shipped form
+// with its header and agreement strip, and the two pickers open over it.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -24,9 +24,9 @@ TEST_F(FormKitLooksTest, TheGeneralShopForm) {
         }
     }
     open(sections);
-    EXPECT_TRUE(screenMatchesGolden("top"));
+    EXPECT_TRUE(screenMatchesGolden("top", testsupport::kStyled));
     ASSERT_TRUE(driver->scrollToEnd(screen->table)) << "the form does not scroll";
-    EXPECT_TRUE(screenMatchesGolden("end"));
+    EXPECT_TRUE(screenMatchesGolden("end", testsupport::kStyled));
 }
 
 TEST_F(FormKitLooksTest, TheOpenPickers) {
@@ -34,7 +34,7 @@ TEST_F(FormKitLooksTest, TheOpenPickers) {
     screen->popTexts = {std::string("月结"), std::string("周结")};
     ASSERT_TRUE(driver->tap(by::text(testsupport::kOpenTextsPop)));
     driver->advance(0.4);
-    EXPECT_TRUE(screenMatchesGolden("pop_up"));
+    EXPECT_TRUE(screenMatchesGolden("pop_up", testsupport::kStyled));
     ASSERT_TRUE(driver->tap(by::text("月结")));
     driver->advance(0.4);
 
@@ -48,7 +48,7 @@ TEST_F(FormKitLooksTest, TheOpenPickers) {
     *screen->provinces = {guangdong};
     ASSERT_TRUE(driver->tap(by::text(testsupport::kOpenRegionPicker)));
     driver->advance(0.5);
-    EXPECT_TRUE(screenMatchesGolden("region_picker"));
+    EXPECT_TRUE(screenMatchesGolden("region_picker", testsupport::kStyled));
     ASSERT_TRUE(driver->tap(by::text("完成")));
     driver->advance(0.5);
 }

@@ -104,7 +104,6 @@ TEST_F(PickersTest, APopUpRowShowsTheTextOfItsElementsKind) {
     ASSERT_TRUE(pop);
     EXPECT_EQ(rowTexts(*pop), (std::vector<std::string>{"汽车维修", "", "休闲食品", "广东省", "深圳市", "整车", ""}));
     EXPECT_EQ(pop->popTitle()->text(), "请选择类型:");
-    EXPECT_DOUBLE_EQ(pop->contentView()->layer()->cornerRadius(), 5);
     EXPECT_EQ(pop->frame(), window->bounds());
 }
 
@@ -314,14 +313,12 @@ TEST_F(PickersTest, TheThreeWaysToCloseReportInTheirOrderAndFreeThePicker) {
     }
 }
 
-TEST_F(PickersTest, TheViewsSitWhereTheyShouldAndASecondAddDoesNotMoveThePanel) {
+// Where the views sit and how they look is in FormKitLooksTest's golden of the open picker.
+TEST_F(PickersTest, ASecondAddDoesNotMoveThePanel) {
     auto picker = openPicker(regionTree());
     ASSERT_TRUE(picker);
     const double height = screen->view()->bounds().size.height;
     EXPECT_EQ(picker->pickerView()->frame(), (platform::Rect{0, height - 238, 375, 238}));
-    EXPECT_EQ(picker->cityPicker()->frame(), (platform::Rect{0, 38, 375, 200}));
-    EXPECT_EQ(picker->dimming()->frame(), (platform::Rect{0, 0, 375, 667}));
-    EXPECT_EQ(picker->dimming()->backgroundColor(), platform::Color::gray(0, 0.2));
     picker->addToView(screen->view());
     EXPECT_EQ(picker->pickerView()->frame(), (platform::Rect{0, height - 238, 375, 238}));
     ASSERT_TRUE(driver->tap(by::text("取消")));

@@ -61,7 +61,7 @@ protected:
         MVManageTool::mv_postWithURL(
             foundation::config().wholesaleHost() + path, true, ordered_json{{"jsonData", jsonData}},
             [&](const ordered_json& r) { got = r["result"].get<std::string>() + " " + r["desc"].get<std::string>(); },
-            [&](const std::string& message, const std::string& code) { got = code + " " + message; });
+            [&](const foundation::ServiceFailure& failure) { got = failure.code + " " + failure.message; });
         EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
         return got.value_or("no answer");
     }
@@ -149,7 +149,7 @@ TEST_F(OnboardingSandboxTest, OptionListsAndSalesmenAnswer) {
 
     std::optional<std::vector<ModuleModel>> modules;
     bool done = false;
-    ModuleModel::getAllModuleIDThenBlock([&](const auto& m, const std::string&) { modules = m, done = true; });
+    ModuleModel::getAllModuleIDThenBlock([&](const auto& m, const std::string&, const auto&) { modules = m, done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     ASSERT_TRUE(modules);
     EXPECT_EQ(modules->size(), 7u);

@@ -117,6 +117,11 @@ TEST_F(ServiceModelTest, FailuresBecomeSellerDomainErrorsWithTheIntegerValueOfTh
         EXPECT_EQ(d.error->code(), c.value) << c.code;
         EXPECT_EQ(d.errorStr(), "未找到") << c.code;
         EXPECT_EQ(d.events, (std::vector<std::string>{"error"})) << c.code;
+        // The record carries the failure it was made from, the code as the server wrote it.
+        auto failure = foundation::ServiceFailure::behind(*d.error);
+        ASSERT_TRUE(failure) << c.code;
+        EXPECT_EQ(failure->kind, foundation::ServiceFailure::Kind::Refused) << c.code;
+        EXPECT_EQ(failure->code, c.code);
     }
 }
 
@@ -126,6 +131,8 @@ TEST_F(ServiceModelTest, ATransportFailureIsSellerDomain10000AndAFailedUploadAlw
     ASSERT_TRUE(d.error);
     EXPECT_EQ(d.error->domain(), "sellerDomain");
     EXPECT_EQ(d.error->code(), 10000);
+    ASSERT_TRUE(foundation::ServiceFailure::behind(*d.error));
+    EXPECT_TRUE(foundation::ServiceFailure::behind(*d.error)->isTransport());
 
     image.enqueue(onboarding_kit::kUploadImagePath, Answer::json(R"({"result":"1102","desc":"图片格式错误"})"));
     auto upload = run([](Block b) { VM::uploadImageWithIndexPath({1, 0}, photoForm("T"), 1, kJpeg, b); });
@@ -133,6 +140,8 @@ TEST_F(ServiceModelTest, ATransportFailureIsSellerDomain10000AndAFailedUploadAlw
     EXPECT_EQ(upload.error->domain(), "uploadImageDomain");
     EXPECT_EQ(upload.error->code(), 1102);
     EXPECT_EQ(upload.errorStr(), "您当前网络较差，图片上传失败，请更换网络或重新提交");
+    ASSERT_TRUE(foundation::ServiceFailure::behind(*upload.error));
+    EXPECT_EQ(foundation::ServiceFailure::behind(*upload.error)->message, "图片格式错误") << "the client's own message stays";
 }
 
 TEST_F(ServiceModelTest, SalesmanLookupShowsNameWithTheTypedCodeOrTheCodeAlone) {
@@ -183,6 +192,8 @@ TEST_F(ServiceModelTest, OptionsAndMarketsAnswerWithRecordsOrTheNoDataError) {
             EXPECT_EQ(d.error->domain(), "errorDomon");
             EXPECT_EQ(d.error->code(), 11000);
             EXPECT_EQ(d.errorStr(), "没有数据");
+            ASSERT_TRUE(foundation::ServiceFailure::behind(*d.error));
+            EXPECT_EQ(foundation::ServiceFailure::behind(*d.error)->kind, foundation::ServiceFailure::Kind::NoData);
         }
     }
 }
@@ -269,7 +280,8 @@ TEST_F(ServiceModelTest, ModuleListHandsOverModulesWithEeeOrShowsTheFailureFirst
     std::optional<std::optional<std::vector<ModuleModel>>> got;
     std::string message;
     int calls = 0;
-    ModuleModel::getAllModuleIDThenBlock([&](const std::optional<std::vector<ModuleModel>>& m, const std::string& text) {
+    ModuleModel::getAllModuleIDThenBlock([&](const std::optional<std::vector<ModuleModel>>& m, const std::string& text,
+                                             const auto&) {
         ++calls;
         got = m;
         message = text;
@@ -285,7 +297,7 @@ TEST_F(ServiceModelTest, ModuleListHandsOverModulesWithEeeOrShowsTheFailureFirst
     for (const char* payload : {"", R"("categories":{"a":1})"}) {
         got.reset();
         service.enqueue(onboarding_kit::kModuleListPath, ok(payload));
-        ModuleModel::getAllModuleIDThenBlock([&](const auto& m, const std::string& text) { got = m, message = text; });
+        ModuleModel::getAllModuleIDThenBlock([&](const auto& m, const std::string& text, const auto&) { got = m, message = text; });
         ASSERT_TRUE(waitFor([&] { return got.has_value(); }));
         EXPECT_FALSE(*got) << payload;
         EXPECT_EQ(message, "eee");
@@ -295,7 +307,7 @@ TEST_F(ServiceModelTest, ModuleListHandsOverModulesWithEeeOrShowsTheFailureFirst
     service.enqueue(onboarding_kit::kModuleListPath, Answer::json(R"({"result":"500","desc":"服务繁忙"})"));
     auto& hud = environment().get<platform::ui::ProgressHUD>();
     std::optional<platform::ui::ProgressHUD::Record> hudWhenCalled;
-    ModuleModel::getAllModuleIDThenBlock([&](const auto& m, const std::string& text) {
+    ModuleModel::getAllModuleIDThenBlock([&](const auto& m, const std::string& text, const auto&) {
         hudWhenCalled = hud.current();
         got = m;
         message = text;

@@ -12,7 +12,6 @@
 #include "account/account_screens.h"
 #include "account/forget_pay_password_view_controller.h"
 #include "account/setup_pay_password_view_controller.h"
-#include "account/login_text.h"
 #include "account/modify_the_password_view_controller.h"
 #include "account/mv_change_pay_password_view_controller.h"
 #include "account/personal_message_view_controller.h"
@@ -53,7 +52,6 @@ using nlohmann::ordered_json;
 
 constexpr const char* kPhone1 = "13800000001";
 constexpr const char* kPhone3 = "13800000003";
-constexpr const char* kSeedPassword = "123456";
 
 class AccountFlowsTest : public testsupport::SandboxAppTest {
 protected:
@@ -91,18 +89,6 @@ protected:
         settle();
     }
 
-    void signIn(const std::string& phone, const std::string& password = kSeedPassword) {
-        ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
-        settle();
-        ASSERT_EQ(topName(), "LoginViewController");
-        fill(by::type<LoginText>().tag(0), phone);
-        fill(by::type<LoginText>().tag(1), password);
-        tapButton("登录");
-        waitForOutcome();
-        rememberToken();
-        // Past the success message, which holds touches while it shows.
-        settle(3);
-    }
     void openMyCenter() {
         ASSERT_EQ(topName(), "HomeViewController");
         auto home = std::dynamic_pointer_cast<HomeViewController>(top());

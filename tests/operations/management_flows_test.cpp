@@ -48,20 +48,6 @@ using nlohmann::ordered_json;
 class ManagementFlowsTest : public testsupport::SandboxAppTest {
 protected:
     std::shared_ptr<ui::ViewController> top(int tab = 3) { return tabStack(tab)->topViewController(); }
-    void signIn(const std::string& phone) {
-        ASSERT_TRUE(driver->tap(by::text("首页")));
-        settleReplies();
-        ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
-        settleReplies();
-        auto phoneField = driver->find(by::text("请输入手机号码")).get();
-        ASSERT_TRUE(driver->focus(phoneField));
-        ASSERT_TRUE(driver->deleteBackward(20));
-        ASSERT_TRUE(driver->typeText(phoneField, phone));
-        ASSERT_TRUE(driver->typeText(driver->find(by::text("请输入大于6位的密码")).get(), "123456"));
-        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>()));
-        settleReplies();
-        settleReplies();
-    }
     void openEntry(const std::string& title) {
         ASSERT_TRUE(driver->tap(by::text("管理"))) << driver->render();
         settleReplies();
@@ -176,6 +162,8 @@ TEST_F(ManagementFlowsTest, AnalysisAndManagementPagesCarryTheShopOnlyWhenSigned
     EXPECT_TRUE(shows("店铺: 无")) << driver->render();
     back(1);
 
+    ASSERT_TRUE(driver->tap(by::text("首页")));
+    settleReplies();
     signIn("13800000001");
     ASSERT_TRUE(driver->tap(by::text("统计")));
     settleReplies();

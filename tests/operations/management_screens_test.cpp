@@ -34,6 +34,7 @@
 #include "shop_onboarding/choose_view_controller.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
+#include "support/signed_in.h"
 #include "wholesaler_onboarding/choose_shop_view_controller.h"
 #include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
 
@@ -82,13 +83,6 @@ protected:
     void releaseHeld() override {
         navigation.reset();
         server.release();
-    }
-    void signIn(std::optional<std::string> userId, std::optional<std::string> token = std::string("tok")) {
-        LoginMember member;
-        member.userId = std::move(userId);
-        member.token = std::move(token);
-        member.phone = "13800000001";
-        UserTool::addUser(member);
     }
     void settle() { settleReplies(); }
     void show(const std::shared_ptr<ShopBaseViewController>& screen) {
@@ -148,7 +142,7 @@ TEST_F(ManagementScreensTest, StatisticsRowsOpenTheirPagesForTheCurrentShop) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UserTool::removeUser();
-        if (c.stored) signIn(c.userId);
+        if (c.stored) testsupport::signInStored(c.userId);
         ASSERT_TRUE(stats->tableView()->userSelectRow({c.section, 0}));
         settle();
         auto page = std::dynamic_pointer_cast<LoadingWebViewController>(top());
@@ -159,11 +153,11 @@ TEST_F(ManagementScreensTest, StatisticsRowsOpenTheirPagesForTheCurrentShop) {
     }
 }
 
+// The frames of the table, the icons and the arrows are in the golden.
 TEST_F(ManagementScreensTest, StatisticsListsThreeSectionsOfOneHundredPointRows) {
     auto stats = ui::make<StatisticsViewController>();
     show(stats);
     auto table = stats->tableView();
-    EXPECT_EQ(table->frame(), platform::Rect(0, 64, 375, 667));
     ASSERT_EQ(table->numberOfSections(), 3);
     for (int section = 0; section < 3; ++section) {
         EXPECT_EQ(table->numberOfRows(section), 1);
@@ -175,8 +169,6 @@ TEST_F(ManagementScreensTest, StatisticsListsThreeSectionsOfOneHundredPointRows)
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->subTitle()->text(), "商品分析");
     EXPECT_EQ(cell->selectionStyle(), ui::TableViewCellSelectionStyle::None);
-    EXPECT_EQ(cell->iconView()->frame(), platform::Rect(15, 27.5, 45, 45));
-    EXPECT_EQ(cell->arrowIcon()->frame(), platform::Rect(355, 42, 10, 16));
     EXPECT_TRUE(screenMatchesGolden());
 }
 
@@ -230,14 +222,14 @@ TEST_F(ManagementScreensTest, SignedOutTheThreeGatedEntriesOpenTheLogInAndTheOth
 TEST_F(ManagementScreensTest, TheGateLetsAnyTokenThroughEvenAnEmptyOne) {
     for (std::optional<std::string> token : {std::optional<std::string>("tok"), std::optional<std::string>("")}) {
         UserTool::removeUser();
-        signIn("10001", token);
+        testsupport::signInStored("10001", token);
         auto grid = showGrid();
         grid->openEntry(0);
         settle();
         EXPECT_EQ(top()->className(), "ProductSurveyViewController");
     }
     UserTool::removeUser();
-    signIn("10001", std::nullopt);
+    testsupport::signInStored("10001", std::nullopt);
     auto grid = showGrid();
     grid->openEntry(0);
     EXPECT_EQ(top()->className(), "LoginViewController");
@@ -260,7 +252,7 @@ TEST_F(ManagementScreensTest, WebEntriesOpenTheirAddressesSignedInAndOut) {
     auto grid = showGrid();
     for (bool signedIn : {false, true}) {
         UserTool::removeUser();
-        if (signedIn) signIn("10001");
+        if (signedIn) testsupport::signInStored("10001");
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(c.entry) + (signedIn ? " signed in" : " signed out"));
             grid->openEntry(c.entry);
@@ -284,7 +276,7 @@ TEST_F(ManagementScreensTest, WebEntriesOpenTheirAddressesSignedInAndOut) {
 
 TEST_F(ManagementScreensTest, ShopEntryAsksTheRegistryForTheModuleChooserWithShopTypeOne) {
     record(foundation::kShopModuleChooserScreen);
-    signIn("10001");
+    testsupport::signInStored("10001");
     auto grid = showGrid();
     ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
     settle();
@@ -309,7 +301,7 @@ TEST_F(ManagementScreensTest, WholesalerEntryOpensTheFormForAnyApplicationAndThe
         {"data null", R"({"result":"000","desc":"成功","data":null})", foundation::kMarketChooserScreen},
         {"data missing", R"({"result":"000","desc":"成功"})", foundation::kMarketChooserScreen},
     };
-    signIn("10001");
+    testsupport::signInStored("10001");
     auto grid = showGrid();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,7 +335,7 @@ TEST_F(ManagementScreensTest, WholesalerEntryOpensTheFormForAnyApplicationAndThe
 TEST_F(ManagementScreensTest, WholesalerEntryFailuresShowTheirMessageAndOpenNothing) {
     record(foundation::kWholesalerFormScreen);
     record(foundation::kMarketChooserScreen);
-    signIn("10001");
+    testsupport::signInStored("10001");
     auto grid = showGrid();
     server.enqueue(onboarding_kit::kCertificationQueryPath, Answer::json(R"({"result":"5001","desc":"服务繁忙"})"));
     grid->openEntry(6);
@@ -362,7 +354,7 @@ TEST_F(ManagementScreensTest, WholesalerEntryFailuresShowTheirMessageAndOpenNoth
 }
 
 TEST_F(ManagementScreensTest, OnboardingScreensNotRegisteredYetAreLoggedAndNothingOpens) {
-    signIn("10001");
+    testsupport::signInStored("10001");
     auto grid = showGrid();
     struct Case {
         int entry;
@@ -390,7 +382,7 @@ TEST_F(ManagementScreensTest, ScreensWithoutTheExpectedInputAreLoggedAndNothingO
                              foundation::kWholesalerModuleChooserScreen}) {
         foundation::screenRegistry().add(name, [] { return ui::make<ShopBaseViewController>(); });
     }
-    signIn("10001");
+    testsupport::signInStored("10001");
     auto grid = showGrid();
     grid->openEntry(4);
     server.enqueue(onboarding_kit::kCertificationQueryPath, Answer::json(R"({"result":"000","desc":"成功","data":null})"));
@@ -409,7 +401,7 @@ TEST_F(ManagementScreensTest, ScreensWithoutTheExpectedInputAreLoggedAndNothingO
 TEST_F(ManagementScreensTest, AMarketChosenInTheChooserOpensTheModuleChooserAboveIt) {
     record(foundation::kMarketChooserScreen);
     record(foundation::kWholesalerModuleChooserScreen);
-    signIn("10001");
+    testsupport::signInStored("10001");
     auto grid = showGrid();
     server.enqueue(onboarding_kit::kCertificationQueryPath, Answer::json(R"({"result":"000","desc":"成功","data":null})"));
     grid->openEntry(6);

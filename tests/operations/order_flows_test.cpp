@@ -43,16 +43,6 @@ protected:
     std::shared_ptr<HomeViewController> home() {
         return std::dynamic_pointer_cast<HomeViewController>(homeStack()->viewControllers().front());
     }
-    void signIn() {
-        ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
-        settleReplies();
-        ASSERT_TRUE(driver->typeText(driver->find(by::text("请输入手机号码")).get(), "13800000001"));
-        ASSERT_TRUE(driver->typeText(driver->find(by::text("请输入大于6位的密码")).get(), "123456"));
-        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>()));
-        settleReplies();
-        settleReplies();
-        ASSERT_EQ(top()->className(), "HomeViewController") << driver->render();
-    }
     std::vector<std::string> badges() {
         std::vector<std::string> shown;
         for (const auto& button : home()->orderView()->buttons()) {
@@ -81,7 +71,7 @@ protected:
 };
 
 TEST_F(OrderFlowsTest, FiguresListsShippingRefundsAndDetailAgainstTheSandbox) {
-    signIn();
+    signIn("13800000001");
     EXPECT_EQ(home()->shopNameLabel()->text(), "示例汽配店");
     const std::string screen = driver->render();
     for (const char* shown : {"1234567.89", "98765.40", "12345.00", "12.35", "234.57", "（万RMB）"}) {
@@ -162,7 +152,7 @@ TEST_F(OrderFlowsTest, FiguresListsShippingRefundsAndDetailAgainstTheSandbox) {
 }
 
 TEST_F(OrderFlowsTest, ADroppedFirstListLoadOffersARetryThatLoadsOnceTheFaultIsCleared) {
-    signIn();
+    signIn("13800000001");
     server->setFault(operations::kOrderListPath, sandbox::Fault{.delaySeconds = 0, .status = std::nullopt, .drop = true});
     openList("waitSend");
     EXPECT_EQ(lastOutcome(), "网络请求失败，请检查您的网络设置");

@@ -30,6 +30,7 @@
 #include "foundation/user_store/defaults_keys.h"
 #include "platform/data/defaults.h"
 #include "support/screen_fixture.h"
+#include "support/signed_in.h"
 
 namespace {
 
@@ -47,13 +48,6 @@ protected:
     void releaseHeld() override {
         navigation.reset();
         server.release();
-    }
-    void signIn() {
-        LoginMember member;
-        member.userId = "10001";
-        member.token = "tok";
-        member.phone = "13800000001";
-        UserTool::addUser(member);
     }
     void settle() { settleReplies(); }
     void show(const std::shared_ptr<ShopBaseViewController>& screen) {
@@ -108,7 +102,7 @@ TEST_F(OrderScreensTest, DetailTimesDecideTheNumbersRowAndItsLines) {
         {"", std::nullopt, 140, true, false},
         {std::nullopt, std::nullopt, 140, false, false},
     };
-    signIn();
+    testsupport::signInStored();
     for (const auto& c : cases) {
         ordered_json body{{"orderId", "DD1"}};
         if (c.payTime) body["payTime"] = *c.payTime;
@@ -169,7 +163,7 @@ TEST_F(OrderScreensTest, DetailShowsTheReplyAndSendsNoSellerIdWithoutAUser) {
 }
 
 TEST_F(OrderScreensTest, DetailFailuresKeepThePlaceholdersAndOnlyTheTransportOneOffersARetry) {
-    signIn();
+    testsupport::signInStored();
     server.enqueue(operations::kOrderInfoPath, Answer::json(R"({"result":"2001","desc":"订单不存在"})"));
     auto detail = ui::make<MVOrderDetailViewController>();
     detail->setOrderId("DD1");
@@ -201,7 +195,7 @@ TEST_F(OrderScreensTest, DetailFailuresKeepThePlaceholdersAndOnlyTheTransportOne
 TEST_F(OrderScreensTest, ListSendsTextsAndLeavesOutTheSellerWhenSignedOut) {
     server.setDefault(operations::kOrderListPath, reply(page(1, 1, 1)));
     openList(5);
-    signIn();
+    testsupport::signInStored();
     ASSERT_TRUE(driver->pullDown(navigation->topViewController()->view()->subviews().back()));
     settle();
     auto requests = server.requestsTo(operations::kOrderListPath);
@@ -218,7 +212,7 @@ TEST_F(OrderScreensTest, ListPagesWhileTotalCountAllows) {
     const std::vector<Case> cases = {
         {1, {}}, {3, {"2", "3"}}, {"2", {"2"}}, {nullptr, {}},
     };
-    signIn();
+    testsupport::signInStored();
     for (const auto& c : cases) {
         server.clearRequests();
         server.setDefault(operations::kOrderListPath, reply(page(12, 1, c.totalCount)));
@@ -235,7 +229,7 @@ TEST_F(OrderScreensTest, ListPagesWhileTotalCountAllows) {
 }
 
 TEST_F(OrderScreensTest, AFreshFirstPageLetsMorePagesLoadAgain) {
-    signIn();
+    testsupport::signInStored();
     server.setDefault(operations::kOrderListPath, reply(page(12, 1, 1)));
     auto screen = openList(1);
     ASSERT_TRUE(driver->pullUp(screen->tableView()));
@@ -253,7 +247,7 @@ TEST_F(OrderScreensTest, AFreshFirstPageLetsMorePagesLoadAgain) {
 }
 
 TEST_F(OrderScreensTest, ALateLoadMoreReplyChangesNothingAfterANewerFirstPage) {
-    signIn();
+    testsupport::signInStored();
     server.setDefault(operations::kOrderListPath, reply(page(12, 1, 3)));
     auto screen = openList(1);
     server.enqueue(operations::kOrderListPath, reply(page(12, 100, 3)).heldUntilRelease("page2"));
@@ -288,7 +282,7 @@ TEST_F(OrderScreensTest, FooterTotalsAndButtonsByListType) {
     };
     const Case cases[] = {{1, "订单详情", "确定发货"}, {2, nullptr, "订单详情"}, {3, nullptr, "订单详情"},
                           {5, "同意退款", "订单详情"}, {7, nullptr, nullptr}};
-    signIn();
+    testsupport::signInStored();
     server.setDefault(operations::kOrderListPath, reply({{"totalCount", 1}, {"orderSellerList", {a, b}}}));
     for (const auto& c : cases) {
         auto screen = openList(c.type);
@@ -309,7 +303,7 @@ TEST_F(OrderScreensTest, FooterTotalsAndButtonsByListType) {
 }
 
 TEST_F(OrderScreensTest, ActionsFollowTheOrdersOwnStatusAndConfirmBeforeSending) {
-    signIn();
+    testsupport::signInStored();
     ordered_json waiting = order("DD1", "1", ordered_json::array());
     ordered_json refund = order("DD5", "5", ordered_json::array());
     server.setDefault(operations::kOrderListPath, reply({{"totalCount", 1}, {"orderSellerList", {waiting, refund}}}));
@@ -350,7 +344,7 @@ TEST_F(OrderScreensTest, ActionsFollowTheOrdersOwnStatusAndConfirmBeforeSending)
 }
 
 TEST_F(OrderScreensTest, ALoadMoreTransportFailureShowsNothingAndTheNextPullAsksTheSamePage) {
-    signIn();
+    testsupport::signInStored();
     server.setDefault(operations::kOrderListPath, reply(page(12, 1, 3)));
     auto screen = openList(1);
     const auto messages = hud().history().size();
@@ -369,7 +363,7 @@ TEST_F(OrderScreensTest, ALoadMoreTransportFailureShowsNothingAndTheNextPullAsks
 }
 
 TEST_F(OrderScreensTest, TheStatusUpdateEndsItsBusyHudAndTellsTheHomeEvenAfterTheListWasLeft) {
-    signIn();
+    testsupport::signInStored();
     server.setDefault(operations::kOrderListPath, reply(page(1, 1, 1)));
     server.enqueue(operations::kUpdateOrderStatusPath, reply({}).heldUntilRelease("update"));
     auto root = ui::make<ShopBaseViewController>();
@@ -400,7 +394,7 @@ TEST_F(OrderScreensTest, TheStatusUpdateEndsItsBusyHudAndTellsTheHomeEvenAfterTh
 
 // The list's looks: the first page of "待发货" with two orders, and the same list with none.
 TEST_F(OrderScreensTest, ListLooks) {
-    signIn();
+    testsupport::signInStored();
     ordered_json first = order("DD20160409001", "1",
                                ordered_json::array({{{"qty", 2}, {"price", 12.5}, {"productName", "刹车片"}},
                                                     {{"qty", "1"}, {"price", "3"}, {"productName", "机油滤芯"}}}));
@@ -417,7 +411,7 @@ TEST_F(OrderScreensTest, ListLooks) {
 
 // The detail's looks with the whole reply: the addressee, two product lines, the amounts and the times.
 TEST_F(OrderScreensTest, DetailLooks) {
-    signIn();
+    testsupport::signInStored();
     ordered_json products = ordered_json::array(
         {{{"qty", "2"}, {"price", "12.5"}, {"productName", "刹车片"}, {"productId", "P1"}, {"thumbImage", ""}},
          {{"qty", "1"}, {"price", "3"}, {"productName", "机油滤芯"}, {"productId", "P2"}, {"thumbImage", ""}}});
@@ -434,7 +428,7 @@ TEST_F(OrderScreensTest, DetailLooks) {
 }
 
 TEST_F(OrderScreensTest, TheFirstLoadOverlayShowsAgainAfterARetry) {
-    signIn();
+    testsupport::signInStored();
     auto overlayShown = [](MVOrderViewController& screen) {
         auto overlay = UIViewGifLoading::overlayView(*screen.view());
         return overlay && overlay->superview() == screen.view();
@@ -513,7 +507,7 @@ protected:
 };
 
 TEST_F(HomeFiguresTest, FiguresKeepTheirExactValueAndTheUnitSaysWhenDivided) {
-    signIn();
+    testsupport::signInStored();
     showHome({{"dayTotal", 1234567.89}, {"currentMoney", 1234567.89}, {"monthAmount", 12345}, {"dayQuantity", 7}});
     EXPECT_EQ(valueAt(1), "1234567.89");
     EXPECT_EQ(valueAt(0), "7");
@@ -539,7 +533,7 @@ TEST_F(HomeFiguresTest, FiguresKeepTheirExactValueAndTheUnitSaysWhenDivided) {
 }
 
 TEST_F(HomeFiguresTest, BadgesHideBelowOneAndHaveNoUpperLimit) {
-    signIn();
+    testsupport::signInStored();
     showHome({{"payQuantity", 0}, {"deliveryQuantity", 3}, {"returnGoods", -1}, {"orderCompleted", 250}});
     std::vector<std::string> shown;
     for (const auto& button : home->orderView()->buttons()) {
@@ -562,7 +556,7 @@ TEST_F(HomeFiguresTest, SignedOutShowsPlaceholdersAndAsksNothing) {
 }
 
 TEST_F(HomeFiguresTest, TheAccountButtonOpensWhatTheRegistryMakes) {
-    signIn();
+    testsupport::signInStored();
     showHome({{"nickName", "示例汽配店"}});
     EXPECT_EQ(home->shopNameLabel()->text(), "示例汽配店");
     auto tapped = driver->tap(home->titleView()->myMessageButton());
@@ -588,7 +582,7 @@ TEST_F(HomeFiguresTest, TheAccountButtonOpensWhatTheRegistryMakes) {
 TEST_F(HomeFiguresTest, TheAvatarAndShopNameAreStoredAndOnlyPlainPathsAreFetched) {
     auto jpeg = testsupport::makeJpeg(8, 8);
     server.setDefault("/images/avatar/1.jpg", Answer::bytes(std::string(jpeg.begin(), jpeg.end()), "image/jpeg"));
-    signIn();
+    testsupport::signInStored();
     showHome({{"image", "/images/avatar/1.jpg"}, {"nickName", "示例汽配店"}});
     EXPECT_TRUE(driver->waitFor([&] {
         driver->pump();
@@ -613,7 +607,7 @@ TEST_F(HomeFiguresTest, TheAvatarAndShopNameAreStoredAndOnlyPlainPathsAreFetched
 }
 
 TEST_F(HomeFiguresTest, TransportFailuresOfferTheRetryOnlyUntilAFirstSuccess) {
-    signIn();
+    testsupport::signInStored();
     server.enqueue(operations::kOrderCountPath, Answer::dropConnection());
     server.enqueue(operations::kOrderCountPath, Answer::dropConnection());
     showHome({{"dayQuantity", 7}});
@@ -644,7 +638,7 @@ TEST_F(HomeFiguresTest, TheFirstLoadStatusShowsOnceUntilALogOut) {
         for (const auto& record : hud().history()) count += record.text == "正在获取商家信息" ? 1 : 0;
         return count;
     };
-    signIn();
+    testsupport::signInStored();
     showHome({{"nickName", "示例汽配店"}});
     EXPECT_EQ(statuses(), 1);
     EXPECT_FALSE(hud().isVisible());
@@ -656,7 +650,7 @@ TEST_F(HomeFiguresTest, TheFirstLoadStatusShowsOnceUntilALogOut) {
     environment().notifications().post(foundation::kLogoutNotification);
     EXPECT_EQ(home->shopNameLabel()->text(), "请登录");
     EXPECT_EQ(valueAt(1), "0.00");
-    signIn();
+    testsupport::signInStored();
     home->loadData();
     EXPECT_EQ(home->shopNameLabel()->text(), "13800000001");  // the emptied figures name no shop
     settle();
@@ -665,7 +659,7 @@ TEST_F(HomeFiguresTest, TheFirstLoadStatusShowsOnceUntilALogOut) {
 }
 
 TEST_F(HomeFiguresTest, BadgeTapsOpenTheirLists) {
-    signIn();
+    testsupport::signInStored();
     server.setDefault(operations::kOrderListPath, reply(page(0, 1, 0)));
     showHome({});
     struct Case {

@@ -43,7 +43,6 @@ using Kind = ui::ProgressHUD::Kind;
 
 constexpr const char* kSignedPhone = "13800000001";
 constexpr const char* kUnsignedPhone = "13800000002";
-constexpr const char* kSeedPassword = "123456";
 
 class SignInFlowsTest : public testsupport::SandboxAppTest {
 protected:
@@ -54,18 +53,6 @@ protected:
         SandboxAppTest::TearDown();
     }
 
-    void openLogIn() {
-        ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
-        settle();
-        ASSERT_EQ(topName(), "LoginViewController");
-    }
-    void logIn(const std::string& phone, const std::string& password) {
-        fill(by::type<LoginText>().tag(0), phone);
-        fill(by::type<LoginText>().tag(1), password);
-        tapButton("登录");
-        waitForOutcome();
-        rememberToken();
-    }
     // From the log-in screen: the code sent and the form filled on the registration or reset screen.
     void fillForm(const std::string& phone, const std::string& password) {
         fill(by::text("请输入手机号码"), phone);

@@ -169,9 +169,6 @@ TEST_F(SignListTest, TheCounterShowsItsDigitsLargeAndRedFromOffsetThree) {
     EXPECT_EQ(runs[0].range, (ui::TextRange{3, 3}));
     EXPECT_EQ(runs[0].color, UIColorMy::colorFormHexRGB("F75B47"));
     EXPECT_EQ(runs[0].font, platform::Font::boldSystem(23));
-    EXPECT_EQ(label->font(), platform::Font::boldSystem(17));
-    EXPECT_EQ(screen->bottomView()->frame(), platform::Rect(0, 667 - 64 - 50, 375, 50));
-    EXPECT_EQ(screen->bottomView()->topLine()->frame(), platform::Rect(0, 0, 375, 0.5));
     // A failure leaves the bar as it was.
     pullUp(screen);
     EXPECT_EQ(bar(screen), "已签约123个商家");
@@ -243,7 +240,7 @@ TEST_F(SignListTest, RowsShowTheLogoTheNameTheFullAddressAndTheModule) {
     EXPECT_TRUE(driver->selectRow(table, ui::IndexPath{0, 1}));
     EXPECT_FALSE(table->indexPathForSelectedRow()) << "a tap only deselects";
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
-    EXPECT_TRUE(screenMatchesGolden());
+    EXPECT_TRUE(screenMatchesGolden("", testsupport::kStyled));
 }
 
 TEST(SignListAddress, PartsTheStreetAddressHoldsAreLeftOut) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "account/login_view_controller.h"
-#include "foundation/helpers/color_helpers.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/defaults_keys.h"
@@ -25,6 +24,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/window.h"
 #include "support/screen_fixture.h"
+#include "support/signed_in.h"
 
 namespace {
 
@@ -58,13 +58,6 @@ protected:
         return navigation->viewControllers().front();
     }
     std::shared_ptr<HomeViewController> home() { return std::dynamic_pointer_cast<HomeViewController>(tabRoot(0)); }
-    void signIn(std::optional<std::string> token, std::optional<std::string> phone) {
-        LoginMember m;
-        m.userId = "77";
-        m.token = std::move(token);
-        m.phone = std::move(phone);
-        UserTool::addUser(m);
-    }
 
     testsupport::FakeServer server;
     std::shared_ptr<ShopTabBarController> shell;
@@ -96,14 +89,14 @@ TEST_F(StandInsTest, HomeShowsTheShopNameOfTheStoredMerchant) {
     showShell();
     for (const auto& c : cases) {
         UserTool::removeUser();
-        if (c.stored) signIn(c.token, c.phone);
+        if (c.stored) testsupport::signInStored("77", c.token, c.phone);
         home()->loadData();
         EXPECT_EQ(home()->shopNameLabel()->text(), c.shown);
     }
 }
 
 TEST_F(StandInsTest, HomeReloadsOnAppearanceOrderChangeAndTabTapAndClearsOnLogOut) {
-    signIn("tok", "13800000001");
+    testsupport::signInStored("77", "tok", "13800000001");
     showShell();
     auto h = home();
     int afterShow = h->loadDataCount();
@@ -128,7 +121,7 @@ TEST_F(StandInsTest, HomeReloadsOnAppearanceOrderChangeAndTabTapAndClearsOnLogOu
 }
 
 TEST_F(StandInsTest, AnOrderStatusChangeReloadsTheFiguresWhileAnotherTabShows) {
-    signIn("tok", "13800000001");
+    testsupport::signInStored("77", "tok", "13800000001");
     showShell();
     waitForReplies();
     ASSERT_TRUE(driver->tap(by::text("统计")));
@@ -142,35 +135,32 @@ TEST_F(StandInsTest, AnOrderStatusChangeReloadsTheFiguresWhileAnotherTabShows) {
     EXPECT_EQ(server.requests().size(), 1u) << "the figures only";
 }
 
-// The home tab's looks signed out, signed in, and offline with the strip under the title bar.
+// The home tab's looks signed out, signed in, and offline with the strip under the title bar: the
+// white title bar and the shop's name in its colour under the greeting among them.
 TEST_F(StandInsTest, HomeLooks) {
     showShell();
     waitForReplies();
-    EXPECT_TRUE(screenMatchesGolden("signed_out"));
+    EXPECT_TRUE(screenMatchesGolden("signed_out", testsupport::kStyled));
 
-    signIn("tok", "13800000001");
+    testsupport::signInStored("77", "tok", "13800000001");
     home()->loadData();
     waitForReplies();
-    EXPECT_TRUE(screenMatchesGolden("signed_in"));
+    EXPECT_TRUE(screenMatchesGolden("signed_in", testsupport::kStyled));
 
     setOnline(false);
     ASSERT_TRUE(driver->tap(by::text("统计")));
     ASSERT_TRUE(driver->tap(by::text("首页")));
     waitForReplies();
-    EXPECT_TRUE(screenMatchesGolden("offline"));
+    EXPECT_TRUE(screenMatchesGolden("offline", testsupport::kStyled));
 }
 
 TEST_F(StandInsTest, HomeTitleBarShowsTheShopNameUnderTheGreeting) {
     showShell();
     auto bar = home()->titleView();
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->frame(), platform::Rect(0, 0, 375, 64));
-    EXPECT_EQ(bar->backgroundColor(), platform::Color::white());
     EXPECT_TRUE(driver->exists(by::text("欢迎您，").in(bar)));
-    // Its texts and their frames are in the looks' goldens.
-    auto name = home()->shopNameLabel();
-    EXPECT_TRUE(name->isDescendantOf(bar.get()));
-    EXPECT_EQ(name->textColor(), UIColorMy::colorFormHexRGB("028ecb"));
+    // Its texts, frames and colours are in the looks' goldens.
+    EXPECT_TRUE(home()->shopNameLabel()->isDescendantOf(bar.get()));
 }
 
 TEST_F(StandInsTest, SignedOutTitleBarTapOpensTheLogInOnceWithinTheGuard) {
@@ -200,7 +190,7 @@ TEST_F(StandInsTest, SignedInTitleBarShowsThePhoneAndATapAsksForTheAccountCentre
         ++asked;
         return ui::make<ShopBaseViewController>();
     });
-    signIn("tok", "13800000001");
+    testsupport::signInStored("77", "tok", "13800000001");
     showShell();
     ASSERT_TRUE(driver->tap(by::text("13800000001")));
     driver->advance(1);
@@ -214,7 +204,7 @@ TEST_F(StandInsTest, HomeShowsTheNewStateWhenTheLogInClosesOverIt) {
     auto navigation = home()->navigationController();
     ASSERT_EQ(navigation->viewControllers().size(), 2u);
     // What a normal log-in leaves behind, then its pop.
-    signIn("tok", "13800000001");
+    testsupport::signInStored("77", "tok", "13800000001");
     navigation->popViewController(true);
     driver->pump();
     EXPECT_EQ(home()->shopNameLabel()->text(), "13800000001");

@@ -36,6 +36,7 @@
 #include "service_api/operations_endpoints.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
+#include "support/signed_in.h"
 
 namespace {
 
@@ -59,19 +60,12 @@ protected:
         settings.set(foundation::kImageHostSetting, kImageHost);
         server.setDefault(operations::kSubmitCommentPath, ok());
         server.setDefault(operations::kSubmitSingleCommentPath, ok());
-        signIn();
+        testsupport::signInStored();
     }
     void releaseHeld() override {
         navigation.reset();
         server.release();
         server.release("held");
-    }
-    void signIn() {
-        LoginMember member;
-        member.userId = "10001";
-        member.token = "tok";
-        member.phone = "13800000001";
-        UserTool::addUser(member);
     }
     // Lets the held replies go and waits until they have arrived (a held request counts as in flight
     // until its reply is read, so settle() alone could look too early).
@@ -512,7 +506,7 @@ TEST_F(DetailScreenTest, TheCarouselShowsTheImagesAndTurnsEveryThreeSeconds) {
     driver->advance(3.1);
     EXPECT_EQ(banner->currentIndex(), 1);
     EXPECT_TRUE(driver->exists(by::image("adverbackground")));
-    EXPECT_EQ(banner->frame(), platform::Rect(0, 0, 375, 375 * 0.888));
+    // The banner's frame, 375 × 333 (0.888 of the width) at the table's top, is in the golden.
     EXPECT_EQ(banner->imageContentMode(), ui::ContentMode::ScaleAspectFill);
     EXPECT_FALSE(banner->placeholderImage());
     EXPECT_TRUE(environment().get<ui::KeyboardAvoidance>().isRegistered(screen->tableView().get()));

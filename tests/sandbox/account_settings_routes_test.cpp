@@ -21,12 +21,6 @@ using nlohmann::ordered_json;
 
 class AccountSettingsRoutesTest : public testsupport::SandboxTest {
 protected:
-    void signIn(const std::string& userId) {
-        LoginMember member;
-        member.userId = userId;
-        member.token = server->tokens().issue(userId);
-        UserTool::addUser(member);
-    }
     std::string pay(const char* path, const std::string& userId, const std::string& digits) {
         return post(path, {{"userId", userId}, {"password", UserTool::useBase64WithPayPassword(digits)}});
     }

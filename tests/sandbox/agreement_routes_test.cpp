@@ -25,7 +25,7 @@ protected:
         MVManageTool::mv_postWithURL(
             foundation::config().serviceHost() + shop_onboarding::kSignInfoPath, false, MVManageTool::tranformParameter(params),
             [&](const ordered_json& r) { got = r["result"].get<std::string>() + " " + r["desc"].get<std::string>(); },
-            [&](const std::string& message, const std::string& code) { got = code + " " + message; }, token);
+            [&](const foundation::ServiceFailure& failure) { got = failure.code + " " + failure.message; }, token);
         EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
         return got.value_or("no answer");
     }

@@ -16,12 +16,6 @@ constexpr const char* kFood = "37BCEE5324B1E375E050A8C002640284";
 
 class ManagementRoutesTest : public testsupport::SandboxTest {
 protected:
-    void signIn(const std::string& userId) {
-        LoginMember member;
-        member.userId = userId;
-        member.token = server->tokens().issue(userId);
-        UserTool::addUser(member);
-    }
     std::size_t products(const std::string& moduleId, const std::string& page) {
         EXPECT_EQ(post(operations::kSurveyProductListPath, {{"page", page}, {"moduleId", moduleId}}), "000 成功");
         return lastReply["categories"].size();

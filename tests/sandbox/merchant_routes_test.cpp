@@ -51,7 +51,7 @@ TEST_F(MerchantSandboxTest, SilentLogInStoresTheIssuedTokenAndLaterRequestsCarry
     bool done = false;
     MVManageTool::mv_postWithURL(
         server->baseUrl(sandbox::Role::Service) + "/sandbox/health", false, std::nullopt,
-        [&](const ordered_json&) { done = true; }, [&](const std::string&, const std::string&) { done = true; });
+        [&](const ordered_json&) { done = true; }, [&](const foundation::ServiceFailure&) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     std::optional<std::string> sent;
     for (const auto& [name, value] : server->lastHeaders("/sandbox/health")) {
@@ -94,7 +94,7 @@ TEST_F(MerchantSandboxTest, UploadedPhotoIsServedBack) {
         MVManageTool::mv_postWithURLWithType(
             foundation::config().imageHost() + "/upload/uploadImg", type, std::nullopt, {CFormData::jpegFile(bytes)},
             [&](const ordered_json& reply) { path = reply["paths"][0].get<std::string>(); },
-            [&](const std::string& message, const std::string& code) { failure = code + " " + message; });
+            [&](const foundation::ServiceFailure& failed) { failure = failed.code + " " + failed.message; });
         EXPECT_TRUE(waitFor([&] { return path || failure; }));
     };
     send(std::string("UserLogo"), jpeg);

@@ -13,12 +13,6 @@ using nlohmann::ordered_json;
 
 class OrderRoutesTest : public testsupport::SandboxTest {
 protected:
-    void signIn(const std::string& userId) {
-        LoginMember member;
-        member.userId = userId;
-        member.token = server->tokens().issue(userId);
-        UserTool::addUser(member);
-    }
     ordered_json listPage(const std::string& status, const std::string& page) {
         EXPECT_EQ(post(operations::kOrderListPath, {{"sellerId", "10001"}, {"status", status}, {"page", page}, {"count", "12"}}),
                   "000 成功");

@@ -1,6 +1,6 @@
 #pragma once
 // The app's service client against the sandbox with its shipped seeds, over loopback: the service API,
-// the wholesale platform and the image host point at it.
+// the wholesale platform and the image host point at it; a merchant can be signed in directly.
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/service_client/manage_tool.h"
+#include "foundation/user_store/user_tool.h"
 #include "platform/base/settings.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
@@ -39,6 +40,14 @@ protected:
         return made;
     }
 
+    // The merchant `userId` signed in with a session the sandbox issued, without the log-in route.
+    void signIn(const std::string& userId) {
+        LoginMember member;
+        member.userId = userId;
+        member.token = server->tokens().issue(userId);
+        UserTool::addUser(member);
+    }
+
     // "result desc" of the reply, or "code message" of the failure; a success's reply lands in `lastReply`.
     std::string post(const std::string& path, const nlohmann::ordered_json& params, bool hasSessionId = false) {
         std::optional<std::string> got;
@@ -48,7 +57,7 @@ protected:
                 lastReply = r;
                 got = r["result"].get<std::string>() + " " + r["desc"].get<std::string>();
             },
-            [&](const std::string& message, const std::string& code) { got = code + " " + message; });
+            [&](const foundation::ServiceFailure& failure) { got = failure.code + " " + failure.message; });
         EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
         return got.value_or("no answer");
     }

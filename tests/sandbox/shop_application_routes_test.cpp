@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/user_store/user_tool.h"
 #include "sandbox/account_routes.h"
 #include "sandbox/sandbox_fixture.h"
 #include "sandbox/shop_onboarding_routes.h"
@@ -21,12 +20,6 @@ constexpr const char* kGeneralModule = "9f1c3a5e7b2d4f60a8c1e3b5d7f90a21";
 
 class ShopApplicationRouteTest : public testsupport::SandboxTest {
 protected:
-    void signIn(const std::string& userId) {
-        LoginMember member;
-        member.userId = userId;
-        member.token = server->tokens().issue(userId);
-        UserTool::addUser(member);
-    }
     void pendCode(const std::string& phone) {
         server->updateCollection(sandbox::kSmsCodesCollection, [&](ordered_json& codes) {
             if (!codes.is_object()) codes = ordered_json::object();

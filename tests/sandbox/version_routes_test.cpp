@@ -30,7 +30,7 @@ protected:
                 got = reply;
                 done = true;
             },
-            [&](const std::string&, const std::string&) { done = true; });
+            [&](const foundation::ServiceFailure&) { done = true; });
         EXPECT_TRUE(waitFor([&] { return done; }));
         return got;
     }

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/helpers/color_helpers.h"
 #include "foundation/shell/screen_registry.h"
 #include "platform/net/image_loader.h"
 #include "platform/ui/image_view.h"
@@ -68,8 +67,6 @@ TEST_F(ChooserTest, TheRegisteredChooserAsksForItsClientTypeAndListsEachModuleWi
     EXPECT_EQ(ordered_json::parse(service.requestsTo(kModulesPath).at(0).field("jsonData").value_or("{}")),
               (ordered_json{{"clientType", "1"}}));
     auto table = chooser->tableView();
-    EXPECT_EQ(table->frame().height(), platform::ui::Screen::main().bounds().height() - 64);
-    EXPECT_EQ(table->backgroundColor(), UIColorMy::colorFormHexRGB("ecedf1"));
     ASSERT_EQ(table->numberOfRows(0), 2);
     EXPECT_EQ(cellAt(0)->title()->text(), "汽配");
     EXPECT_EQ(cellAt(1)->title()->text(), "五金建材");
@@ -163,7 +160,7 @@ TEST_F(ChooserTest, TheListLooksAsShipped) {
     // Icons without a plain path, so the dump names no port of the test's image host.
     openChooser(ok(R"("modules":[)" + module(kAutoParts, "汽配", R"("")") + "," +
                    module(kStoreType, "专供店", R"("")") + "," + module("0b7e", "五金建材", "null") + "]"));
-    EXPECT_TRUE(screenMatchesGolden());
+    EXPECT_TRUE(screenMatchesGolden("", testsupport::kStyled));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(ShopSubmitTest, EachRequiredKeyStopsWithItsMessageAndEachOptionalOneIsSen
                 }
                 const std::size_t before = submits(kind);
                 tapConfirm();
-                if (check.required) {
+                if (check.required()) {
                     EXPECT_EQ(hudText(), check.message);
                     EXPECT_EQ(submits(kind), before);
                 } else {
@@ -69,7 +69,7 @@ TEST_F(ShopSubmitTest, EachRequiredKeyStopsWithItsMessageAndEachOptionalOneIsSen
         waitForReplies();
         // No required check let a request through.
         std::size_t optional = 0;
-        for (const auto& check : descriptorOf(kind).checks) optional += check.required ? 0 : 3;
+        for (const auto& check : descriptorOf(kind).checks) optional += check.required() ? 0 : 3;
         EXPECT_EQ(submits(kind), optional);
         navigation->popViewController(false);
         driver->pump();
@@ -108,7 +108,7 @@ TEST_F(ShopSubmitTest, ACompleteSubmitCarriesEveryKeyTheUserAndTheClientType) {
                 }
             }
             for (const auto& check : descriptorOf(kind).checks) {
-                if (check.special == shop_onboarding::SubmitCheck::Special::StoreTypeOnly && s == 0) continue;
+                if (check.condition == shop_onboarding::kStoreTypeModuleChosen && s == 0) continue;
                 EXPECT_TRUE(body.contains(check.key)) << check.key;
             }
             EXPECT_EQ(hudText(), "提交申请成功!");

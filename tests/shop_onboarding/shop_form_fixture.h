@@ -27,6 +27,7 @@
 #include "shop_onboarding/shop_form_descriptor.h"
 #include "shop_onboarding/shop_form_view_controller.h"
 #include "support/fake_server.h"
+#include "support/form_rows.h"
 #include "support/plist_fixtures.h"
 
 namespace shoptest {
@@ -130,43 +131,14 @@ protected:
     }
     std::shared_ptr<BussinessBaseModel> row(IndexPath path) const { return form->rowAt(path); }
 
-    // Drags the table until the row's cell is wholly in sight, then gives it.
-    std::shared_ptr<ui::TableViewCell> cell(IndexPath path) {
-        auto t = table();
-        const auto r = t->rectForRow(path);
-        const double maxOffset = std::max(0.0, t->contentSize().height - t->bounds().height());
-        const double visibleTop = t->contentOffset().y, visibleBottom = visibleTop + t->bounds().height();
-        if (r.minY() < visibleTop || r.maxY() > visibleBottom) {
-            EXPECT_TRUE(driver->scrollTo(t, {0, std::min(std::max(0.0, r.minY() - 20), maxOffset)}).ok());
-        }
-        auto shown = t->cellForRow(path);
-        EXPECT_TRUE(shown) << "no cell at " << path.description();
-        return shown;
-    }
+    testsupport::FormRows rows() { return {*driver, table()}; }
+    std::shared_ptr<ui::TableViewCell> cell(IndexPath path) { return rows().cell(path); }
     template <class Cell>
     std::shared_ptr<Cell> cellAs(IndexPath path) {
-        auto typed = std::dynamic_pointer_cast<Cell>(cell(path));
-        EXPECT_TRUE(typed) << "the cell at " << path.description() << " is not the expected kind";
-        return typed;
+        return rows().cellAs<Cell>(path);
     }
     // Types into the text field of the row (replacing its text), then leaves the field as it is.
-    void typeInto(IndexPath path, const std::string& text) {
-        auto shown = cell(path);
-        ASSERT_TRUE(shown);
-        std::shared_ptr<ui::TextField> field;
-        if (auto c = std::dynamic_pointer_cast<BussinessFieldCell>(shown)) field = c->textField();
-        ASSERT_TRUE(field) << "no text field at " << path.description();
-        ASSERT_TRUE(driver->focus(field).ok());
-        int characters = 0;
-        for (unsigned char c : field->text()) characters += (c & 0xC0) != 0x80;
-        if (characters > 0) {
-            ASSERT_TRUE(driver->deleteBackward(characters)) << "the old text stays at " << path.description();
-        }
-        if (!text.empty()) {
-            auto typed = driver->typeText(text);
-            ASSERT_TRUE(typed.ok()) << typed.reason();
-        }
-    }
+    void typeInto(IndexPath path, const std::string& text) { ASSERT_TRUE(rows().typeInto(path, text)); }
     // Ends editing the way the keyboard's owner does.
     void endEditing() { EXPECT_TRUE(driver->endEditing()) << "the field keeps the keyboard"; }
 

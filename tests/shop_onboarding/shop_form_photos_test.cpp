@@ -16,7 +16,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
 #include "shop_form_fixture.h"
-#include "shop_onboarding/photo_flow.h"
+#include "onboarding_kit/application_form/photo_flow.h"
 #include "support/image_fixtures.h"
 
 namespace shoptest {
@@ -66,7 +66,7 @@ protected:
     void attach(std::optional<IndexPath> path, int tag = 1, platform::ImagePtr chosen = picture(1040, 780)) {
         const auto before = image.requestsTo(kUploadPath).size();
         tapPhoto(path, tag);
-        pick(shop_onboarding::kPhotoSheetAlbum, chosen);
+        pick(onboarding_kit::kPhotoSheetAlbum, chosen);
         ASSERT_TRUE(image.waitForRequests(before + 1));
         ASSERT_TRUE(waitFor([&] { return hudText() != "正在上传图片"; }));
         driver->advance(0.1);
@@ -257,13 +257,13 @@ TEST_F(ShopFormPhotoTest, APictureThatCannotBeScaledSendsNothing) {
     openForm(Form::General);
     // 1 × 100 drawn 520 wide would be 52 000 high, past the largest picture there may be.
     tapPhoto(IndexPath{3, 0});
-    pick(shop_onboarding::kPhotoSheetAlbum, picture(1, 100));
+    pick(onboarding_kit::kPhotoSheetAlbum, picture(1, 100));
     driver->pump();
     EXPECT_EQ(hudText(), kFailureText);
     driver->advance(1);
     EXPECT_EQ(image.requestCount(), 0u);
     EXPECT_EQ(param("businessLicensePath"), "(absent)");
-    EXPECT_FALSE(shop_onboarding::preparePhoto(nullptr, false));
+    EXPECT_FALSE(onboarding_kit::preparePhoto(nullptr, false));
 }
 
 TEST_F(ShopFormPhotoTest, AReshownPermitPhotoIsSentAgain) {

@@ -36,6 +36,7 @@
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "shop_onboarding/shop_form_view_controller.h"
 #include "support/environment_fixture.h"
+#include "support/form_rows.h"
 #include "support/sandbox_app_fixture.h"
 
 namespace {
@@ -46,14 +47,13 @@ using nlohmann::ordered_json;
 using platform::ui::IndexPath;
 
 constexpr const char* kSignedPhone = "13800000001";
-constexpr const char* kSeedPassword = "123456";
 
 class ShopFormSandboxTest : public testsupport::SandboxAppTest {
 protected:
     void SetUp() override {
         SandboxAppTest::SetUp();
         environment().settings().set("device.camera", "false");
-        signIn();
+        signIn(kSignedPhone);
     }
     void TearDown() override {
         // Neither the issued token nor the SMS code reaches the log.
@@ -75,33 +75,9 @@ protected:
         for (const auto& line : logLines()) out += "\n" + line.substr(0, 300);
         return out;
     }
-    void signIn() {
-        ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
-        settle();
-        auto login = tabStack(0)->topViewController();
-        ASSERT_EQ(login->className(), "LoginViewController");
-        auto fill = [&](int tag, const std::string& text) {
-            auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
-            ASSERT_TRUE(field);
-            ASSERT_TRUE(driver->typeText(field.get(), text));
-        };
-        fill(0, kSignedPhone);
-        fill(1, kSeedPassword);
-        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
-        ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
-        settle();
-        rememberToken();
-    }
     // Pushed on the "管理" tab's stack with the module set, as the module chooser will.
     void openForm(const std::string& className, const std::string& moduleId, const std::string& moduleName) {
-        // The shell's own tab buttons, as a finger finds them.
-        std::shared_ptr<ui::View> manage;
-        for (auto& button : driver->findAll(by::className("PTSTabBarButton"))) {
-            if (by::text("管理").matches(*button)) manage = button;
-        }
-        ASSERT_TRUE(manage) << driver->render();
-        ASSERT_TRUE(driver->tap(manage));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openManageTab());
         auto screen = std::dynamic_pointer_cast<ShopFormViewController>(foundation::makeScreen(className));
         ASSERT_TRUE(screen);
         form = screen;
@@ -113,33 +89,37 @@ protected:
         ASSERT_TRUE(driver->waitFor([&] { return form->returnCode() || form->status(); }));
         settle(1);
     }
+    // Signed out, the shop entry of the "管理" grid opens the log-in on that tab's stack, where the
+    // phone of the last log-in is pre-filled: replaced, the seed password typed, the log-in tapped.
+    void logInFromTheShopEntry(const std::string& phone) {
+        ASSERT_NO_FATAL_FAILURE(openManageTab());
+        ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
+        settle(1);
+        auto login = tabStack(3)->topViewController();
+        ASSERT_EQ(login->className(), "LoginViewController");
+        for (int tag : {0, 1}) {
+            auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
+            ASSERT_TRUE(field);
+            if (!field->text().empty()) {
+                ASSERT_TRUE(driver->clearText(field));
+            }
+            ASSERT_TRUE(driver->typeText(field.get(), tag == 0 ? phone : std::string(kSeedPassword)));
+        }
+        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
+    }
     std::string param(const std::string& key) const {
         auto found = form->paramDict().find(key);
         return found != form->paramDict().end() && found->is_string() ? found->get<std::string>() : "(absent)";
     }
-    std::shared_ptr<ui::TableViewCell> cell(IndexPath path) {
-        auto table = form->tableView();
-        auto r = table->rectForRow(path);
-        const double maxOffset = std::max(0.0, table->contentSize().height - table->bounds().height());
-        if (r.minY() < table->contentOffset().y || r.maxY() > table->contentOffset().y + table->bounds().height()) {
-            EXPECT_TRUE(driver->scrollTo(table, {0, std::min(std::max(0.0, r.minY() - 20), maxOffset)}));
-        }
-        return table->cellForRow(path);
-    }
+    testsupport::FormRows rows() { return {*driver, form->tableView()}; }
+    std::shared_ptr<ui::TableViewCell> cell(IndexPath path) { return rows().cell(path); }
     void type(IndexPath path, const std::string& text) {
-        auto field = std::dynamic_pointer_cast<BussinessFieldCell>(cell(path));
-        ASSERT_TRUE(field) << path.description();
-        ASSERT_TRUE(driver->typeText(field->textField(), text)) << path.description();
+        ASSERT_TRUE(rows().typeInto(path, text));
         ASSERT_TRUE(driver->endEditing()) << path.description();
         settle();
     }
-    void tapButtonOf(IndexPath path) {
-        auto picker = std::dynamic_pointer_cast<MVBussinessSelectedCell>(cell(path));
-        ASSERT_TRUE(picker) << path.description();
-        ASSERT_TRUE(driver->tap(picker->selectedBtn()));
-    }
     void chooseCategory(const std::string& value) {
-        tapButtonOf({0, 2});
+        ASSERT_TRUE(rows().tapPicker({0, 2}));
         ASSERT_TRUE(driver->waitFor([&] { return !driver->findAll(by::type<SendPopView>()).empty(); })) << hudHistory();
         settle();
         // The pop-up lists the sandbox's categories in their order.
@@ -152,7 +132,7 @@ protected:
         settle();
     }
     void pickRegion(IndexPath regionRow) {
-        tapButtonOf(regionRow);
+        ASSERT_TRUE(rows().tapPicker(regionRow));
         ASSERT_TRUE(driver->waitFor([&] { return driver->exists(by::type<CityChangePicker>()); }));
         settle();
         auto done = driver->tap(by::text("完成"));
@@ -387,28 +367,7 @@ TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewStat
         tabStack(3)->popToRootViewController(false);
         settle();
         UserTool::removeUser();
-        std::shared_ptr<ui::View> manage;
-        for (auto& button : driver->findAll(by::className("PTSTabBarButton"))) {
-            if (by::text("管理").matches(*button)) manage = button;
-        }
-        ASSERT_TRUE(driver->tap(manage));
-        settle();
-        // Signed out, the entry opens the log-in on this tab's stack.
-        ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
-        settle(1);
-        auto login = tabStack(3)->topViewController();
-        ASSERT_EQ(login->className(), "LoginViewController");
-        for (int tag : {0, 1}) {
-            auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
-            ASSERT_TRUE(field);
-            // The phone of the last log-in is pre-filled.
-            ASSERT_TRUE(driver->focus(field));
-            if (!field->text().empty()) {
-                ASSERT_TRUE(driver->deleteBackward(static_cast<int>(field->text().size()))) << "the old text stays";
-            }
-            ASSERT_TRUE(driver->typeText(field.get(), tag == 0 ? c.phone : std::string(kSeedPassword)));
-        }
-        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
+        ASSERT_NO_FATAL_FAILURE(logInFromTheShopEntry(c.phone));
         ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
         settle(2);
         tabStack(3)->popToRootViewController(false);
@@ -468,30 +427,8 @@ TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewStat
 // An unsigned merchant completes the log-in on the agreement screen with its own token; the next
 // log-in goes straight in.
 TEST_F(ShopFormSandboxTest, AnUnsignedMerchantSignsTheAgreementAndIsStoredWithItsOwnToken) {
-    auto logInOnManage = [&](const std::string& phone) {
-        std::shared_ptr<ui::View> manage;
-        for (auto& button : driver->findAll(by::className("PTSTabBarButton"))) {
-            if (by::text("管理").matches(*button)) manage = button;
-        }
-        ASSERT_TRUE(driver->tap(manage));
-        settle();
-        ASSERT_TRUE(driver->tap(by::text("线下实体店入驻")));
-        settle(1);
-        auto login = tabStack(3)->topViewController();
-        ASSERT_EQ(login->className(), "LoginViewController");
-        for (int tag : {0, 1}) {
-            auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
-            ASSERT_TRUE(field);
-            ASSERT_TRUE(driver->focus(field));
-            if (!field->text().empty()) {
-                ASSERT_TRUE(driver->deleteBackward(static_cast<int>(field->text().size()))) << "the old text stays";
-            }
-            ASSERT_TRUE(driver->typeText(field.get(), tag == 0 ? phone : std::string(kSeedPassword)));
-        }
-        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
-    };
     UserTool::removeUser();
-    logInOnManage("13800000002");
+    ASSERT_NO_FATAL_FAILURE(logInFromTheShopEntry("13800000002"));
     ASSERT_TRUE(driver->waitFor([&] { return tabStack(3)->topViewController()->className() == "EnterBussinessViewController"; }));
     settle(1);
     auto agreement = std::dynamic_pointer_cast<EnterBussinessViewController>(tabStack(3)->topViewController());
@@ -535,7 +472,7 @@ TEST_F(ShopFormSandboxTest, AnUnsignedMerchantSignsTheAgreementAndIsStoredWithIt
     // Signed now: the next log-in goes straight in.
     settle(3);
     UserTool::removeUser();
-    logInOnManage("13800000002");
+    ASSERT_NO_FATAL_FAILURE(logInFromTheShopEntry("13800000002"));
     ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
     settle(2);
     EXPECT_NE(tabStack(3)->topViewController()->className(), "EnterBussinessViewController");
@@ -572,8 +509,8 @@ TEST_F(AutopartsTypesRouteTest, AnUnsignedRequestIsRefusedASignedOneGetsTheSeede
     std::optional<ordered_json> answer;
     MVManageTool::mv_postWithURL(
         server->baseUrl(sandbox::Role::Service) + shop_onboarding::kAutopartsTypePath, false, std::nullopt,
-        [&](const ordered_json& reply) { answer = reply; }, [&](const std::string& message, const std::string&) {
-            answer = ordered_json{{"failure", message}};
+        [&](const ordered_json& reply) { answer = reply; }, [&](const foundation::ServiceFailure& failed) {
+            answer = ordered_json{{"failure", failed.message}};
         });
     ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
     EXPECT_EQ(answer->value("result", ""), "000");

@@ -39,6 +39,8 @@ const char* kCategories = R"("data":[{"key":"1","value":"汽车维修厂"},{"key
 
 // ---- Set-up ------------------------------------------------------------------------------------------
 
+// What the goldens of the forms as they open do not show: the table's style and keyboard, the header's
+// own frame, the footer below the fold, the agreement row and the row views each form registers.
 TEST_F(ShopFormTest, EachFormSetsUpItsTitleTableHeaderFooterAndHiddenBar) {
     struct Case {
         Form kind;
@@ -52,7 +54,6 @@ TEST_F(ShopFormTest, EachFormSetsUpItsTitleTableHeaderFooterAndHiddenBar) {
         openForm(c.kind);
         const auto screen = ui::Screen::main().bounds();
         EXPECT_EQ(form->title(), c.title);
-        EXPECT_EQ(table()->frame(), (platform::Rect{0, 0, screen.width(), screen.height() - 64}));
         EXPECT_EQ(table()->style(), ui::TableViewStyle::Grouped);
         EXPECT_TRUE(environment().get<ui::KeyboardAvoidance>().isRegistered(table().get()));
         ASSERT_TRUE(form->photoView());
@@ -65,12 +66,8 @@ TEST_F(ShopFormTest, EachFormSetsUpItsTitleTableHeaderFooterAndHiddenBar) {
         auto protocol = std::dynamic_pointer_cast<ProtocolView>(form->protocolBtn()->superview());
         ASSERT_TRUE(protocol);
         EXPECT_EQ(protocol->protocolName(), c.agreement);
-        auto bar = form->statusLabel();
-        ASSERT_TRUE(bar);
-        EXPECT_EQ(bar->superview(), form->view());
-        EXPECT_TRUE(bar->isHidden());
-        EXPECT_FALSE(bar->isEnabled());
-        EXPECT_EQ(bar->frame(), (platform::Rect{0, 0, screen.width(), 40}));
+        ASSERT_TRUE(form->statusLabel());
+        EXPECT_EQ(form->statusLabel()->superview(), form->view());
         // The multi-choice row view is registered only where the form shows it.
         EXPECT_EQ(table()->dequeue(kBussinessSortMoreCellID) != nullptr, c.multiChoice);
         EXPECT_TRUE(table()->dequeue(kBussinessCellID));
@@ -80,13 +77,14 @@ TEST_F(ShopFormTest, EachFormSetsUpItsTitleTableHeaderFooterAndHiddenBar) {
     }
 }
 
+// With the table's and the header's places and colours, and the review bar hidden (and disabled) above.
 TEST_F(ShopFormTest, EachFormLooksAsShippedWhenItOpens) {
     openForm(Form::AutoParts);
-    EXPECT_TRUE(screenMatchesGolden("autoParts"));
+    EXPECT_TRUE(screenMatchesGolden("autoParts", testsupport::kStyled));
     navigation->popViewController(false);
     driver->pump();
     openForm(Form::General, 1);
-    EXPECT_TRUE(screenMatchesGolden("generalWithStoreType"));
+    EXPECT_TRUE(screenMatchesGolden("generalWithStoreType", testsupport::kStyled));
 }
 
 TEST_F(ShopFormTest, TheStoreTypeSectionStaysOnlyForItsModuleExactly) {
@@ -381,7 +379,7 @@ protected:
         auto found = driver->findAll(by::type<CityChangePicker>());
         return found.empty() ? nullptr : std::dynamic_pointer_cast<CityChangePicker>(found.back());
     }
-    void tapRegion() { ASSERT_TRUE(driver->tap(cellAs<MVBussinessSelectedCell>(form->roles().region)->selectedBtn()).ok()); }
+    void tapRegion() { ASSERT_TRUE(rows().tapPicker(form->roles().region)); }
 };
 
 TEST_F(ShopFormRegionTest, WithoutACacheOneDownloadArchivesTheTreeAndOpensThePicker) {
@@ -469,7 +467,7 @@ protected:
         return found.empty() ? nullptr : std::dynamic_pointer_cast<SendPopView>(found.back());
     }
     void tapCategory() {
-        ASSERT_TRUE(driver->tap(cellAs<MVBussinessSelectedCell>(IndexPath{0, 2})->selectedBtn()).ok());
+        ASSERT_TRUE(rows().tapPicker({0, 2}));
     }
     void choose(const std::string& value) {
         tapCategory();

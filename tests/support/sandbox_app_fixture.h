@@ -1,8 +1,9 @@
 #pragma once
 // The whole app against the sandbox on 127.0.0.1, driven like a merchant would: the app assembled as
 // the executable assembles it, every host pointed at the sandbox, the tab shell in the window. Helpers
-// for the screen on top, typing into fields, the outcome a tap ends in, and a check that nothing secret
-// reached the log. Header only: the binaries that use it link the app and the sandbox.
+// for the screen on top, typing into fields, the outcome a tap ends in, signing in through the log-in
+// screen, and a check that nothing secret reached the log.
+// Header only: the binaries that use it link the app and the sandbox.
 #include <cctype>
 #include <cstddef>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "account/login_text.h"
 #include "app/assemble.h"
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/user_tool.h"
@@ -37,6 +39,8 @@ inline bool containsWord(const std::string& text, const std::string& word) {
 class SandboxAppTest : public ScreenTest {
 protected:
     using Kind = platform::ui::ProgressHUD::Kind;
+    // The password of every seeded merchant.
+    static constexpr const char* kSeedPassword = "123456";
 
     void SetUp() override {
         ScreenTest::SetUp();
@@ -75,6 +79,16 @@ protected:
         return homeStack()->topViewController();
     }
     std::string topName() { return top() ? top()->className() : std::string("none"); }
+    // The "管理" tab, tapped on the shell's own tab buttons as a finger finds them.
+    void openManageTab() {
+        std::shared_ptr<platform::ui::View> manage;
+        for (auto& button : driver->findAll(platform::testing::by::className("PTSTabBarButton"))) {
+            if (platform::testing::by::text("管理").matches(*button)) manage = button;
+        }
+        ASSERT_TRUE(manage) << driver->render();
+        ASSERT_TRUE(driver->tap(manage));
+        settle();
+    }
     bool shows(const std::string& text) { return driver->render().find(text) != std::string::npos; }
 
     // The messages shown from now on answer the next action.
@@ -126,6 +140,31 @@ protected:
         markOutcomes();
         auto tapped = driver->tap(platform::testing::by::text(title).type<platform::ui::Button>().in(top()->view()));
         ASSERT_TRUE(tapped) << title << ": " << tapped.reason() << "\n" << driver->render();
+    }
+
+    // From the home screen's title bar to the log-in screen.
+    void openLogIn() {
+        auto tapped = driver->tap(platform::testing::by::text("请登录"));
+        ASSERT_TRUE(tapped) << tapped.reason() << "\n" << driver->render();
+        settle();
+        ASSERT_EQ(topName(), "LoginViewController");
+    }
+    // On the log-in screen: the phone and password typed, the log-in tapped and answered.
+    void logIn(const std::string& phone, const std::string& password) {
+        fill(platform::testing::by::type<LoginText>().tag(0), phone);
+        fill(platform::testing::by::type<LoginText>().tag(1), password);
+        tapButton("登录");
+        waitForOutcome();
+        rememberToken();
+    }
+    // A merchant with a signed agreement signs in from the home screen and is back on it once the
+    // replies that set off have arrived and the log-in's message, which holds touches, has gone.
+    void signIn(const std::string& phone, const std::string& password = kSeedPassword) {
+        ASSERT_NO_FATAL_FAILURE(openLogIn());
+        ASSERT_NO_FATAL_FAILURE(logIn(phone, password));
+        ASSERT_TRUE(UserTool::user()) << phone << " was not signed in: " << lastOutcome();
+        settleReplies();
+        ASSERT_EQ(topName(), "HomeViewController") << driver->render();
     }
 
     // The signed-in merchant's token joins the secrets the log must not hold.

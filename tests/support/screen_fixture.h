@@ -87,14 +87,18 @@ protected:
                          "screens by design.";
     }
 
-    // The window as rendered with frames, against this test's golden file for `state`.
-    ::testing::AssertionResult screenMatchesGolden(const std::string& state = "") {
-        return matchesGolden(platform::testing::render(window, {.frames = true}), state);
+    // The window as rendered with frames (or as `options` say: kStyled), against this test's golden
+    // file for `state`.
+    ::testing::AssertionResult screenMatchesGolden(const std::string& state = "",
+                                                   platform::testing::RenderOptions options = {.frames = true}) {
+        return matchesGolden(platform::testing::render(window, options), state);
     }
-    // One view's subtree as rendered with frames, against this test's golden file for `state`.
+    // One view's subtree as rendered with frames (or as `options` say), against this test's golden
+    // file for `state`.
     ::testing::AssertionResult viewMatchesGolden(const std::shared_ptr<platform::ui::View>& view,
-                                                 const std::string& state = "") {
-        return matchesGolden(platform::testing::renderView(view, {.frames = true}), state);
+                                                 const std::string& state = "",
+                                                 platform::testing::RenderOptions options = {.frames = true}) {
+        return matchesGolden(platform::testing::renderView(view, options), state);
     }
 
     std::shared_ptr<platform::ui::Window> window;

@@ -130,7 +130,7 @@ TEST_P(EndpointSweep, EachCallEndsOnceOnMainWithItsFailureAndHowItsTransferEnded
         const std::string url = environment().settings().text(how->second.host) + endpoint.path;
         call->url = url;
         auto success = [finish](const ordered_json&) { finish(true, "", ""); };
-        auto failure = [finish](const std::string& message, const std::string& code) { finish(false, message, code); };
+        auto failure = [finish](const foundation::ServiceFailure& failed) { finish(false, failed.message, failed.code); };
         if (call->upload) {
             MVManageTool::mv_postWithURLWithType(url, std::string("1"), std::nullopt,
                                                  {CFormData::jpegFile({0xFF, 0xD8, 0xFF, 0xD9})}, success, failure);

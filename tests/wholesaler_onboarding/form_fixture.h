@@ -8,6 +8,7 @@
 #include "onboarding_kit/form_model/bussiness_model.h"
 #include "onboarding_kit/onboarding_service/wholesalers_records.h"
 #include "platform/data/defaults.h"
+#include "support/form_rows.h"
 #include "wholesaler_fixture.h"
 #include "wholesaler_onboarding/wholesalers_view_controller.h"
 
@@ -57,6 +58,7 @@ protected:
         driver->advance(0.5);
         return form;
     }
+    testsupport::FormRows rows() { return {*driver, form->tableView()}; }
     // What the shop-mode pop-up does: the value into row (1,0), the sections, then the photo rules.
     void pickShopMode(const std::string& key, const std::string& value) {
         form->rowAt(1, 0)->inputText = value;

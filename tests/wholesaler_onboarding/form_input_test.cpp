@@ -38,38 +38,11 @@ protected:
                  marketRecord("P1001", "华东酒水批发城", "A01", "李明"));
     }
     std::string text(int s, int r) const { return form->rowAt(s, r)->inputText.value_or("(none)"); }
-    std::shared_ptr<ui::TableViewCell> cell(IndexPath path) {
-        auto table = form->tableView();
-        auto r = table->rectForRow(path);
-        const double maxOffset = std::max(0.0, table->contentSize().height - table->bounds().height());
-        if (r.minY() < table->contentOffset().y || r.maxY() > table->contentOffset().y + table->bounds().height()) {
-            EXPECT_TRUE(driver->scrollTo(table, {0, std::min(std::max(0.0, r.minY() - 20), maxOffset)}));
-        }
-        return table->cellForRow(path);
-    }
+    std::shared_ptr<ui::TableViewCell> cell(IndexPath path) { return rows().cell(path); }
     void type(IndexPath path, const std::string& text) {
-        auto field = std::dynamic_pointer_cast<BussinessFieldCell>(cell(path));
-        ASSERT_TRUE(field) << path.description();
-        // What the row holds goes first, character by character, as a user deletes it.
-        ASSERT_TRUE(driver->focus(field->textField())) << path.description();
-        const std::string held = field->textField()->text();
-        int characters = 0;
-        for (unsigned char c : held) characters += (c & 0xC0) != 0x80;
-        if (characters > 0) {
-            ASSERT_TRUE(driver->deleteBackward(characters));
-        }
-        if (!text.empty()) {
-            ASSERT_TRUE(driver->typeText(field->textField(), text)) << path.description();
-        }
+        ASSERT_TRUE(rows().typeInto(path, text));
         ASSERT_TRUE(driver->endEditing()) << path.description();
         driver->pump();
-    }
-    ::testing::AssertionResult tapPicker(IndexPath path) {
-        auto picker = std::dynamic_pointer_cast<MVBussinessSelectedCell>(cell(path));
-        if (!picker) return ::testing::AssertionFailure() << "no picker at " << path.description();
-        auto tapped = driver->tap(picker->selectedBtn());
-        if (!tapped) return ::testing::AssertionFailure() << tapped.reason();
-        return ::testing::AssertionSuccess();
     }
     std::shared_ptr<SendPopView> popView() {
         auto all = driver->findAll(by::type<SendPopView>());
@@ -106,7 +79,7 @@ TEST_F(FormInputTest, PickerRowsRouteByTheirTag) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expect);
         server.clearRequests();
-        ASSERT_TRUE(tapPicker(c.row));
+        ASSERT_TRUE(rows().tapPicker(c.row));
         driver->pump();
         if (c.expect.rfind("code:", 0) == 0) {
             waitForRequestsTo(onboarding_kit::kSelectDataPath, 1);
@@ -142,7 +115,7 @@ TEST_F(FormInputTest, TheShopModePopUpFetchesOnceThenOpensAtOnceAndAPickWritesRo
     open();
     server.setDefault(onboarding_kit::kSelectDataPath, ok({{"data", shopModes()}}));
     server.enqueue(onboarding_kit::kSelectDataPath, ok({{"data", shopModes()}}).heldUntilRelease("modes"));
-    ASSERT_TRUE(tapPicker({1, 0}));
+    ASSERT_TRUE(rows().tapPicker({1, 0}));
     driver->pump();
     ASSERT_TRUE(hud().current());
     EXPECT_EQ(hud().current()->text, "正在获取数据");
@@ -161,7 +134,7 @@ TEST_F(FormInputTest, TheShopModePopUpFetchesOnceThenOpensAtOnceAndAPickWritesRo
     EXPECT_EQ(param("shopMode"), "3");
     EXPECT_TRUE(form->hasShowBrandNum());
 
-    ASSERT_TRUE(tapPicker({1, 0}));
+    ASSERT_TRUE(rows().tapPicker({1, 0}));
     settle();
     EXPECT_TRUE(popView());
     EXPECT_EQ(server.requestsTo(onboarding_kit::kSelectDataPath).size(), 1u) << "the list is kept";
@@ -185,7 +158,7 @@ TEST_F(FormInputTest, FailedOrEmptyOptionListsCloseTheHudOpenNothingAndAskAgainP
         server.setDefault(onboarding_kit::kSelectDataPath, c.answer);
         for (int tap = 1; tap <= 2; ++tap) {
             const std::size_t errorsBefore = errorCount();
-            ASSERT_TRUE(tapPicker({3, 3}));
+            ASSERT_TRUE(rows().tapPicker({3, 3}));
             ASSERT_TRUE(waitFor([&] { return server.requestsTo(onboarding_kit::kSelectDataPath).size() == static_cast<std::size_t>(tap); }));
             settle();
             driver->advance(3);
@@ -601,7 +574,7 @@ TEST_F(FormRegionTest, TheTreeComesFromTheCacheOrOneDownloadAndOpeningWritesTheF
         const std::size_t repliesBefore = repliesFrom(onboarding_kit::kRegionListPath);
         const std::size_t errorsBefore = errorCount();
         open();
-        ASSERT_TRUE(tapPicker({3, 0}));
+        ASSERT_TRUE(rows().tapPicker({3, 0}));
         if (c.requests) {
             ASSERT_TRUE(waitFor([&] { return repliesFrom(onboarding_kit::kRegionListPath) > repliesBefore; }));
         }
@@ -663,7 +636,7 @@ TEST_F(FormInputTest, AShopModePickThroughThePopUpKeepsThePhotosOfRowsThatStay) 
         dict[key] = "/p/" + key + ".jpg";
     }
     server.setDefault(onboarding_kit::kSelectDataPath, ok({{"data", shopModes()}}));
-    ASSERT_TRUE(tapPicker({1, 0}));
+    ASSERT_TRUE(rows().tapPicker({1, 0}));
     waitForRequestsTo(onboarding_kit::kSelectDataPath, 1);
     ASSERT_TRUE(driver->tap(by::text("贸易商/经销商/代理商")));
     settle();

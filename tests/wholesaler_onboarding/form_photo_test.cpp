@@ -6,19 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "form_fixture.h"
 #include "foundation/user_store/user_tool.h"
+#include "onboarding_kit/application_form/photo_flow.h"
 #include "onboarding_kit/form_cells/choice_cells.h"
+#include "platform/base/settings.h"
 #include "platform/media/codecs.h"
 #include "platform/media/image.h"
-#include "platform/base/settings.h"
 #include "platform/services/image_picker.h"
 #include "platform/services/photo_album.h"
 #include "platform/testing/driver.h"
 #include "platform/ui/alert.h"
 #include "service_api/onboarding_kit_endpoints.h"
-#include "shop_onboarding/photo_flow.h"
 #include "support/image_fixtures.h"
-#include "form_fixture.h"
 
 namespace wholesalertest {
 namespace {
@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(cell);
         auto tapped = driver->tap(cell->image1Btn());
         ASSERT_TRUE(tapped) << tapped.reason();
-        ASSERT_TRUE(driver->pressAlertButton(shop_onboarding::kPhotoSheetAlbum));
+        ASSERT_TRUE(driver->pressAlertButton(onboarding_kit::kPhotoSheetAlbum));
         driver->advance(1);
         ASSERT_TRUE(driver->pickImage(chosen));
         ASSERT_TRUE(waitFor([&] { return server.requestsTo(onboarding_kit::kUploadImagePath).size() == before + 1; }));
@@ -152,7 +152,7 @@ TEST_F(FormPhotoTest, FailedPathlessAndUnknownTypeUploadsStoreNothing) {
 
 TEST_F(FormPhotoTest, APictureThatCannotBeScaledSendsNothingAndALockedRowTakesNoTap) {
     open();
-    form->didPickPhoto(std::nullopt, nullptr);
+    form->didPickPhoto(0, std::nullopt, nullptr);
     EXPECT_EQ(hudText(), kFailure);
     EXPECT_TRUE(server.requestsTo(onboarding_kit::kUploadImagePath).empty());
     driver->advance(3);

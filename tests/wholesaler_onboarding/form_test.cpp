@@ -49,10 +49,12 @@ TEST_F(FormTest, BuildsFiveSectionsArchivesThePhotosAndTakesTheOverlayDown) {
     EXPECT_EQ(server.requestCount(), 0u) << "nobody signed in: nothing loads";
 }
 
+// The table and the hidden review bar in their places and looks (the golden), the footer below the
+// fold, and the table moving down while the bar shows.
 TEST_F(FormTest, TableFooterAndReviewBar) {
     openForm({}, nullptr);
+    EXPECT_TRUE(screenMatchesGolden("", testsupport::kStyled));
     auto table = form->tableView();
-    EXPECT_EQ(table->frame(), platform::Rect(0, 0, 375, 667 - 64));
     EXPECT_EQ(table->style(), ui::TableViewStyle::Grouped);
     auto footer = table->tableFooterView();
     ASSERT_TRUE(footer);
@@ -60,10 +62,6 @@ TEST_F(FormTest, TableFooterAndReviewBar) {
     EXPECT_EQ(form->confirmBtn()->frame(), platform::Rect(20, 75, 335, 40));
     EXPECT_EQ(form->confirmBtn()->currentTitle(), "确认提交");
     EXPECT_TRUE(form->protocolBtn()->isSelected());
-    auto bar = form->statusLabel();
-    EXPECT_TRUE(bar->isHidden());
-    EXPECT_FALSE(bar->isEnabled());
-    EXPECT_EQ(bar->frame(), platform::Rect(0, 0, 375, 40));
     form->setupStatusHidden(false);
     driver->advance(0.3);
     EXPECT_DOUBLE_EQ(table->frame().origin.y, 40);

@@ -190,17 +190,12 @@ TEST_F(MarketChooserTest, SectionHeadersAndSubtitles) {
     EXPECT_EQ(wholesaler_onboarding::marketRegionText(market("浙江省", "杭州市", "")), "浙江省杭州市");
 }
 
+// The drawn bar, the header with its warning (324 wide, one 14.4-point line) and region button, and
+// the table under the header's 89.4 points, in their places and looks.
 TEST_F(MarketChooserTest, TheHeaderOnA375PointScreen) {
     open();
-    auto header = chooser->headerView();
     driver->pump();
-    EXPECT_EQ(header->warningLabel()->text(), "请选择所在地区，若无适合的批发商城，请选择综合批发商城");
-    EXPECT_NEAR(header->warningLabel()->frame().size.width, 324, 1e-9);
-    EXPECT_NEAR(header->warningLabel()->frame().size.height, 14.4, 1e-9);
-    EXPECT_NEAR(header->frame().size.height, 89.4, 1e-9);
-    EXPECT_NEAR(header->frame().origin.y, 64, 1e-9);
-    EXPECT_NEAR(chooser->tableView()->frame().origin.y, 153.4, 1e-9);
-    EXPECT_NEAR(header->chooseBtn()->frame().origin.y, 34.4, 1e-9);
+    EXPECT_TRUE(screenMatchesGolden("", testsupport::kStyled));
     EXPECT_EQ(chooser->navView()->titleName(), "选择商城");
 }
 

@@ -29,6 +29,7 @@
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/server.h"
 #include "service_api/app_config.h"
+#include "support/form_rows.h"
 #include "support/sandbox_app_fixture.h"
 #include "wholesaler_onboarding/choose_shop_view_controller.h"
 #include "wholesaler_onboarding/wholesaler_screens.h"
@@ -42,7 +43,6 @@ namespace by = platform::testing::by;
 using nlohmann::ordered_json;
 using platform::ui::IndexPath;
 
-constexpr const char* kSeedPassword = "123456";
 
 std::string trimmedCopy(const std::string& text) {
     const auto begin = text.find_first_not_of(' ');
@@ -93,32 +93,6 @@ protected:
         settle(0.6);
     }
 
-    void signIn(const std::string& phone) {
-        ASSERT_TRUE(driver->tap(by::text("请登录"))) << driver->render();
-        settle();
-        auto login = tabStack(0)->topViewController();
-        ASSERT_EQ(login->className(), "LoginViewController");
-        auto fill = [&](int tag, const std::string& text) {
-            auto field = driver->find<LoginText>(by::type<LoginText>().tag(tag).in(login->view()));
-            ASSERT_TRUE(field);
-            ASSERT_TRUE(driver->typeText(field.get(), text));
-        };
-        fill(0, phone);
-        fill(1, kSeedPassword);
-        ASSERT_TRUE(driver->tap(by::text("登录").type<ui::Button>().in(login->view())));
-        ASSERT_TRUE(driver->waitFor([&] { return UserTool::user().has_value(); }));
-        settle();
-        rememberToken();
-    }
-    void openManageTab() {
-        std::shared_ptr<ui::View> manage;
-        for (auto& button : driver->findAll(by::className("PTSTabBarButton"))) {
-            if (by::text("管理").matches(*button)) manage = button;
-        }
-        ASSERT_TRUE(manage) << driver->render();
-        ASSERT_TRUE(driver->tap(manage));
-        settle();
-    }
     // The grid's entry; with an earlier application it opens the form directly.
     void tapEntry() {
         auto entry = driver->tap(by::text("厂商批发城入驻"));
@@ -166,36 +140,22 @@ protected:
         return found != form->paramDict().end() && found->is_string() ? found->get<std::string>() : "(absent)";
     }
     std::string text(int s, int r) const { return form->rowAt(s, r)->inputText.value_or("(none)"); }
-    std::shared_ptr<ui::TableViewCell> cell(IndexPath path) {
-        auto table = form->tableView();
-        auto r = table->rectForRow(path);
-        const double maxOffset = std::max(0.0, table->contentSize().height - table->bounds().height());
-        if (r.minY() < table->contentOffset().y || r.maxY() > table->contentOffset().y + table->bounds().height()) {
-            EXPECT_TRUE(driver->scrollTo(table, {0, std::min(std::max(0.0, r.minY() - 20), maxOffset)}));
-        }
-        return table->cellForRow(path);
-    }
+    testsupport::FormRows rows() { return {*driver, form->tableView()}; }
+    std::shared_ptr<ui::TableViewCell> cell(IndexPath path) { return rows().cell(path); }
     void type(IndexPath path, const std::string& typed) {
-        auto field = std::dynamic_pointer_cast<BussinessFieldCell>(cell(path));
-        ASSERT_TRUE(field) << path.description();
-        ASSERT_TRUE(driver->typeText(field->textField(), typed)) << path.description();
+        ASSERT_TRUE(rows().typeInto(path, typed));
         ASSERT_TRUE(driver->endEditing()) << path.description();
         settle();
     }
-    void tapPicker(IndexPath path) {
-        auto picker = std::dynamic_pointer_cast<MVBussinessSelectedCell>(cell(path));
-        ASSERT_TRUE(picker) << path.description();
-        ASSERT_TRUE(driver->tap(picker->selectedBtn()));
-    }
     void chooseOption(IndexPath path, const std::string& value) {
-        tapPicker(path);
+        ASSERT_TRUE(rows().tapPicker(path));
         ASSERT_TRUE(driver->waitFor([&] { return driver->exists(by::type<SendPopView>()); }));
         settle();
         tapText(value);
         settle();
     }
     void pickRegion() {
-        tapPicker({3, 0});
+        ASSERT_TRUE(rows().tapPicker({3, 0}));
         ASSERT_TRUE(driver->waitFor([&] { return driver->exists(by::type<CityChangePicker>()); }));
         settle();
         ASSERT_TRUE(driver->tap(by::text("完成")));
@@ -340,7 +300,7 @@ TEST_F(WholesaleApplicationTest, ANewApplicationIsSubmittedAndReopensUnderReview
     // stay are kept, and the submit stores the new market with its module.
     const std::string licence = param("businessLicenseImage");
     const std::string workshop = param("shopDisplayPath");
-    tapPicker({2, 0});
+    ASSERT_TRUE(rows().tapPicker({2, 0}));
     waitForTop("ChooseShopViewController");
     pickMarket("日用百货批发城");
     tapText("日用百货");
@@ -377,7 +337,7 @@ TEST_F(WholesaleApplicationTest, ModulesReChosenApprovedAndRejected) {
     EXPECT_EQ(text(2, 1), "李明(A01)");
 
     // The modules chooser shows the loaded choice; adding one brings its licence row.
-    tapPicker({0, 0});
+    ASSERT_TRUE(rows().tapPicker({0, 0}));
     waitForTop("WholesalersChooseViewController");
     auto chooser = std::dynamic_pointer_cast<WholesalersChooseViewController>(top());
     ASSERT_TRUE(driver->waitFor([&] {
@@ -427,7 +387,7 @@ TEST_F(WholesaleApplicationTest, ModulesReChosenApprovedAndRejected) {
     settle(1);
     EXPECT_EQ(top(), form);
     EXPECT_FALSE(environment().get<ui::AlertPresenter>().currentAlert());
-    tapPicker({0, 0});
+    ASSERT_TRUE(rows().tapPicker({0, 0}));
     waitForTop("WholesalersChooseViewController");
     chooser = std::dynamic_pointer_cast<WholesalersChooseViewController>(top());
     ASSERT_TRUE(driver->waitFor([&] {

@@ -31,7 +31,7 @@ protected:
                 data = r.value("data", ordered_json());
                 got = r["result"].get<std::string>();
             },
-            [&](const std::string& message, const std::string& code) { got = code + " " + message; });
+            [&](const foundation::ServiceFailure& failure) { got = failure.code + " " + failure.message; });
         EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
         return got.value_or("no answer");
     }

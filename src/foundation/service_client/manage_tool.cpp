@@ -51,7 +51,8 @@ void checkReply(const platform::HttpResult& result, bool upload, const std::stri
     auto finish = [&](const std::string& code) { platform::logLine((upload ? "upload " : "post ") + path + " -> " + code); };
     if (!result.ok()) {
         finish(foundation::kCodeTransport);
-        failure(upload ? foundation::kFailureUploadNetwork : foundation::kFailureNetwork, foundation::kCodeTransport);
+        failure({foundation::ServiceFailure::Kind::Transport, foundation::kCodeTransport,
+                 upload ? foundation::kFailureUploadNetwork : foundation::kFailureNetwork});
         return;
     }
     auto verdict = foundation::checkReply(result.response.json.get());
@@ -59,7 +60,7 @@ void checkReply(const platform::HttpResult& result, bool upload, const std::stri
     if (verdict.success) {
         success(*result.response.json);
     } else {
-        failure(verdict.message, verdict.code);
+        failure({verdict.kind, verdict.code, verdict.message});
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The one road to the servers: signed "jsonData" form POSTs, multipart photo uploads, one reply check
-// and one failure contract (message, code) for every caller.
+// and one failure contract (a ServiceFailure: its kind, code and message) for every caller.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "service_api/reply_envelope.h"
+#include "service_api/service_failure.h"
 
 // One file part of a multipart upload.
 struct CFormData {
@@ -69,7 +70,7 @@ protected:
 class MVManageTool : public PTSManageTool {
 public:
     using Success = std::function<void(const nlohmann::ordered_json& reply)>;
-    using Failure = std::function<void(const std::string& message, const std::string& code)>;
+    using Failure = std::function<void(const foundation::ServiceFailure& failure)>;
 
     // The signed form POST. hasSessionId is accepted and changes nothing. params: form fields, in practice
     // {"jsonData": text}; absent or empty sends an empty form. Exactly one callback runs, on the main queue.

@@ -321,7 +321,7 @@ void AppDelegate::checkoutVersion() {
             }
             if (foundation::intValue(model.versioncode) >= 4) self->downloadURL = model.url.value_or("");
         },
-        [](const std::string&, const std::string&) {});
+        [](const foundation::ServiceFailure&) {});
 }
 
 void AppDelegate::alertViewDidDismissWithButtonIndex(int alertTag, int buttonIndex) {

@@ -251,8 +251,8 @@ void UserTool::loginWithUserName(const std::optional<std::string>& phone, const 
             }
             if (complete) complete(true, outcome.message, outcome.shopType, outcome.record);
         },
-        [complete](const std::string& message, const std::string& code) {
-            if (complete) complete(false, message, code, std::nullopt);
+        [complete](const foundation::ServiceFailure& failure) {
+            if (complete) complete(false, failure.message, failure.code, std::nullopt);
         });
 }
 

@@ -30,13 +30,13 @@ void ModuleModel::getAllModuleIDThenBlock(ModulesBlock block) {
             if (!block) return;
             auto categories = reply.find("categories");
             if (categories == reply.end() || !categories->is_array()) {
-                block(std::nullopt, kModuleListMessage);
+                block(std::nullopt, kModuleListMessage, std::nullopt);
                 return;
             }
-            block(fields().listFromJson(*categories), kModuleListMessage);
+            block(fields().listFromJson(*categories), kModuleListMessage, std::nullopt);
         },
-        [block](const std::string& message, const std::string& /*code*/) {
-            platform::env().get<platform::ui::ProgressHUD>().showError(message);
-            if (block) block(std::nullopt, message);
+        [block](const foundation::ServiceFailure& failure) {
+            platform::env().get<platform::ui::ProgressHUD>().showError(failure.message);
+            if (block) block(std::nullopt, failure.message, failure);
         });
 }

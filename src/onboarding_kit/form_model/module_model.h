@@ -7,6 +7,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "service_api/service_failure.h"
+
 namespace platform {
 template <class T>
 class Fields;
@@ -33,9 +35,10 @@ public:
     static const platform::Fields<ModuleModel>& fields();
     static ModuleModel fromReply(const nlohmann::ordered_json& reply);
 
-    // (modules or nothing, message).
+    // (modules or nothing, message, the failure when there was one).
     using ModulesBlock = std::function<void(const std::optional<std::vector<ModuleModel>>& modules,
-                                            const std::string& message)>;
+                                            const std::string& message,
+                                            const std::optional<foundation::ServiceFailure>& failure)>;
     // Posts an empty form to the module list. Success: (the "categories" records, "eee"); a missing
     // or non-list "categories" gives (nothing, "eee"). Failure: the progress HUD shows the message as
     // an error, then (nothing, message). The block runs once, on the main queue.

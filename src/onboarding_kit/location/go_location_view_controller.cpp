@@ -1,6 +1,7 @@
 #include "onboarding_kit/location/go_location_view_controller.h"
 
 #include "foundation/controls/pts_progress_hud.h"
+#include "foundation/shell/pts_base_navigation_controller.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "onboarding_kit/location/go_location_cell.h"
 #include "onboarding_kit/location/go_location_search_view_controller.h"
@@ -450,4 +451,11 @@ void GoLocationViewController::goLocationSearchViewDidClickSearchBtn(GoLocationS
 std::shared_ptr<ui::Button> GoLocationViewController::returnSearchBtn() {
     auto search = searchView_.lock();
     return search ? search->btn() : nullptr;
+}
+
+void go_location::presentPicker(ui::ViewController& from, GoLocationViewController::AddressOption chosen) {
+    auto picker = ui::make<GoLocationViewController>();
+    picker->setIsPush(true);
+    picker->setAddressOption(std::move(chosen));
+    from.present(ui::make<PTSBaseNavigationController>(picker), true);
 }

@@ -171,3 +171,9 @@ private:
     std::shared_ptr<platform::services::SuggestionSearch> suggestionSearch_;
     std::shared_ptr<platform::services::PlaceSearch> poiSearch_;
 };
+
+namespace go_location {
+// The picker as the forms open it: in push style, the root of a new navigation controller presented
+// modally over `from`; `chosen` hears the confirmed place once.
+void presentPicker(platform::ui::ViewController& from, GoLocationViewController::AddressOption chosen);
+}  // namespace go_location

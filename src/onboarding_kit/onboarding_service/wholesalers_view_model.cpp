@@ -18,22 +18,35 @@
 
 namespace onboarding_kit {
 
-platform::Error sellerError(const std::string& message, const std::string& code) {
-    return platform::Error(kSellerDomain, account::integerValueOfCode(code), nlohmann::ordered_json{{kErrorStrKey, message}});
+namespace {
+
+using Kind = foundation::ServiceFailure::Kind;
+
+// The record, with the failure it stands for.
+platform::Error record(const char* domain, const foundation::ServiceFailure& failure, const std::string& shown) {
+    const nlohmann::ordered_json userInfo{{kErrorStrKey, shown}};
+    return platform::Error(domain, foundation::integerValueOfCode(failure.code), userInfo).withCause(failure);
 }
 
-platform::Error uploadError(const std::string& code) {
-    return platform::Error(kUploadImageDomain, account::integerValueOfCode(code),
-                           nlohmann::ordered_json{{kErrorStrKey, kUploadFailureText}});
+foundation::ServiceFailure noData(const char* shown) { return {Kind::NoData, std::to_string(kNoDataCode), shown}; }
+
+}  // namespace
+
+platform::Error sellerError(const foundation::ServiceFailure& failure) {
+    return record(kSellerDomain, failure, failure.message);
+}
+
+platform::Error uploadError(const foundation::ServiceFailure& failure) {
+    return record(kUploadImageDomain, failure, kUploadFailureText);
 }
 
 platform::Error uploadWithoutPathError() {
-    return platform::Error(kUploadImageDomain, kNoDataCode, nlohmann::ordered_json{{kErrorStrKey, kUploadFailureText}});
+    return record(kUploadImageDomain, noData(kUploadFailureText), kUploadFailureText);
 }
 
-platform::Error noDataError() {
-    return platform::Error(kNoDataDomain, kNoDataCode, nlohmann::ordered_json{{kErrorStrKey, kNoDataText}});
-}
+platform::Error noDataError() { return record(kNoDataDomain, noData(kNoDataText), kNoDataText); }
+
+std::string errorStrOf(const platform::Error& error) { return NSStringHelpers::nullWithStr(error.userInfo(), kErrorStrKey); }
 
 std::string applicationJsonText(const nlohmann::ordered_json& paramDict) {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
@@ -82,14 +95,14 @@ void deliverError(const Block& block, const platform::Error& error) {
 }
 
 MVManageTool::Failure sellerFailure(Block block) {
-    return [block](const std::string& message, const std::string& code) { deliverError(block, sellerError(message, code)); };
+    return [block](const foundation::ServiceFailure& failure) { deliverError(block, sellerError(failure)); };
 }
 
 // The same, with the message and code written to the log first.
 MVManageTool::Failure loggedSellerFailure(Block block, const char* what) {
-    return [block, what](const std::string& message, const std::string& code) {
-        platform::env().log().line(std::string(what) + " failed: " + code + " " + message);
-        deliverError(block, sellerError(message, code));
+    return [block, what](const foundation::ServiceFailure& failure) {
+        platform::env().log().line(std::string(what) + " failed: " + failure.code + " " + failure.message);
+        deliverError(block, sellerError(failure));
     };
 }
 
@@ -253,8 +266,8 @@ void WholesalersViewModel::uploadImageWithIndexPath(platform::ui::IndexPath inde
             model->imageType = imageType;
             deliver(block, model);
         },
-        [block](const std::string& /*message*/, const std::string& code) {
-            deliverError(block, onboarding_kit::uploadError(code));
+        [block](const foundation::ServiceFailure& failure) {
+            deliverError(block, onboarding_kit::uploadError(failure));
         });
 }
 

@@ -39,14 +39,17 @@ inline constexpr const char* kUploadSucceededMessage = "上传成功!";
 inline constexpr const char* kApplySubmittedMessage = "提交申请成功!";
 inline constexpr const char* kWholesalerFormList = "Wholesalers.plist";
 
-// A client failure (message, code text) as the "sellerDomain" record.
-platform::Error sellerError(const std::string& message, const std::string& code);
+// Each record carries the failure it was made from (foundation::ServiceFailure::behind).
+// A client failure as the "sellerDomain" record: the code's integer value and the client's message.
+platform::Error sellerError(const foundation::ServiceFailure& failure);
 // A failed upload: the code of the client, always the upload text.
-platform::Error uploadError(const std::string& code);
+platform::Error uploadError(const foundation::ServiceFailure& failure);
 // An upload that brought back no path, or had no row to upload for.
 platform::Error uploadWithoutPathError();
 // A successful reply without the data it must carry.
 platform::Error noDataError();
+// The text an error record shows ("errorStr").
+std::string errorStrOf(const platform::Error& error);
 
 // The submit's "jsonData" text: the dictionary as one JSON object, compact, "/" written plainly,
 // with a "moduleIds" text that parses as a JSON array embedded as that array.

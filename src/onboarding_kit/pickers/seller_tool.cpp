@@ -182,7 +182,7 @@ void appDelegateSetupSeller() {
             auto store = SellerTool::shareInstance();
             platform::globalQueue()->async([store, sellers] { store->replaceAllData(sellers); });
         },
-        [](const std::string& message, const std::string& code) { platform::logLine(message + ", " + code); });
+        [](const foundation::ServiceFailure& failure) { platform::logLine(failure.message + ", " + failure.code); });
 }
 
 }  // namespace onboarding_kit

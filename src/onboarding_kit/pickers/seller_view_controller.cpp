@@ -124,9 +124,9 @@ void SellerViewController::setupSeller() {
             auto store = SellerTool::shareInstance();
             platform::globalQueue()->async([store, sellers] { store->inserToDataBaseWithArray(sellers); });
         },
-        [weakSelf](const std::string& message, const std::string& code) {
+        [weakSelf](const foundation::ServiceFailure& failure) {
             if (auto self = weakSelf.lock()) UIViewGifLoading::hideGif(self->view());
-            platform::logLine(message + ", " + code);
+            platform::logLine(failure.message + ", " + failure.code);
         });
 }
 

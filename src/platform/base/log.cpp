@@ -18,17 +18,17 @@ constexpr int kMaxMaskDepth = 256;
 
 // One line is one write(2) of its text and newline, under one lock for the whole process: lines of
 // several threads (and of several environments) never interleave.
-void writeStderrLine(std::string_view text) {
-    static std::mutex stderrMutex;
+void writeLine(int fd, std::string_view text) {
+    static std::mutex writeMutex;
     std::string out;
     out.reserve(text.size() + 1);
     out.append(text);
     out.push_back('\n');
-    std::lock_guard lock(stderrMutex);
+    std::lock_guard lock(writeMutex);
     const char* p = out.data();
     std::size_t left = out.size();
     while (left > 0) {
-        ssize_t n = ::write(STDERR_FILENO, p, left);
+        ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return;  // nowhere else to report it
@@ -50,16 +50,23 @@ Log::Log() : secretKeys_{"password", "secret", "token"} {}
 void Log::line(std::string_view text) {
     std::string masked = mask(text);
     Sink sink;
+    int fd = STDERR_FILENO;
     {
         std::lock_guard lock(mutex_);
         if (capture_) captured_.push_back(masked);
         sink = sink_;
+        fd = fd_;
     }
     if (sink) {
         sink(masked);
     } else {
-        writeStderrLine(masked);
+        writeLine(fd, masked);
     }
+}
+
+void Log::writeTo(int fd) {
+    std::lock_guard lock(mutex_);
+    fd_ = fd;
 }
 
 void Log::json(std::string_view message, const nlohmann::ordered_json& value) {
@@ -200,7 +207,7 @@ void logLine(std::string_view text) {
     if (Environment* e = Environment::currentOrNull()) {
         e->log().line(text);
     } else {
-        writeStderrLine(text);
+        writeLine(STDERR_FILENO, text);
     }
 }
 

@@ -16,12 +16,15 @@ public:
     using Sink = std::function<void(const std::string& line)>;
     Log();
 
-    // Masks, then hands the line to the sink (stderr by default).
+    // Masks, then hands the line to the sink, or without one writes it to the file descriptor
+    // (standard error unless writeTo named another).
     void line(std::string_view text);
     // A message followed by a masked, compact JSON rendering of value.
     void json(std::string_view message, const nlohmann::ordered_json& value);
 
     void setSink(Sink sink);
+    // Where lines go without a sink: an open file descriptor the caller keeps open.
+    void writeTo(int fd);
     // Every line also lands here (tests read it); off by default.
     void setCapture(bool on);
     std::vector<std::string> captured() const;
@@ -51,6 +54,7 @@ public:
 private:
     mutable std::mutex mutex_;
     Sink sink_;
+    int fd_ = 2;  // standard error
     bool capture_ = false;
     std::vector<std::string> captured_;
     std::vector<std::string> secretKeys_;

@@ -10,6 +10,8 @@
 #include <stb/stb_image_write.h>
 #include <turbojpeg.h>
 
+#include "platform/media/image_sources.h"
+
 namespace platform {
 
 namespace {
@@ -295,7 +297,9 @@ std::optional<std::vector<std::uint8_t>> encodeJpeg(const Pixels& pixels, double
 std::optional<std::vector<std::uint8_t>> encodeJpeg(const Image& image, double quality) {
     auto pixels = image.pixels();
     if (!pixels) return std::nullopt;
-    return compressJpeg(*pixels, quality, !image.hasAlpha());
+    auto bytes = compressJpeg(*pixels, quality, !image.hasAlpha());
+    if (bytes && imageSources()) imageSources()->encoded(image, *bytes);
+    return bytes;
 }
 
 std::optional<std::vector<std::uint8_t>> encodePng(const Pixels& pixels) {
@@ -310,7 +314,9 @@ std::optional<std::vector<std::uint8_t>> encodePng(const Pixels& pixels) {
 std::optional<std::vector<std::uint8_t>> encodePng(const Image& image) {
     auto pixels = image.pixels();
     if (!pixels) return std::nullopt;
-    return encodePng(*pixels);
+    auto bytes = encodePng(*pixels);
+    if (bytes && imageSources()) imageSources()->encoded(image, *bytes);
+    return bytes;
 }
 
 }  // namespace platform

@@ -154,7 +154,6 @@ struct Transfer {
     std::chrono::steady_clock::duration idle{};
     std::chrono::steady_clock::duration overall{};
 
-    SteadyTime started{};  // when it went to libcurl
 
     // Written by libcurl's callbacks, which run under the client's lock.
     SteadyTime lastActivity{};  // the last time bytes moved either way
@@ -255,14 +254,18 @@ HttpFailure transportFailure(const Transfer& t, CURLcode code) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
             return {HttpFailureKind::Connect, detail};
-        case CURLE_OPERATION_TIMEDOUT:
-            // libcurl times the connection (to the idle time-out) and the whole transfer; it started
-            // no earlier than `started`, so a passed overall limit shows here as well.
-            if (std::chrono::steady_clock::now() - t.started >= t.overall) {
+        case CURLE_OPERATION_TIMEDOUT: {
+            // libcurl times the connection (to the idle time-out) and the whole transfer. Once connected
+            // only the whole transfer's limit can end it; the clock is not asked, as libcurl's timers
+            // may fire a millisecond before it agrees.
+            curl_off_t connected = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected);
+            if (connected > 0 || t.overall <= t.idle) {
                 return {HttpFailureKind::Timeout, "the overall limit of " + formatSeconds(t.overall) + " s passed",
                         HttpTimeLimit::Overall};
             }
             return {HttpFailureKind::Timeout, detail, HttpTimeLimit::Idle};
+        }
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
@@ -834,7 +837,7 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
         if (added != CURLM_OK) {
             return refuse(HttpFailureKind::Network, std::string("cannot start: ") + curl_multi_strerror(added));
         }
-        t->started = t->lastActivity = std::chrono::steady_clock::now();
+        t->lastActivity = std::chrono::steady_clock::now();
         impl_->active.emplace(id, std::move(t));
         // Starts it here and now: a reused connection has the request on the wire before send returns.
         impl_->scheduleLocked();

@@ -6,6 +6,7 @@
 #include "platform/base/queues.h"
 #include "platform/base/run_loop.h"
 #include "platform/crypto/digest.h"
+#include "platform/media/image_sources.h"
 #include "platform/net/http_client.h"
 
 namespace platform {
@@ -187,6 +188,7 @@ void ImageLoader::startDownload(const std::shared_ptr<Fetch>& fetch) {
 }
 
 void ImageLoader::finish(const std::shared_ptr<Fetch>& fetch, const ImagePtr& image) {
+    env_.get<ImageSources>().fetched(fetch->url, image);
     std::vector<Waiter> waiters;
     {
         std::lock_guard lock(mutex_);

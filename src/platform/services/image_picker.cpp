@@ -10,6 +10,7 @@
 #include "platform/media/codecs.h"
 #include "platform/services/device_info.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/system_texts.h"
 #include "platform/ui/view.h"
 
 namespace platform::services {
@@ -41,11 +42,11 @@ public:
     }
 };
 
-const char* titleFor(ImagePickerSource source) {
+std::string titleFor(ImagePickerSource source) {
     switch (source) {
-        case ImagePickerSource::Camera: return "Camera";
-        case ImagePickerSource::PhotoLibrary: return "Photos";
-        case ImagePickerSource::SavedPhotosAlbum: return "Saved Photos";
+        case ImagePickerSource::Camera: return ui::systemText("Camera");
+        case ImagePickerSource::PhotoLibrary: return ui::systemText("Photos");
+        case ImagePickerSource::SavedPhotosAlbum: return ui::systemText("Saved Photos");
     }
     return "";
 }

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/base/environment.h"
+#include "platform/base/font.h"
+#include "platform/media/image.h"
+#include "platform/media/image_sources.h"
 #include "platform/services/map_view.h"
 #include "platform/services/push_client.h"
 #include "platform/services/web_view.h"
@@ -137,7 +140,7 @@ public:
             tabBars.push_back(bar);
             return;
         }
-        if (!shows(*view)) return;
+        if (!included(*view)) return;
         Rect inWindow = view->convertRectTo(view->bounds(), nullptr);
         if (!inWindow.isEmpty() && !inWindow.intersects(clip)) return;
 
@@ -154,7 +157,10 @@ public:
         }
 
         int childDepth = depth;
-        if (auto line = ownLine(*view)) {
+        auto line = ownLine(*view);
+        // With style, a plain container shows what it paints (a background, a border) or hides.
+        if (!line && options_.style && paintsOrHides(*view)) line = view->className();
+        if (line) {
             emit(depth, *line, view.get());
             childDepth = depth + 1;
         }
@@ -167,6 +173,7 @@ public:
             renderCollection(*grid, childDepth, childClip);
             return;
         }
+        if (auto picker = std::dynamic_pointer_cast<ui::WheelPicker>(view)) renderWheels(*picker, childDepth);
         renderChildren(*view, childDepth, childClip, skip);
         if (auto* pages = dynamic_cast<ui::ScrollView*>(view.get()); pages && pages->isPagingEnabled()) {
             renderOtherPages(*pages, childDepth);
@@ -180,16 +187,24 @@ public:
         }
     }
 
-    void emit(int depth, const std::string& text, const View* frameOf) {
+    // `of` is the view the line stands for: its frame and style follow the text when asked for.
+    void emit(int depth, const std::string& text, View* of) {
         std::string line(static_cast<std::size_t>(depth) * 2, ' ');
         line += text;
-        if (options_.frames && frameOf) {
-            Rect f = frameOf->convertRectTo(frameOf->bounds(), nullptr);
+        if (options_.frames && of) {
+            Rect f = of->convertRectTo(of->bounds(), nullptr);
             line += " @(" + number(f.x()) + ", " + number(f.y()) + ", " + number(f.width()) + ", " +
                     number(f.height()) + ")";
         }
+        if (options_.style && of) {
+            if (auto style = styleOf(*of); !style.empty()) line += " {" + style + "}";
+        }
         lines.push_back(std::move(line));
     }
+
+    // Hidden and transparent views are left out, unless the style is asked for: then they show,
+    // marked, with what they hold.
+    bool included(const View& view) const { return options_.style || shows(view); }
 
     // A paging view shows one page; the controls on its other pages are what a person swipes to, so
     // they get a line each: "(page 3) Button image=next".
@@ -276,8 +291,10 @@ public:
         }
         if (dynamic_cast<ui::BadgeView*>(&view)) return kind + quotedTexts(texts);
         if (auto* banner = dynamic_cast<ui::BannerView*>(&view)) return bannerLine(*banner);
-        if (auto* picker = dynamic_cast<ui::WheelPicker*>(&view)) return pickerLine(*picker);
-        if (dynamic_cast<ui::TableView*>(&view) || dynamic_cast<ui::CollectionView*>(&view)) return kind;
+        if (dynamic_cast<ui::TableView*>(&view) || dynamic_cast<ui::CollectionView*>(&view) ||
+            dynamic_cast<ui::WheelPicker*>(&view)) {
+            return kind;
+        }
         if (auto* control = dynamic_cast<ui::Control*>(&view)) {
             return kind + quotedTexts(texts) + controlFlags(*control);
         }
@@ -285,6 +302,17 @@ public:
         // unless they are just those of its subviews, which have lines of their own.
         if (!texts.empty() && texts != ui::textsOfSubviews(view)) return kind + quotedTexts(texts);
         return std::nullopt;
+    }
+
+    // Where a picture without a name came from (a download, or bytes encoded from one), if known.
+    static std::optional<std::string> sourceOf(const Image* image) {
+        auto* sources = imageSources();
+        if (!sources || !image) return std::nullopt;
+        return sources->sourceOf(image);
+    }
+    static std::string from(const Image* image) {
+        auto source = sourceOf(image);
+        return source ? " from " + *source : std::string();
     }
 
     static std::string buttonLine(ui::Button& button) {
@@ -295,14 +323,14 @@ public:
         std::string image = button.imageNameForState(state);
         if (!image.empty()) {
             line += " image=" + image;
-        } else if (button.imageForState(state)) {
-            line += " image";
+        } else if (auto shown = button.imageForState(state)) {
+            line += " image" + from(shown.get());
         }
         std::string background = button.backgroundImageNameForState(state);
         if (!background.empty()) {
             line += " background=" + background;
-        } else if (button.backgroundImageForState(state)) {
-            line += " background";
+        } else if (auto shown = button.backgroundImageForState(state)) {
+            line += " background" + from(shown.get());
         }
         std::string url = button.imageURLForState(state);
         if (!url.empty()) line += " url=" + url;
@@ -314,16 +342,22 @@ public:
     static std::optional<std::string> imageLine(const ui::ImageView& image) {
         std::string line = image.className();
         bool any = false;
+        const auto shown = image.displayedImage();
         if (!image.imageName().empty()) {
             line += " image=" + image.imageName();
             any = true;
         }
         if (!image.imageURL().empty()) {
             line += " url=" + image.imageURL();
+            // Until the answer shows: still on its way, or failed.
+            if (sourceOf(shown.get()) != ImageSources::lastPart(image.imageURL())) {
+                auto* sources = imageSources();
+                line += sources && sources->failed(image.imageURL()) ? " failed" : " loading";
+            }
             any = true;
         }
-        if (!any && image.displayedImage()) {
-            line += " image";
+        if (!any && shown) {
+            line += " image" + from(shown.get());
             any = true;
         }
         if (!any) return std::nullopt;
@@ -345,20 +379,18 @@ public:
         return line;
     }
 
-    static std::string pickerLine(ui::WheelPicker& picker) {
-        std::string line = picker.className();
-        int components = picker.numberOfComponents();
-        for (int c = 0; c < components; ++c) {
-            int row = picker.selectedRow(c);
-            int rows = picker.numberOfRows(c);
-            if (row < 0) {
-                line += " [none 0/" + std::to_string(rows) + "]";
-            } else {
-                line += " [" + inQuotes(picker.titleForRow(row, c)) + " " + std::to_string(row + 1) + "/" +
-                        std::to_string(rows) + "]";
+    // Every row of each wheel, so a person sees what to turn to: "wheel 2: "杭州市" selected | "宁波市"".
+    void renderWheels(ui::WheelPicker& picker, int depth) {
+        for (int c = 0; c < picker.numberOfComponents(); ++c) {
+            std::string line = "wheel " + std::to_string(c + 1) + ":";
+            const int rows = picker.numberOfRows(c);
+            if (rows == 0) line += " no rows";
+            for (int row = 0; row < rows; ++row) {
+                line += (row == 0 ? " " : " | ") + inQuotes(picker.titleForRow(row, c));
+                addFlag(line, row == picker.selectedRow(c), "selected");
             }
+            emit(depth, line, nullptr);
         }
-        return line;
     }
 
     // ---- Tables and grids ----------------------------------------------------------------------------
@@ -378,7 +410,7 @@ public:
         }
         int lastSection = -1;
         for (const auto& child : orderedChildren(table)) {
-            if (!shows(*child)) continue;
+            if (!included(*child)) continue;
             Rect inWindow = child->convertRectTo(child->bounds(), nullptr);
             bool onScreen = inWindow.isEmpty() || inWindow.intersects(clip);
             if (auto cell = std::dynamic_pointer_cast<ui::TableViewCell>(child)) {
@@ -446,7 +478,7 @@ public:
 
     void renderCollection(ui::CollectionView& grid, int depth, const Rect& clip) {
         for (const auto& child : orderedChildren(grid)) {
-            if (!shows(*child)) continue;
+            if (!included(*child)) continue;
             if (auto cell = std::dynamic_pointer_cast<ui::CollectionViewCell>(child)) {
                 if (auto path = grid.indexPathForCell(*cell)) {
                     Rect inWindow = cell->convertRectTo(cell->bounds(), nullptr);
@@ -457,6 +489,78 @@ public:
             }
             walk(child, depth, clip);
         }
+    }
+
+    // ---- Style ---------------------------------------------------------------------------------------
+
+    // "text #333333, font system 14, center": the colour, font and (when not at the left) alignment
+    // a text is drawn in.
+    static std::string textStyle(const Color& color, const Font& font, ui::TextAlignment alignment) {
+        std::string out = "text " + color.hex() + ", font " + font.description();
+        if (alignment != ui::TextAlignment::Left && alignment != ui::TextAlignment::Natural) {
+            out += std::string(", ") + ui::textAlignmentName(alignment);
+        }
+        return out;
+    }
+
+    // The background a view paints: none when unset or wholly clear.
+    static std::optional<Color> paintedBackground(const View& view) {
+        auto bg = view.backgroundColor();
+        return bg && bg->a > 0 ? bg : std::nullopt;
+    }
+
+    static bool paintsOrHides(const View& view) {
+        return view.isHidden() || view.alpha() != 1 || paintedBackground(view) || view.layer()->borderWidth() > 0;
+    }
+
+    // What a view looks like beyond its texts and states, each part only where it is set:
+    // "hidden, alpha 0.5, bg #F75B47, text #FFFFFF, font system 18, center, tint #333333,
+    // radius 4 clipped, border 0.5 #E1E1E1"; "" when there is nothing to say.
+    static std::string styleOf(View& view) {
+        std::vector<std::string> parts;
+        if (view.isHidden()) parts.emplace_back("hidden");
+        if (view.alpha() != 1) parts.push_back("alpha " + number(view.alpha()));
+        if (auto bg = paintedBackground(view)) parts.push_back("bg " + bg->hex());
+        auto tintOf = [&](const std::shared_ptr<const Image>& image, const View& tinted) {
+            if (image && image->isTemplate()) parts.push_back("tint " + tinted.tintColor().hex());
+        };
+        if (auto* label = dynamic_cast<ui::Label*>(&view)) {
+            parts.push_back(textStyle(label->textColor(), label->font(), label->textAlignment()));
+        } else if (auto* field = dynamic_cast<ui::TextField*>(&view)) {
+            parts.push_back(textStyle(field->textColor(), field->font(), field->textAlignment()));
+        } else if (auto* textView = dynamic_cast<ui::TextView*>(&view)) {
+            parts.push_back(textStyle(textView->textColor(), textView->font(), textView->textAlignment()));
+        } else if (auto* button = dynamic_cast<ui::Button*>(&view)) {
+            auto title = button->titleLabel();
+            if (title && !viewTexts(*button).empty()) {
+                parts.push_back(textStyle(button->currentTitleColor(), title->font(), title->textAlignment()));
+            }
+            if (auto image = button->imageView()) tintOf(button->currentImage(), *image);
+        } else if (auto* image = dynamic_cast<ui::ImageView*>(&view)) {
+            tintOf(image->image(), *image);
+        } else if (auto* bar = dynamic_cast<ui::NavigationBar*>(&view)) {
+            if (auto colour = bar->barBackgroundColor()) parts.push_back("bar " + colour->hex());
+            if (auto tint = bar->barTintColor()) parts.push_back("bar tint " + tint->hex());
+            // The title the bar drew for its top item.
+            for (const auto& child : bar->subviews()) {
+                auto title = std::dynamic_pointer_cast<ui::Label>(child);
+                if (title && bar->isItemView(*title)) {
+                    parts.push_back(textStyle(title->textColor(), title->font(), title->textAlignment()));
+                }
+            }
+        } else if (auto* tabs = dynamic_cast<ui::TabBar*>(&view)) {
+            if (auto tint = tabs->barTintColor()) parts.push_back("bar tint " + tint->hex());
+        }
+        const auto& layer = *view.layer();
+        if (layer.cornerRadius() > 0) {
+            parts.push_back("radius " + number(layer.cornerRadius()) + (view.clipsToBounds() ? " clipped" : ""));
+        }
+        if (layer.borderWidth() > 0) {
+            parts.push_back("border " + number(layer.borderWidth()) + " " + layer.borderColor().hex());
+        }
+        std::string out;
+        for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
+        return out;
     }
 
     // ---- Bars ----------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "platform/base/environment.h"
 #include "platform/media/image.h"
+#include "platform/media/image_sources.h"
 #include "platform/ui/diagnostics.h"
 #include "platform/ui/named_images.h"
 #include "platform/ui/remote_image.h"
@@ -65,6 +66,7 @@ bool ImageView::setImageData(const std::vector<std::uint8_t>& bytes) {
     mainThreadOnly("ImageView::setImageData");
     auto image = Image::fromData(bytes);
     if (!image) return false;
+    if (auto* sources = imageSources()) sources->decoded(image, bytes);
     setImage(std::move(image));
     return true;
 }

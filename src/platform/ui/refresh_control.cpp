@@ -8,6 +8,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/system_texts.h"
 
 namespace platform::ui {
 
@@ -149,7 +150,8 @@ void RefreshControl::updateLabels() {
     timeLabel_->setHidden(!showTime);
     timeLabel_->setFont(titleFont_);
     timeLabel_->setTextColor(titleColor_);
-    timeLabel_->setText(showTime ? "Last updated: " + (lastUpdated_ ? formatUpdateTime(*lastUpdated_) : std::string("never"))
+    timeLabel_->setText(showTime ? systemText("Last updated: ") +
+                                       (lastUpdated_ ? formatUpdateTime(*lastUpdated_) : systemText("never"))
                                  : std::string());
     // The arrow points while idle or pulling; it is never shown while refreshing or finished.
     arrowView_->setHidden(arrowHidden_ || state_ == RefreshState::Refreshing || state_ == RefreshState::NoMoreData);
@@ -241,10 +243,10 @@ std::shared_ptr<RefreshHeader> RefreshHeader::withAction(Action action, std::wea
 
 std::string RefreshHeader::defaultTitle(RefreshState state) const {
     switch (state) {
-        case RefreshState::Idle: return "Pull down to refresh";
-        case RefreshState::Pulling: return "Release to refresh";
-        case RefreshState::Refreshing: return "Refreshing...";
-        case RefreshState::NoMoreData: return "Pull down to refresh";
+        case RefreshState::Idle: return systemText("Pull down to refresh");
+        case RefreshState::Pulling: return systemText("Release to refresh");
+        case RefreshState::Refreshing: return systemText("Refreshing...");
+        case RefreshState::NoMoreData: return systemText("Pull down to refresh");
     }
     return {};
 }
@@ -309,10 +311,10 @@ std::shared_ptr<RefreshBackFooter> RefreshBackFooter::withAction(Action action, 
 
 std::string RefreshBackFooter::defaultTitle(RefreshState state) const {
     switch (state) {
-        case RefreshState::Idle: return "Pull up to load more";
-        case RefreshState::Pulling: return "Release to load more";
-        case RefreshState::Refreshing: return "Loading...";
-        case RefreshState::NoMoreData: return "No more data";
+        case RefreshState::Idle: return systemText("Pull up to load more");
+        case RefreshState::Pulling: return systemText("Release to load more");
+        case RefreshState::Refreshing: return systemText("Loading...");
+        case RefreshState::NoMoreData: return systemText("No more data");
     }
     return {};
 }
@@ -370,10 +372,10 @@ std::shared_ptr<RefreshAutoFooter> RefreshAutoFooter::withAction(Action action, 
 
 std::string RefreshAutoFooter::defaultTitle(RefreshState state) const {
     switch (state) {
-        case RefreshState::Idle: return "Pull up to load more";
-        case RefreshState::Pulling: return "Pull up to load more";
-        case RefreshState::Refreshing: return "Loading...";
-        case RefreshState::NoMoreData: return "No more data";
+        case RefreshState::Idle: return systemText("Pull up to load more");
+        case RefreshState::Pulling: return systemText("Pull up to load more");
+        case RefreshState::Refreshing: return systemText("Loading...");
+        case RefreshState::NoMoreData: return systemText("No more data");
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/run_loop.h"
+#include "platform/media/image_sources.h"
 #include "platform/net/image_loader.h"
 #include "support/environment_fixture.h"
 #include "support/fake_server.h"
@@ -43,6 +44,8 @@ protected:
     }
 
     ImageLoader& loader() { return environment().get<ImageLoader>(); }
+    // Where the screen dumps say a picture came from.
+    ImageSources& sources() { return environment().get<ImageSources>(); }
 
     ImageLoader::Token load(const std::string& path, const std::shared_ptr<LoadResult>& out,
                             const std::string& placeholder = {}) {
@@ -80,6 +83,7 @@ TEST_F(ImageLoaderTest, MemoryThenDiskThenNetwork) {
     const auto file = loader().diskPathFor(server_.url("/a.png"));
     EXPECT_EQ(file.filename().string().size(), 32u) << "named by the URL's MD5";
     EXPECT_EQ(readFile(file), png_) << "the file holds the bytes as downloaded";
+    EXPECT_EQ(sources().sourceOf(first->image.get()), "a.png");
 
     // Memory: at once, on main.
     auto fromMemory = std::make_shared<LoadResult>();
@@ -97,6 +101,7 @@ TEST_F(ImageLoaderTest, MemoryThenDiskThenNetwork) {
     auto afterRestart = loadAndWait("/a.png");
     ASSERT_TRUE(afterRestart->image);
     EXPECT_EQ(afterRestart->image->pixelWidth(), 24);
+    EXPECT_EQ(sources().sourceOf(afterRestart->image.get()), "a.png") << "known from the disk too";
     EXPECT_EQ(server_.requestCount(), 1u) << "no download after the first";
 }
 
@@ -188,6 +193,7 @@ TEST_F(ImageLoaderTest, FailuresGiveNoneAndCacheNothing) {
         EXPECT_TRUE(first->onMain) << c.what;
         EXPECT_FALSE(loader().cachedImage(server_.url(path))) << c.what;
         EXPECT_FALSE(std::filesystem::exists(loader().diskPathFor(server_.url(path)))) << c.what;
+        EXPECT_TRUE(sources().failed(server_.url(path))) << c.what;
         const auto before = server_.requestCount();
         loadAndWait(path);
         EXPECT_EQ(server_.requestCount(), before + 1) << c.what << ": nothing remembered, so it asks again";

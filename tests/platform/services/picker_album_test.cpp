@@ -163,7 +163,7 @@ TEST_F(PickerTest, AnUnavailableCameraCancelsWhenShownAndWhenPicked) {
     pump();
     EXPECT_EQ(recorder->calls, (Strings{"willShow ImagePickerScreen", "cancel"}));
     EXPECT_EQ(picker->view()->tag(), 7);
-    EXPECT_EQ(picker->topViewController()->title(), "Camera");
+    EXPECT_EQ(picker->topViewController()->title(), "相机");
     EXPECT_EQ(picker->describe(), "ImagePicker source=camera editing=no");
     auto screen = platform::testing::render(window);
     EXPECT_NE(screen.find("ImagePicker source=camera editing=no"), std::string::npos) << screen;

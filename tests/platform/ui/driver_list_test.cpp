@@ -188,7 +188,7 @@ TEST_F(DriverListTest, AutomaticFooterLoadsWhenAUserScrollReachesTheEnd) {
     EXPECT_EQ(loads, 0);
     ASSERT_TRUE(driver->scrollToEnd(table));
     EXPECT_EQ(loads, 1);
-    EXPECT_THAT(driver->render(), HasSubstr("RefreshAutoFooter refreshing \"Loading...\""));
+    EXPECT_THAT(driver->render(), HasSubstr("RefreshAutoFooter refreshing \"正在加载更多的数据...\""));
     footer->endRefreshingWithNoMoreData();
     ASSERT_TRUE(driver->pullUp(table));
     EXPECT_EQ(loads, 1);
@@ -244,7 +244,8 @@ TEST_F(DriverListTest, PickWheelByRowOrTitleSelectsOnceAndShowsInTheDump) {
     ASSERT_TRUE(driver->pickWheel(picker, 0, "广州"));
     ASSERT_TRUE(driver->pickWheel(picker, 1, 1));
     EXPECT_EQ(cities->picks, (std::vector<std::pair<int, int>>{{2, 0}, {1, 1}}));
-    EXPECT_THAT(driver->render(), HasSubstr("WheelPicker [\"广州\" 3/3] [\"西城区\" 2/2]"));
+    EXPECT_THAT(driver->render(), HasSubstr("  WheelPicker\n    wheel 1: \"北京\" | \"上海\" | \"广州\" selected\n"
+                                            "    wheel 2: \"东城区\" | \"西城区\" selected\n"));
     EXPECT_EQ(driver->pickWheel(picker, 1, 5).refusal(), Refusal::Unavailable);
     EXPECT_EQ(driver->pickWheel(picker, 0, "深圳").refusal(), Refusal::NotFound);
     EXPECT_EQ(cities->picks.size(), 2u);

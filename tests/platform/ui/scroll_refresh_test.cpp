@@ -54,7 +54,7 @@ TEST_F(RefreshTest, HeaderPullFiresOnceOnReleaseAndIgnoresPullsWhileRefreshing) 
 
     pull(80, false);
     EXPECT_EQ(header->state(), RefreshState::Pulling);
-    EXPECT_EQ(header->stateLabel()->text(), "Release to refresh");
+    EXPECT_EQ(header->stateLabel()->text(), "松开立即刷新");
     EXPECT_EQ(fired, 0) << "fires on release, not while pulling";
     scroll->endDragging();
     EXPECT_EQ(fired, 1);
@@ -109,7 +109,7 @@ TEST_F(RefreshTest, CustomTitlesFontAndFlagsShowInTheLabels) {
     EXPECT_EQ(header->currentTitle(), "释放回到商品详情");
     // Titles not set keep the control's own.
     auto plain = ui::make<ui::RefreshHeader>();
-    EXPECT_EQ(plain->title(RefreshState::Refreshing), "Refreshing...");
+    EXPECT_EQ(plain->title(RefreshState::Refreshing), "正在刷新数据中...");
     EXPECT_FALSE(plain->lastUpdatedTimeLabel()->isHidden());
 }
 
@@ -132,7 +132,7 @@ TEST_F(RefreshTest, BackFooterFiresOnReleasePastTheEndAndRefusesPullsWithoutMore
 
     footer->endRefreshingWithNoMoreData();
     EXPECT_EQ(footer->state(), RefreshState::NoMoreData);
-    EXPECT_EQ(footer->stateLabel()->text(), "No more data");
+    EXPECT_EQ(footer->stateLabel()->text(), "已经全部加载完毕");
     EXPECT_EQ(scroll->contentInset().bottom, 0);
     pull(-100);
     EXPECT_EQ(fired, 1) << "no more data: pulls do nothing";

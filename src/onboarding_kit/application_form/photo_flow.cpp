@@ -1,4 +1,4 @@
-#include "shop_onboarding/photo_flow.h"
+#include "onboarding_kit/application_form/photo_flow.h"
 
 #include "foundation/helpers/image_helpers.h"
 #include "platform/base/environment.h"
@@ -14,7 +14,7 @@
 namespace ui = platform::ui;
 namespace services = platform::services;
 
-namespace shop_onboarding {
+namespace onboarding_kit {
 
 namespace {
 
@@ -84,4 +84,4 @@ void PhotoFlow::imagePickerDidFinish(services::ImagePicker& picker, const servic
 
 void PhotoFlow::imagePickerDidCancel(services::ImagePicker& picker) { picker.dismiss(true); }
 
-}  // namespace shop_onboarding
+}  // namespace onboarding_kit

@@ -5,7 +5,7 @@
 // photo album. The form that owns the flow decides what the photo is for (by the tag it showed the
 // sheet with), what it is uploaded as and what a success stores.
 //
-// Depends only on the foundation and the platform, so any form layer can hold one.
+// Depends only on the foundation and the platform.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +22,7 @@ namespace platform::ui {
 class ViewController;
 }
 
-namespace shop_onboarding {
+namespace onboarding_kit {
 
 inline constexpr const char* kPhotoSheetTitle = "选择";
 inline constexpr const char* kPhotoSheetCancel = "取消";
@@ -76,4 +76,4 @@ private:
     std::weak_ptr<platform::ui::ActionSheet> sheet_;
 };
 
-}  // namespace shop_onboarding
+}  // namespace onboarding_kit
