@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/user_store/user_tool.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
+#include "service_api/app_config.h"
 
 namespace ui = platform::ui;
 

@@ -25,7 +25,13 @@ void addScreen(const std::string& name) {
 }  // namespace
 
 void registerScreens() {
-    addScreen<LoginViewController>(foundation::kLoginScreen);
+    foundation::screenRegistry().add(
+        foundation::kLoginScreen, [] { return platform::ui::make<LoginViewController>(); },
+        [](ShopBaseViewController& screen, const foundation::ScreenInput& input) {
+            if (auto isPresent = foundation::inputValue<bool>(input, foundation::kIsPresentInput)) {
+                dynamic_cast<LoginScreenInputs&>(screen).setIsPresent(*isPresent);
+            }
+        });
     addScreen<MyCenterViewController>(kMyCenterScreen);
     addScreen<AboutUsViewController>("AboutUsViewController");
     addScreen<PersonalMessageViewController>("PersonalMessageViewController");

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_helpers.h"
-#include "account/endpoints.h"
 #include "account/modify_the_password_view_controller.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/make.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
+#include "service_api/account_endpoints.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;

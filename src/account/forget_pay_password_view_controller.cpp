@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_helpers.h"
-#include "account/endpoints.h"
 #include "account/mv_change_pay_password_view_controller.h"
 #include "account/sms_code.h"
 #include "foundation/helpers/color_helpers.h"
@@ -19,6 +18,7 @@
 #include "platform/ui/make.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
+#include "service_api/account_endpoints.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;

@@ -123,12 +123,10 @@ bool LoginViewController::isInItsStack() const {
 
 void LoginViewController::openAgreement(const LoginSuccessModel& model) {
     auto navigation = navigationController();
-    auto screen = foundation::makeScreen(foundation::kAgreementScreen);
-    if (auto inputs = std::dynamic_pointer_cast<foundation::AgreementScreenInputs>(screen)) {
-        inputs->setShopType(model.shopType);
-        inputs->setSellerId(model.userId);
-        inputs->setMember(model.member);
-    }
+    auto screen = foundation::makeScreen(
+        foundation::kAgreementScreen, {{foundation::kShopTypeInput, model.shopType},
+                                       {foundation::kSellerIdInput, std::optional<std::string>(model.userId)},
+                                       {foundation::kMemberInput, std::optional<LoginMember>(model.member)}});
     navigation->pushViewController(screen, true);
 }
 

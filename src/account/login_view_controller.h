@@ -17,10 +17,19 @@ inline constexpr const char* kLoggingIn = "登录中";
 inline constexpr const char* kEmptyAccount = "账户名不能为空!";
 inline constexpr const char* kEmptyPassword = "密码不能为空!";
 inline constexpr const char* kLoginSucceeded = "登录成功";
+
+// The log-in screen's one input: shown modally as the root of its own navigation controller, it
+// dismisses that presentation after a normal log-in instead of popping. Foundation hands it over by
+// name (foundation::kIsPresentInput).
+class LoginScreenInputs {
+public:
+    virtual ~LoginScreenInputs() = default;
+    virtual void setIsPresent(bool isPresent) = 0;
+};
 }  // namespace account
 
 class LoginViewController : public ShopBaseViewController,
-                            public foundation::LoginScreenInputs,
+                            public account::LoginScreenInputs,
                             public LoginScrollViewDelegate {
 public:
     std::string className() const override { return "LoginViewController"; }

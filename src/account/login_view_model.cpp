@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
-#include "foundation/service_client/endpoints.h"
+#include "service_api/app_config.h"
+#include "service_api/foundation_endpoints.h"
 
 namespace account {
 

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_helpers.h"
-#include "account/endpoints.h"
 #include "account/forget_pw_view_controller.h"
 #include "account/register_scroll_view.h"
 #include "account/sms_code.h"
@@ -24,6 +23,7 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
+#include "service_api/account_endpoints.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;

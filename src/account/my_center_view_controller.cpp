@@ -1,11 +1,9 @@
 #include "account/my_center_view_controller.h"
 
 #include "account/account_helpers.h"
-#include "account/endpoints.h"
 #include "account/personal_message_view_controller.h"
 #include "account/stand_in.h"
 #include "account/user_safe_view_controller.h"
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
@@ -20,6 +18,8 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/app_config.h"
 
 namespace ui = platform::ui;
 

@@ -4,13 +4,10 @@
 
 #include "account/account_helpers.h"
 #include "account/change_nickname_view_controller.h"
-#include "account/endpoints.h"
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/image_address.h"
 #include "foundation/helpers/image_helpers.h"
 #include "foundation/helpers/string_helpers.h"
-#include "foundation/service_client/endpoints.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
@@ -31,6 +28,9 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/app_config.h"
+#include "service_api/foundation_endpoints.h"
 
 namespace ui = platform::ui;
 namespace services = platform::services;

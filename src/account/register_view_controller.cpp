@@ -2,9 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/endpoints.h"
 #include "account/sms_code.h"
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/defaults_keys.h"
@@ -16,6 +14,8 @@
 #include "platform/ui/make.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/app_config.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_helpers.h"
-#include "account/endpoints.h"
 #include "account/mv_change_pay_password_view_controller.h"
 #include "account/register_scroll_view.h"
 #include "account/sms_code.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/text_field.h"
+#include "service_api/account_endpoints.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;

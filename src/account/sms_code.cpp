@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/endpoints.h"
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "platform/base/environment.h"
 #include "platform/ui/button.h"
 #include "platform/ui/progress_hud.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/app_config.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;

@@ -17,15 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "account/account_screens.h"
+#include "app/assemble.h"
 #include "cli/options.h"
 #include "cli/runner.h"
 #include "cli/session.h"
-#include "foundation/config/app_config.h"
 #include "foundation/startup/app_delegate.h"
 #include "foundation/startup/launch_settings.h"
 #include "foundation/user_store/user_tool.h"
-#include "operations/home_view_controller.h"
 #include "platform/base/call_log.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
@@ -38,8 +36,7 @@
 #include "platform/ui/screen.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
-#include "shop_onboarding/enter_bussiness_view_controller.h"
-#include "wholesaler_onboarding/wholesaler_screens.h"
+#include "service_api/app_config.h"
 
 namespace {
 
@@ -149,12 +146,6 @@ int main(int argc, char** argv) {
     settings.set(platform::services::kServicesModeSetting, "simulated");
     environment.get<platform::services::WebEngines>().use(platform::services::WebEngineKind::Http);
     platform::services::installDefaultServices(environment);
-    foundation::config();
-    // The screens of the layers above foundation.
-    account::registerScreens();
-    operations::registerScreens();
-    shop_onboarding::registerScreens();
-    wholesaler_onboarding::registerScreens();
 
     // The launch order on the console, keys masked by the log.
     environment.get<platform::CallLog>().setListener([&environment](const platform::CallEntry& entry) {
@@ -163,8 +154,8 @@ int main(int argc, char** argv) {
 
     const bool sandboxOn = config.sandbox ? *config.sandbox : hostsSet.empty();
     std::unique_ptr<sandbox::Server> server;
+    app::Hosts hosts;
     if (sandboxOn) {
-        // Every host not set points at the sandbox, before its routes read the configuration.
         server = std::make_unique<sandbox::Server>(environment);
         sandbox::installMerchantRoutes(*server);
         try {
@@ -173,14 +164,17 @@ int main(int argc, char** argv) {
             std::cerr << "morven-merchant: the sandbox did not start: " << e.what() << "\n";
             return cli::kExitUsage;
         }
-        const std::pair<const char*, sandbox::Role> roles[] = {
-            {foundation::kServiceHostSetting, sandbox::Role::Service},
-            {foundation::kWholesaleHostSetting, sandbox::Role::Wholesale},
-            {foundation::kImageHostSetting, sandbox::Role::ImageHost},
-            {foundation::kH5HostSetting, sandbox::Role::H5}};
-        for (auto& [key, role] : roles) {
-            if (!hostsSet.count(key)) settings.set(key, server->baseUrl(role));
-        }
+        // Every host not set points at the sandbox.
+        auto sandboxHost = [&](const char* key, sandbox::Role role) {
+            return hostsSet.count(key) ? std::string() : server->baseUrl(role);
+        };
+        hosts = {sandboxHost(foundation::kServiceHostSetting, sandbox::Role::Service),
+                 sandboxHost(foundation::kWholesaleHostSetting, sandbox::Role::Wholesale),
+                 sandboxHost(foundation::kImageHostSetting, sandbox::Role::ImageHost),
+                 sandboxHost(foundation::kH5HostSetting, sandbox::Role::H5)};
+    }
+    app::assemble(environment, hosts);
+    if (sandboxOn) {
         // The merchant stored by an earlier run keeps the session the sandbox gave then.
         if (auto user = UserTool::user(); user && user->token && user->userId) {
             server->tokens().adopt(*user->token, *user->userId);

@@ -16,10 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/startup/launch_settings.h"
 #include "platform/data/json.h"
 #include "platform/net/url.h"
+#include "service_api/app_config.h"
 
 namespace cli {
 

@@ -3,14 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "account/login_view_controller.h"
-#include "foundation/config/app_config.h"
-#include "foundation/service_client/service_failure.h"
 #include "foundation/user_store/user_tool.h"
 #include "foundation/web/loading_web_view_controller.h"
 #include "foundation/web/progress_web_view_controller.h"
 #include "onboarding_kit/onboarding_service/wholesalers_records.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
-#include "operations/endpoints.h"
 #include "operations/product_survey_view_controller.h"
 #include "operations/screen_parts.h"
 #include "operations/sign_list_view_controller.h"
@@ -22,6 +19,11 @@
 #include "platform/ui/make.h"
 #include "platform/ui/named_images.h"
 #include "platform/ui/navigation_controller.h"
+#include "service_api/app_config.h"
+#include "service_api/operations_endpoints.h"
+#include "service_api/service_failure.h"
+#include "shop_onboarding/choose_view_controller.h"
+#include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
 
 namespace ui = platform::ui;
 using operations::parts::hex;
@@ -178,7 +180,7 @@ void ManageViewController::openEntry(int entry) {
         case 3: sharePage(operations::kCustomerPage, "客户管理"); break;
         case 4: {
             if (!passesSignInGate()) break;
-            std::shared_ptr<foundation::ShopModuleChooserInput> input;
+            std::shared_ptr<shop_onboarding::ShopModuleChooserInput> input;
             if (auto chooser = registeredScreen(foundation::kShopModuleChooserScreen, input)) {
                 input->setShopType("1");
                 push(chooser);
@@ -214,9 +216,9 @@ void ManageViewController::checkApplyStatus() {
                 if (auto failure = foundation::ServiceFailure::behind(error);
                     failure && failure->code == std::to_string(onboarding_kit::kNoDataCode)) {
                     hud().dismiss();
-                    std::shared_ptr<foundation::MarketChooserInput> input;
+                    std::shared_ptr<wholesaler_onboarding::MarketChooserInput> input;
                     if (auto chooser = registeredScreen(foundation::kMarketChooserScreen, input)) {
-                        input->setDelegate(std::weak_ptr<foundation::ChooseShopViewControllerDeleagate>(self));
+                        input->setDelegate(std::weak_ptr<wholesaler_onboarding::ChooseShopViewControllerDeleagate>(self));
                         self->push(chooser);
                     }
                     return;
@@ -238,7 +240,7 @@ void ManageViewController::chooseShopViewController(ShopBaseViewController&,
         platform::logLine("market chooser answered without a market");
         return;
     }
-    std::shared_ptr<foundation::ModuleChooserInput> input;
+    std::shared_ptr<wholesaler_onboarding::ModuleChooserInput> input;
     auto chooser = registeredScreen(foundation::kWholesalerModuleChooserScreen, input);
     if (!chooser) return;
     input->setPlazaId(market->ID.value_or(""));

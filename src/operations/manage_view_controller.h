@@ -10,6 +10,7 @@
 #include "foundation/shell/screen_registry.h"
 #include "foundation/shell/shop_base_view_controller.h"
 #include "platform/ui/collection_view.h"
+#include "wholesaler_onboarding/choose_shop_view_controller.h"
 
 namespace platform::ui {
 class ImageView;
@@ -42,7 +43,7 @@ private:
 class ManageViewController : public ShopBaseViewController,
                              public platform::ui::CollectionViewDataSource,
                              public platform::ui::CollectionViewDelegate,
-                             public foundation::ChooseShopViewControllerDeleagate {
+                             public wholesaler_onboarding::ChooseShopViewControllerDeleagate {
 public:
     void init() override;
     std::string className() const override { return "ManageViewController"; }

@@ -4,52 +4,46 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/image_address.h"
+#include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
-#include "operations/endpoints.h"
-#include "operations/reply_values.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/data/defaults.h"
+#include "platform/data/fields.h"
 #include "platform/media/codecs.h"
 #include "platform/media/image.h"
 #include "platform/net/image_loader.h"
+#include "service_api/app_config.h"
+#include "service_api/operations_endpoints.h"
 
 using nlohmann::ordered_json;
 
-namespace {
-
-std::int64_t integerAt(const ordered_json& reply, const char* key) {
-    if (!reply.is_object() || !reply.contains(key)) return 0;
-    return operations::integerValue(reply[key]).value_or(0);
+const platform::Fields<MVBusinessDataModel>& MVBusinessDataModel::fields() {
+    using M = MVBusinessDataModel;
+    // The shop name's absence is told apart from "": the title falls back to the phone only then.
+    static const auto table = platform::Fields<M>("MVBusinessDataModel")
+                                  .field("dayTotal", &M::dayTotal)
+                                  .field("payQuantity", &M::payQuantity)
+                                  .field("allTotal", &M::allTotal)
+                                  .lenient("image", &M::image)
+                                  .lenient("dateStr", &M::dateStr)
+                                  .field("deliveryQuantity", &M::deliveryQuantity)
+                                  .field("monthCount", &M::monthCount)
+                                  .field("dayQuantity", &M::dayQuantity)
+                                  .field("monthAmount", &M::monthAmount)
+                                  .field("allQuantity", &M::allQuantity)
+                                  .lenientOrAbsent("nickName", &M::nickName)
+                                  .field("orderCompleted", &M::orderCompleted)
+                                  .field("returnGoods", &M::returnGoods)
+                                  .field("currentMoney", &M::currentMoney)
+                                  .field("completeMoney", &M::completeMoney);
+    return table;
 }
 
-double numberAt(const ordered_json& reply, const char* key) { return operations::numberValue(reply, key).value_or(0); }
-
-}  // namespace
-
-MVBusinessDataModel MVBusinessDataModel::fromReply(const ordered_json& reply) {
-    MVBusinessDataModel model;
-    model.dayTotal = numberAt(reply, "dayTotal");
-    model.payQuantity = integerAt(reply, "payQuantity");
-    model.allTotal = numberAt(reply, "allTotal");
-    model.image = operations::optionalText(reply, "image");
-    model.dateStr = operations::optionalText(reply, "dateStr");
-    model.deliveryQuantity = integerAt(reply, "deliveryQuantity");
-    model.monthCount = integerAt(reply, "monthCount");
-    model.dayQuantity = integerAt(reply, "dayQuantity");
-    model.monthAmount = numberAt(reply, "monthAmount");
-    model.allQuantity = integerAt(reply, "allQuantity");
-    model.nickName = operations::optionalText(reply, "nickName");
-    model.orderCompleted = integerAt(reply, "orderCompleted");
-    model.returnGoods = integerAt(reply, "returnGoods");
-    model.currentMoney = numberAt(reply, "currentMoney");
-    model.completeMoney = numberAt(reply, "completeMoney");
-    return model;
-}
+MVBusinessDataModel MVBusinessDataModel::fromReply(const ordered_json& reply) { return fields().fromJson(reply); }
 
 void MVBusinessDataViewModel::getBussinessDataOnComplete(Completion completion) {
     ordered_json params = ordered_json::object();
@@ -60,8 +54,9 @@ void MVBusinessDataViewModel::getBussinessDataOnComplete(Completion completion) 
     MVManageTool::mv_postWithURL(
         foundation::config().serviceHost() + operations::kOrderCountPath, true, MVManageTool::tranformParameter(params),
         [weakSelf, completion](const ordered_json& reply) {
-            if (auto self = weakSelf.lock()) self->setBussinessDataModel(MVBusinessDataModel::fromReply(reply));
-            if (auto address = foundation::imageAddressForPath(operations::optionalText(reply, "image"))) {
+            const auto figures = MVBusinessDataModel::fromReply(reply);
+            if (auto self = weakSelf.lock()) self->setBussinessDataModel(figures);
+            if (auto address = foundation::imageAddressForPath(figures.image)) {
                 platform::env().get<platform::ImageLoader>().download(*address, true, [](const platform::ImagePtr& avatar) {
                     if (!avatar) return;
                     if (auto jpeg = platform::encodeJpeg(*avatar, 1.0)) {
@@ -71,13 +66,13 @@ void MVBusinessDataViewModel::getBussinessDataOnComplete(Completion completion) 
                     }
                 });
             }
-            if (auto name = operations::optionalText(reply, "nickName")) {
+            if (const auto& name = figures.nickName) {
                 platform::defaults().setText(foundation::kUserName, *name);
             } else {
                 platform::defaults().remove(foundation::kUserName);
             }
             (void)platform::defaults().synchronize();  // a failed write is logged and retried with the next change
-            completion(true, operations::textValue(reply, "desc"), std::nullopt);
+            completion(true, NSStringHelpers::nullWithStr(reply, foundation::kDescKey), std::nullopt);
         },
         [completion](const foundation::ServiceFailure& failure) {
             platform::logLine(failure.message);

@@ -8,7 +8,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "foundation/service_client/service_failure.h"
+#include "service_api/service_failure.h"
+
+namespace platform {
+template <class T>
+class Fields;
+}
 
 namespace operations {
 inline constexpr const char* kSellerIdKey = "sellerId";
@@ -31,6 +36,7 @@ struct MVBusinessDataModel {
     double currentMoney = 0;
     double completeMoney = 0;
 
+    static const platform::Fields<MVBusinessDataModel>& fields();
     static MVBusinessDataModel fromReply(const nlohmann::ordered_json& reply);
 };
 

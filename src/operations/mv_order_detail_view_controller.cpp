@@ -4,24 +4,25 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/color_helpers.h"
-#include "foundation/helpers/decimal.h"
 #include "foundation/helpers/image_address.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
 #include "operations/screen_parts.h"
-#include "operations/endpoints.h"
 #include "operations/reply_values.h"
 #include "platform/base/font.h"
+#include "platform/data/fields.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/make.h"
 #include "platform/ui/named_images.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
+#include "service_api/app_config.h"
+#include "service_api/decimal.h"
+#include "service_api/operations_endpoints.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
@@ -45,38 +46,41 @@ std::string guarded(const std::optional<std::string>& text) { return NSStringHel
 
 }  // namespace
 
-MVOrderDetailCellModel MVOrderDetailCellModel::fromReply(const ordered_json& line) {
-    MVOrderDetailCellModel model;
-    model.qty = operations::optionalText(line, "qty");
-    model.productName = operations::optionalText(line, "productName");
-    model.price = operations::optionalText(line, "price");
-    model.productId = operations::optionalText(line, "productId");
-    model.thumbImage = operations::optionalText(line, "thumbImage");
-    return model;
+const platform::Fields<MVOrderDetailCellModel>& MVOrderDetailCellModel::fields() {
+    using M = MVOrderDetailCellModel;
+    static const auto table = platform::Fields<M>("MVOrderDetailCellModel")
+                                  .lenient("qty", &M::qty)
+                                  .lenient("productName", &M::productName)
+                                  .lenient("price", &M::price)
+                                  .lenient("productId", &M::productId)
+                                  .lenient("thumbImage", &M::thumbImage);
+    return table;
 }
 
-MVOrderDetailModel MVOrderDetailModel::fromReply(const ordered_json& reply) {
-    MVOrderDetailModel model;
-    model.orderId = operations::optionalText(reply, "orderId");
-    model.amount = operations::optionalText(reply, "amount");
-    model.orderStatus = operations::optionalText(reply, "orderStatus");
-    model.postage = operations::optionalText(reply, "postage");
-    model.serialNum = operations::optionalText(reply, "serialNum");
-    model.createTime = operations::optionalText(reply, "createTime");
-    model.payTime = operations::optionalText(reply, "payTime");
-    model.deliveryTime = operations::optionalText(reply, "deliveryTime");
-    model.finishTime = operations::optionalText(reply, "finishTime");
-    model.payMethod = operations::optionalText(reply, "payMethod");
-    model.receiver = operations::optionalText(reply, "receiver");
-    model.address = operations::optionalText(reply, "address");
-    model.phone = operations::optionalText(reply, "phone");
-    if (reply.is_object() && reply.contains("products") && reply["products"].is_array()) {
-        for (const auto& line : reply["products"]) {
-            model.products.push_back(std::make_shared<MVOrderDetailCellModel>(MVOrderDetailCellModel::fromReply(line)));
-        }
-    }
-    return model;
+MVOrderDetailCellModel MVOrderDetailCellModel::fromReply(const ordered_json& line) { return fields().fromJson(line); }
+
+const platform::Fields<MVOrderDetailModel>& MVOrderDetailModel::fields() {
+    using M = MVOrderDetailModel;
+    // The three times tell absence apart from "": only "" hides a time's line.
+    static const auto table = platform::Fields<M>("MVOrderDetailModel")
+                                  .lenient("orderId", &M::orderId)
+                                  .lenient("amount", &M::amount)
+                                  .lenient("orderStatus", &M::orderStatus)
+                                  .lenient("postage", &M::postage)
+                                  .lenient("serialNum", &M::serialNum)
+                                  .lenient("createTime", &M::createTime)
+                                  .lenientOrAbsent("payTime", &M::payTime)
+                                  .lenientOrAbsent("deliveryTime", &M::deliveryTime)
+                                  .lenientOrAbsent("finishTime", &M::finishTime)
+                                  .lenient("payMethod", &M::payMethod)
+                                  .lenient("receiver", &M::receiver)
+                                  .lenient("address", &M::address)
+                                  .lenient("phone", &M::phone)
+                                  .records("products", &M::products, MVOrderDetailCellModel::fields());
+    return table;
 }
+
+MVOrderDetailModel MVOrderDetailModel::fromReply(const ordered_json& reply) { return fields().fromJson(reply); }
 
 double MVOrderDetailModel::numbersRowHeight() const {
     return payTime && payTime->empty() && deliveryTime && deliveryTime->empty() ? 80 : 140;
@@ -296,7 +300,8 @@ std::shared_ptr<ui::TableViewCell> MVOrderDetailViewController::cellForRow(ui::T
     if (indexPath.section == 1) {
         auto cell = std::dynamic_pointer_cast<MVOrderDetailSecCell>(tableView.dequeue("MVOrderDetailSecCell", indexPath));
         if (cell && model_ && static_cast<std::size_t>(indexPath.row) < model_->products.size()) {
-            cell->setModel(model_->products[static_cast<std::size_t>(indexPath.row)]);
+            // The row's line lives as long as the record that holds it.
+            cell->setModel(std::shared_ptr<MVOrderDetailCellModel>(model_, &model_->products[static_cast<std::size_t>(indexPath.row)]));
         }
         return cell;
     }

@@ -17,9 +17,15 @@ class ImageView;
 class Label;
 }  // namespace platform::ui
 
+namespace platform {
+template <class T>
+class Fields;
+}
+
 // One product line of the detail; every field is text.
 struct MVOrderDetailCellModel {
     std::optional<std::string> qty, productName, price, productId, thumbImage;
+    static const platform::Fields<MVOrderDetailCellModel>& fields();
     static MVOrderDetailCellModel fromReply(const nlohmann::ordered_json& line);
 };
 
@@ -28,7 +34,8 @@ struct MVOrderDetailModel {
     std::optional<std::string> orderId, amount, orderStatus, postage, serialNum, createTime;
     std::optional<std::string> payTime, deliveryTime, finishTime;
     std::optional<std::string> payMethod, receiver, address, phone;
-    std::vector<std::shared_ptr<MVOrderDetailCellModel>> products;
+    std::vector<MVOrderDetailCellModel> products;
+    static const platform::Fields<MVOrderDetailModel>& fields();
     static MVOrderDetailModel fromReply(const nlohmann::ordered_json& reply);
     // 80 when payTime and deliveryTime are both exactly "", else 140.
     double numbersRowHeight() const;

@@ -1,44 +1,47 @@
 #include "operations/mv_order_handler.h"
 
-#include <limits>
-
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
+#include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
-#include "operations/endpoints.h"
 #include "operations/reply_values.h"
 #include "platform/base/log.h"
+#include "platform/data/fields.h"
+#include "platform/data/json.h"
+#include "service_api/app_config.h"
+#include "service_api/operations_endpoints.h"
 
 using nlohmann::ordered_json;
 
-MVshowOrderProductListListModel MVshowOrderProductListListModel::fromReply(const ordered_json& line) {
-    MVshowOrderProductListListModel model;
-    if (auto qty = operations::integerValue(line.is_object() && line.contains("qty") ? line["qty"] : ordered_json())) {
-        if (*qty >= std::numeric_limits<std::int32_t>::min() && *qty <= std::numeric_limits<std::int32_t>::max()) {
-            model.qty = static_cast<std::int32_t>(*qty);
-        }
-    }
-    model.productName = operations::textValue(line, "productName");
-    model.price = operations::numberValue(line, "price").value_or(0);
-    model.productId = operations::textValue(line, "productId");
-    model.thumbImage = operations::optionalText(line, "thumbImage");
-    return model;
+const platform::Fields<MVshowOrderProductListListModel>& MVshowOrderProductListListModel::fields() {
+    using M = MVshowOrderProductListListModel;
+    static const auto table = platform::Fields<M>("MVshowOrderProductListListModel")
+                                  .field("qty", &M::qty)
+                                  .lenient("productName", &M::productName)
+                                  .field("price", &M::price)
+                                  .lenient("productId", &M::productId)
+                                  .lenient("thumbImage", &M::thumbImage);
+    return table;
 }
 
-MVOrderModel MVOrderModel::fromReply(const ordered_json& order) {
-    MVOrderModel model;
-    model.orderStatus = operations::textValue(order, "orderStatus");
-    model.createTime = operations::textValue(order, "createTime");
-    model.payMethod = operations::textValue(order, "payMethod");
-    model.postage = operations::textValue(order, "postage");
-    model.orderId = operations::textValue(order, "orderId");
-    model.payTime = operations::optionalText(order, "payTime");
-    if (order.is_object() && order.contains("products") && order["products"].is_array()) {
-        for (const auto& line : order["products"]) model.products.push_back(MVshowOrderProductListListModel::fromReply(line));
-    }
-    return model;
+MVshowOrderProductListListModel MVshowOrderProductListListModel::fromReply(const ordered_json& line) {
+    return fields().fromJson(line);
 }
+
+const platform::Fields<MVOrderModel>& MVOrderModel::fields() {
+    using M = MVOrderModel;
+    static const auto table = platform::Fields<M>("MVOrderModel")
+                                  .lenient("orderStatus", &M::orderStatus)
+                                  .lenient("createTime", &M::createTime)
+                                  .lenient("payMethod", &M::payMethod)
+                                  .lenient("postage", &M::postage)
+                                  .lenient("orderId", &M::orderId)
+                                  .records("products", &M::products, MVshowOrderProductListListModel::fields())
+                                  .lenient("payTime", &M::payTime);
+    return table;
+}
+
+MVOrderModel MVOrderModel::fromReply(const ordered_json& order) { return fields().fromJson(order); }
 
 double MVOrderModel::total() const {
     double sum = 0;
@@ -72,10 +75,8 @@ void MVOrderHandler::queryOrderListBySellerId(const std::optional<std::string>& 
         [onComplete](const ordered_json& reply) {
             MVOrderListResult result;
             if (reply.contains("totalCount")) result.totalCount = std::make_shared<const ordered_json>(reply["totalCount"]);
-            if (reply.contains("orderSellerList") && reply["orderSellerList"].is_array()) {
-                for (const auto& order : reply["orderSellerList"]) {
-                    result.orderSellerList.push_back(std::make_shared<MVOrderModel>(MVOrderModel::fromReply(order)));
-                }
+            for (auto& order : MVOrderModel::fields().listFromJson(platform::json::array(reply, "orderSellerList"))) {
+                result.orderSellerList.push_back(std::make_shared<MVOrderModel>(std::move(order)));
             }
             onComplete(true, result, std::string(), std::nullopt);
         },
@@ -93,7 +94,8 @@ void MVOrderHandler::updateOrderStateBySellerId(const std::optional<std::string>
         foundation::config().serviceHost() + operations::kUpdateOrderStatusPath, false,
         MVManageTool::tranformParameter(params),
         [onComplete](const ordered_json& reply) {
-            onComplete(operations::textValue(reply, "result") == "000", operations::textValue(reply, "desc"));
+            onComplete(NSStringHelpers::nullWithStr(reply, foundation::kResultKey) == foundation::kSuccessResult,
+                       NSStringHelpers::nullWithStr(reply, foundation::kDescKey));
         },
         [onComplete](const foundation::ServiceFailure& failure) { onComplete(false, failure.message); });
 }

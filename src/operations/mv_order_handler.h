@@ -10,7 +10,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "foundation/service_client/service_failure.h"
+#include "service_api/service_failure.h"
+
+namespace platform {
+template <class T>
+class Fields;
+}
 
 // One product line of a listed order. qty and price arrive as numbers or numeric text.
 struct MVshowOrderProductListListModel {
@@ -20,6 +25,7 @@ struct MVshowOrderProductListListModel {
     std::string productId;
     std::optional<std::string> thumbImage;
 
+    static const platform::Fields<MVshowOrderProductListListModel>& fields();
     static MVshowOrderProductListListModel fromReply(const nlohmann::ordered_json& line);
 };
 
@@ -33,6 +39,7 @@ struct MVOrderModel {
     std::vector<MVshowOrderProductListListModel> products;
     std::optional<std::string> payTime;  // "yyyyMMddHHmmss"
 
+    static const platform::Fields<MVOrderModel>& fields();
     static MVOrderModel fromReply(const nlohmann::ordered_json& order);
     // Σ price × qty, in 64-bit.
     double total() const;

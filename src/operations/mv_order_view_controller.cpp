@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/image_address.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/screen.h"
+#include "service_api/app_config.h"
 
 namespace ui = platform::ui;
 

@@ -3,16 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include "account/login_view_controller.h"
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/image_address.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
-#include "operations/endpoints.h"
 #include "operations/reply_values.h"
 #include "operations/screen_parts.h"
 #include "platform/base/font.h"
+#include "platform/data/fields.h"
+#include "platform/data/json.h"
 #include "platform/services/web_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
@@ -24,6 +24,8 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/scroll_view.h"
+#include "service_api/app_config.h"
+#include "service_api/operations_endpoints.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
@@ -34,22 +36,16 @@ using operations::parts::screenWidth;
 
 // ---- ProductDetailInfoModel ---------------------------------------------------------------------
 
-ProductDetailInfoModel ProductDetailInfoModel::fromReply(const ordered_json& object) {
-    ProductDetailInfoModel model;
-    model.survey = operations::optionalText(object, "survey");
-    model.productName = operations::textValue(object, "productName");
-    model.spec = operations::textValue(object, "spec");
-    model.orderprice = operations::textValue(object, "orderprice");
-    model.retailprice = operations::textValue(object, "retailprice");
-    model.rebateRatio = operations::textValue(object, "rebateRatio");
-    model.productDetails = operations::textValue(object, "productDetails");
-    if (object.is_object() && object.contains("imgArray") && object["imgArray"].is_array()) {
-        for (const auto& path : object["imgArray"]) {
-            if (path.is_string()) model.imgArray.push_back(path.get<std::string>());
-        }
-    }
-    return model;
+const platform::Fields<ProductDetailInfoModel>& ProductDetailInfoModel::fields() {
+    using M = ProductDetailInfoModel;
+    static const auto table = platform::Fields<M>("ProductDetailInfoModel")
+                                  .base(SurveyProduct::fields())
+                                  .lenient("productDetails", &M::productDetails)
+                                  .texts("imgArray", &M::imgArray);
+    return table;
 }
+
+ProductDetailInfoModel ProductDetailInfoModel::fromReply(const ordered_json& object) { return fields().fromJson(object); }
 
 void ProductDetailInfoModel::getProductDetailInfoWithSurvey(const std::string& survey, std::uint64_t starNum,
                                                             DetailBlock block) {
@@ -57,9 +53,7 @@ void ProductDetailInfoModel::getProductDetailInfoWithSurvey(const std::string& s
         foundation::config().serviceHost() + operations::kProductDetailsPath, true,
         MVManageTool::tranformParameter(ordered_json{{"survey", survey}}),
         [block, starNum](const ordered_json& reply) {
-            const ordered_json categories =
-                reply.is_object() && reply.contains("categories") ? reply["categories"] : ordered_json::object();
-            auto record = std::make_shared<ProductDetailInfoModel>(fromReply(categories));
+            auto record = std::make_shared<ProductDetailInfoModel>(fromReply(platform::json::object(reply, "categories")));
             record->starNum = starNum;
             record->remark = "";
             if (block) block(record, true, "成功", std::nullopt);

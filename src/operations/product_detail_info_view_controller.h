@@ -11,8 +11,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "foundation/service_client/service_failure.h"
+#include "service_api/service_failure.h"
 #include "foundation/shell/shop_base_view_controller.h"
+#include "operations/survey_product.h"
 #include "platform/ui/banner_view.h"
 #include "platform/ui/index_path.h"
 #include "platform/ui/table_view.h"
@@ -34,19 +35,14 @@ inline constexpr const char* kRemarkPlaceholder = "请输入评价内容";
 inline constexpr double kDetailCardHeight = 172;
 }  // namespace operations
 
-class ProductDetailInfoModel {
+class ProductDetailInfoModel : public SurveyProduct {
 public:
-    std::optional<std::string> survey;
-    std::string productName;
-    std::string spec;
-    std::string orderprice;
-    std::string retailprice;
-    std::string rebateRatio;
     std::string productDetails;
     std::vector<std::string> imgArray;
     std::uint64_t starNum = 0;
     std::string remark;
 
+    static const platform::Fields<ProductDetailInfoModel>& fields();
     static ProductDetailInfoModel fromReply(const nlohmann::ordered_json& object);
 
     // (record, success, message, the failure when there was one). Failure: the HUD shows the message first.

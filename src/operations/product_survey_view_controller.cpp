@@ -3,18 +3,18 @@
 #include <nlohmann/json.hpp>
 
 #include "account/login_view_controller.h"
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/controls/labeled_switch.h"
 #include "foundation/helpers/image_address.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
-#include "operations/endpoints.h"
 #include "operations/product_detail_info_view_controller.h"
 #include "operations/reply_values.h"
 #include "operations/screen_parts.h"
 #include "platform/base/font.h"
+#include "platform/data/fields.h"
+#include "platform/data/json.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -22,6 +22,8 @@
 #include "platform/ui/named_images.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
+#include "service_api/app_config.h"
+#include "service_api/operations_endpoints.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
@@ -32,17 +34,13 @@ using operations::parts::screenWidth;
 
 // ---- ProductInfoModel ---------------------------------------------------------------------------
 
-ProductInfoModel ProductInfoModel::fromReply(const ordered_json& object) {
-    ProductInfoModel model;
-    model.survey = operations::optionalText(object, "survey");
-    model.productName = operations::textValue(object, "productName");
-    model.spec = operations::textValue(object, "spec");
-    model.orderprice = operations::textValue(object, "orderprice");
-    model.retailprice = operations::textValue(object, "retailprice");
-    model.rebateRatio = operations::textValue(object, "rebateRatio");
-    model.img = operations::optionalText(object, "img");
-    return model;
+const platform::Fields<ProductInfoModel>& ProductInfoModel::fields() {
+    static const auto table =
+        platform::Fields<ProductInfoModel>("ProductInfoModel").base(SurveyProduct::fields()).lenient("img", &ProductInfoModel::img);
+    return table;
 }
+
+ProductInfoModel ProductInfoModel::fromReply(const ordered_json& object) { return fields().fromJson(object); }
 
 ordered_json ProductInfoModel::surveyEntry() const {
     ordered_json entry = ordered_json::object();
@@ -61,8 +59,8 @@ void ProductInfoModel::getProductListsWithPage(std::uint64_t page, const std::st
         MVManageTool::tranformParameter(params),
         [block](const ordered_json& reply) {
             std::vector<std::shared_ptr<ProductInfoModel>> list;
-            if (reply.is_object() && reply.contains("categories") && reply["categories"].is_array()) {
-                for (const auto& object : reply["categories"]) list.push_back(std::make_shared<ProductInfoModel>(fromReply(object)));
+            for (auto& record : fields().listFromJson(platform::json::array(reply, "categories"))) {
+                list.push_back(std::make_shared<ProductInfoModel>(std::move(record)));
             }
             if (block) block(list);
         },

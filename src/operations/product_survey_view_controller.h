@@ -14,6 +14,7 @@
 #include "foundation/shell/shop_base_view_controller.h"
 #include "onboarding_kit/form_model/module_model.h"
 #include "onboarding_kit/pickers/send_pop_view.h"
+#include "operations/survey_product.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
@@ -34,20 +35,15 @@ inline constexpr const char* kModulePopTitle = "请选择商品模块";
 inline constexpr double kSurveyRowHeight = 225;
 }  // namespace operations
 
-class ProductInfoModel {
+class ProductInfoModel : public SurveyProduct {
 public:
-    std::optional<std::string> survey;
-    std::string productName;
-    std::string spec;
-    std::string orderprice;
-    std::string retailprice;
-    std::string rebateRatio;
     std::optional<std::string> img;
     bool planSatify = true;
     bool retailSatify = true;
     bool returnSatify = true;
     std::uint64_t stars = 0;
 
+    static const platform::Fields<ProductInfoModel>& fields();
     static ProductInfoModel fromReply(const nlohmann::ordered_json& object);
     // The submit entry of this record: "survey" (left out when there is none), "commentLevel" as text
     // and "1"/"0" for the three satisfactions.

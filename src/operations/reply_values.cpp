@@ -11,17 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/helpers/string_helpers.h"
-#include "platform/data/json.h"
 
 namespace operations {
 
 namespace {
-
-const nlohmann::ordered_json* member(const nlohmann::ordered_json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
 
 std::optional<double> parseNumber(const std::string& text) {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
@@ -34,27 +27,10 @@ std::optional<double> parseNumber(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> optionalText(const nlohmann::ordered_json& object, const char* key) {
-    const auto* value = member(object, key);
-    if (!value) return std::nullopt;
-    if (value->is_string()) return value->get<std::string>();
-    if (value->is_number()) return platform::json::text(*value);
-    return std::nullopt;
-}
-
-std::string textValue(const nlohmann::ordered_json& object, const char* key) {
-    return optionalText(object, key).value_or("");
-}
-
 std::optional<double> numberValue(const nlohmann::ordered_json& value) {
     if (value.is_number()) return value.get<double>();
     if (value.is_string()) return parseNumber(value.get<std::string>());
     return std::nullopt;
-}
-
-std::optional<double> numberValue(const nlohmann::ordered_json& object, const char* key) {
-    const auto* value = member(object, key);
-    return value ? numberValue(*value) : std::nullopt;
 }
 
 std::optional<std::int64_t> integerValue(const nlohmann::ordered_json& value) {

@@ -2,16 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/pts_progress_hud.h"
 #include "foundation/helpers/image_address.h"
 #include "foundation/service_client/manage_tool.h"
-#include "foundation/service_client/service_failure.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
-#include "operations/endpoints.h"
 #include "operations/reply_values.h"
 #include "operations/screen_parts.h"
 #include "platform/base/font.h"
+#include "platform/data/fields.h"
+#include "platform/data/json.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -20,6 +19,9 @@
 #include "platform/ui/named_images.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/text_types.h"
+#include "service_api/app_config.h"
+#include "service_api/operations_endpoints.h"
+#include "service_api/service_failure.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
@@ -53,20 +55,23 @@ std::string fullShopAddress(const std::string& p, const std::string& c, const st
 
 // ---- SignListModel ------------------------------------------------------------------------------
 
-SignListModel SignListModel::fromReply(const ordered_json& object) {
-    SignListModel model;
-    model.shopId = operations::textValue(object, "shopId");
-    model.city = operations::textValue(object, "city");
-    model.shopDoorLogo = operations::textValue(object, "shopDoorLogo");
-    model.area = operations::textValue(object, "area");
-    model.moduleName = operations::textValue(object, "moduleName");
-    model.shopName = operations::textValue(object, "shopName");
-    model.shopLogo = operations::textValue(object, "shopLogo");
-    model.detailAddress = operations::textValue(object, "detailAddress");
-    model.createdTime = operations::textValue(object, "createdTime");
-    model.province = operations::textValue(object, "province");
-    return model;
+const platform::Fields<SignListModel>& SignListModel::fields() {
+    using M = SignListModel;
+    static const auto table = platform::Fields<M>("SignListModel")
+                                  .lenient("shopId", &M::shopId)
+                                  .lenient("city", &M::city)
+                                  .lenient("shopDoorLogo", &M::shopDoorLogo)
+                                  .lenient("area", &M::area)
+                                  .lenient("moduleName", &M::moduleName)
+                                  .lenient("shopName", &M::shopName)
+                                  .lenient("shopLogo", &M::shopLogo)
+                                  .lenient("detailAddress", &M::detailAddress)
+                                  .lenient("createdTime", &M::createdTime)
+                                  .lenient("province", &M::province);
+    return table;
 }
+
+SignListModel SignListModel::fromReply(const ordered_json& object) { return fields().fromJson(object); }
 
 // ---- SignListViewModel --------------------------------------------------------------------------
 
@@ -95,10 +100,7 @@ platform::Signal<std::shared_ptr<SignListSuccessModel>> SignListViewModel::run(c
             [weakSelf, page, shown, subscriber](const ordered_json& reply) {
                 auto result = std::make_shared<SignListSuccessModel>();
                 const ordered_json data = reply.is_object() && reply.contains("data") ? reply["data"] : ordered_json();
-                std::vector<SignListModel> records;
-                if (data.is_object() && data.contains("list") && data["list"].is_array()) {
-                    for (const auto& object : data["list"]) records.push_back(SignListModel::fromReply(object));
-                }
+                std::vector<SignListModel> records = SignListModel::fields().listFromJson(platform::json::array(data, "list"));
                 std::optional<std::int64_t> total;
                 if (data.is_object() && data.contains("total")) total = operations::integerValue(data["total"]);
                 result->total = total;

@@ -17,6 +17,11 @@
 #include "platform/ui/table_view.h"
 #include "platform/ui/table_view_cell.h"
 
+namespace platform {
+template <class T>
+class Fields;
+}
+
 namespace platform::ui {
 class Button;
 class ImageView;
@@ -43,6 +48,7 @@ struct SignListModel {
     std::string createdTime;
     std::string province;
 
+    static const platform::Fields<SignListModel>& fields();
     static SignListModel fromReply(const nlohmann::ordered_json& object);
 };
 

@@ -1,9 +1,7 @@
 #include "operations/statistics_view_controller.h"
 
-#include "foundation/config/app_config.h"
 #include "foundation/user_store/user_tool.h"
 #include "foundation/web/loading_web_view_controller.h"
-#include "operations/endpoints.h"
 #include "operations/screen_parts.h"
 #include "platform/base/font.h"
 #include "platform/ui/application.h"
@@ -12,6 +10,8 @@
 #include "platform/ui/make.h"
 #include "platform/ui/named_images.h"
 #include "platform/ui/navigation_controller.h"
+#include "service_api/app_config.h"
+#include "service_api/operations_endpoints.h"
 
 namespace ui = platform::ui;
 using operations::parts::hex;

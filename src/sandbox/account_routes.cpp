@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/endpoints.h"
-#include "foundation/service_client/endpoints.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/foundation_endpoints.h"
 
 namespace sandbox {
 

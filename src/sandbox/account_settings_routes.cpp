@@ -10,13 +10,13 @@
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
-#include "account/endpoints.h"
-#include "foundation/config/app_config.h"
 #include "platform/crypto/digest.h"
 #include "sandbox/account_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 #include "sandbox/signed_in.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/app_config.h"
 
 namespace sandbox {
 

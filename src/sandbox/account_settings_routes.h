@@ -8,7 +8,7 @@
 // drops them with the other state. A pay password is sent as Base64 of the configured salt followed
 // by the 32 lower-case hex digits of its MD5, and stored as those digits.
 //
-// The paths are the app's own (account/endpoints.h).
+// The paths are the app's own (service_api/account_endpoints.h).
 
 namespace sandbox {
 

@@ -9,7 +9,7 @@
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 #include "sandbox/signed_in.h"
-#include "shop_onboarding/endpoints.h"
+#include "service_api/shop_onboarding_endpoints.h"
 
 namespace sandbox {
 

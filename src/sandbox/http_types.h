@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "service_api/reply_envelope.h"
+
 namespace sandbox {
 
 // The servers the app talks to, each with its own paths:
@@ -17,7 +19,7 @@ inline constexpr Role kAllRoles[] = {Role::Service, Role::Wholesale, Role::Image
 const char* roleName(Role role);
 
 inline constexpr const char* kJsonContentType = "application/json;charset=UTF-8";
-inline constexpr const char* kResultOk = "000";
+inline constexpr const char* kResultOk = foundation::kSuccessResult;
 
 using NameValues = std::vector<std::pair<std::string, std::string>>;
 

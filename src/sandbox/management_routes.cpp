@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "operations/endpoints.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 #include "sandbox/signed_in.h"
+#include "service_api/operations_endpoints.h"
 
 namespace sandbox {
 

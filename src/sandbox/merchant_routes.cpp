@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
-#include "onboarding_kit/endpoints.h"
 #include "sandbox/account_routes.h"
 #include "sandbox/account_settings_routes.h"
 #include "sandbox/agreement_routes.h"
@@ -19,6 +17,8 @@
 #include "sandbox/shop_onboarding_routes.h"
 #include "sandbox/version_routes.h"
 #include "sandbox/wholesale_routes.h"
+#include "service_api/app_config.h"
+#include "service_api/onboarding_kit_endpoints.h"
 
 namespace sandbox {
 

@@ -9,11 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "onboarding_kit/endpoints.h"
 #include "sandbox/account_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 #include "sandbox/signed_in.h"
+#include "service_api/onboarding_kit_endpoints.h"
+#include "service_api/request_rules.h"
 
 namespace sandbox {
 
@@ -238,7 +239,7 @@ Reply certificationQuery(Server& server, const Request& request) {
 // Submits run one at a time, so a code is used up only once.
 Reply certificationSubmit(Server& server, std::mutex& mutex, const Request& request) {
     if (auto failure = server.checkSigning(request)) return *failure;
-    const std::string raw = request.field("jsonData").value_or("");
+    const std::string raw = request.field(foundation::kJsonDataField).value_or("");
     server.updateCollection(kLastSubmitCollection, [&](ordered_json& last) { last = raw; });
     ordered_json params;
     bool parsed = !jsonData(request, params);

@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/helpers/decimal.h"
-#include "operations/endpoints.h"
 #include "sandbox/account_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 #include "sandbox/signed_in.h"
+#include "service_api/decimal.h"
+#include "service_api/operations_endpoints.h"
 
 namespace sandbox {
 

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "service_api/request_rules.h"
+
 namespace sandbox {
 
 namespace {
@@ -65,11 +67,11 @@ Reply replyJson(const nlohmann::ordered_json& body, int httpStatus) {
 
 Reply replyOk(const nlohmann::ordered_json& payload, const std::string& desc) {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
-    body["result"] = kResultOk;
-    body["desc"] = desc;
+    body[foundation::kResultKey] = kResultOk;
+    body[foundation::kDescKey] = desc;
     if (payload.is_object()) {
         for (auto& [key, value] : payload.items()) {
-            if (key != "result") body[key] = value;
+            if (key != foundation::kResultKey) body[key] = value;
         }
     } else if (!payload.is_null()) {
         body["data"] = payload;
@@ -81,13 +83,13 @@ Reply replyOk() { return replyOk(nlohmann::ordered_json::object()); }
 
 Reply replyFail(const std::string& result, const std::string& desc, int httpStatus) {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
-    body["result"] = result;
-    body["desc"] = desc;
+    body[foundation::kResultKey] = result;
+    body[foundation::kDescKey] = desc;
     return replyJson(body, httpStatus);
 }
 
 std::optional<Reply> jsonData(const Request& request, nlohmann::ordered_json& out) {
-    auto text = request.field("jsonData");
+    auto text = request.field(foundation::kJsonDataField);
     if (!text || text->empty()) {
         out = nlohmann::ordered_json::object();
         return std::nullopt;
@@ -103,14 +105,15 @@ std::optional<Reply> jsonData(const Request& request, nlohmann::ordered_json& ou
 std::optional<Reply> checkSigning(const Request& request, const SigningPolicy& policy) {
     // The peer answers every signing failure alike; which header failed is not told.
     auto fail = [](const std::string&) { return replyFail(kResultUnsigned, "签名校验失败"); };
-    auto appKey = request.header("app_key");
-    if (!appKey || appKey->empty() || (!policy.appKey.empty() && *appKey != policy.appKey)) return fail("app_key");
-    auto secret = request.header("secret_key");
-    if (!secret || secret->empty() || (!policy.secret.empty() && *secret != policy.secret)) return fail("secret_key");
-    auto timestamp = request.header("timestamp");
-    if (!timestamp || !isTimestamp(*timestamp)) return fail("timestamp");
-    auto version = request.header("version");
-    if (!version || version->empty()) return fail("version");
+    using namespace foundation;
+    auto appKey = request.header(kAppKeyHeader);
+    if (!appKey || appKey->empty() || (!policy.appKey.empty() && *appKey != policy.appKey)) return fail(kAppKeyHeader);
+    auto secret = request.header(kSecretKeyHeader);
+    if (!secret || secret->empty() || (!policy.secret.empty() && *secret != policy.secret)) return fail(kSecretKeyHeader);
+    auto timestamp = request.header(kTimestampHeader);
+    if (!timestamp || !isTimestamp(*timestamp)) return fail(kTimestampHeader);
+    auto version = request.header(kVersionHeader);
+    if (!version || version->empty()) return fail(kVersionHeader);
     return std::nullopt;
 }
 

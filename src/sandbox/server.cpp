@@ -21,8 +21,9 @@
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/base/settings.h"
-#include "onboarding_kit/endpoints.h"
 #include "sandbox/h5_pages.h"
+#include "service_api/onboarding_kit_endpoints.h"
+#include "service_api/request_rules.h"
 
 namespace sandbox {
 
@@ -289,7 +290,7 @@ std::unique_ptr<Server::Listener> Server::makeListener(std::string name, std::ve
         writeReply(replyFail(kResultServerError, "服务器内部错误", 500), res);
     });
     http.set_logger([this, self](const httplib::Request& req, const httplib::Response& res) {
-        logRequest(*self, req.method, req.path, req.get_param_value("jsonData"), res.status);
+        logRequest(*self, req.method, req.path, req.get_param_value(foundation::kJsonDataField), res.status);
     });
 
     if (port == 0) {

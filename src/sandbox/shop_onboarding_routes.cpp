@@ -9,8 +9,8 @@
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
 #include "sandbox/signed_in.h"
-#include "shop_onboarding/endpoints.h"
-#include "shop_onboarding/shop_form_descriptor.h"
+#include "service_api/shop_application_rules.h"
+#include "service_api/shop_onboarding_endpoints.h"
 
 namespace sandbox {
 
@@ -112,8 +112,8 @@ Reply submitApplication(Server& server, const Request& request, bool autoParts) 
     auto module = moduleFor(server, moduleId, autoParts);
     if (!module) return replyFail("011", "模块不存在");
     // The same checks, in the same order, as the form's own: a client that skips one meets its text.
-    const auto& form = autoParts ? shop_onboarding::autoPartsFormDescriptor() : shop_onboarding::generalFormDescriptor();
-    for (const auto& check : form.checks) {
+    const auto& checks = autoParts ? shop_onboarding::autoPartsSubmitChecks() : shop_onboarding::generalSubmitChecks();
+    for (const auto& check : checks) {
         if (check.required() && emptyValue(params, check.key)) return replyFail("1402", check.message);
     }
     if (autoParts) {

@@ -4,13 +4,14 @@
 
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
+#include "service_api/request_rules.h"
 
 namespace sandbox {
 
 SignedIn signedInMerchant(Server& server, const Request& request, const nlohmann::ordered_json& params,
                           const std::optional<Reply>& failure) {
     SignedIn refused{"", failure ? *failure : replyFail(kResultSignedOut, kSignedOutDesc)};
-    const std::string token = request.header("sessionId").value_or("");
+    const std::string token = request.header(foundation::kSessionIdHeader).value_or("");
     if (token.empty()) return refused;
     auto userId = server.tokens().userFor(token);
     if (!userId || server.tokens().latestFor(*userId) != token) return refused;

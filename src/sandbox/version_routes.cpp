@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/service_client/endpoints.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
+#include "service_api/foundation_endpoints.h"
 
 namespace sandbox {
 

@@ -7,7 +7,7 @@
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/replies.h"
 #include "sandbox/server.h"
-#include "wholesaler_onboarding/endpoints.h"
+#include "service_api/wholesaler_onboarding_endpoints.h"
 
 namespace sandbox {
 

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/image_address.h"
@@ -19,7 +18,8 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/progress_hud.h"
-#include "shop_onboarding/endpoints.h"
+#include "service_api/app_config.h"
+#include "service_api/shop_onboarding_endpoints.h"
 #include "shop_onboarding/shop_form_view_controller.h"
 
 namespace ui = platform::ui;

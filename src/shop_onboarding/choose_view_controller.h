@@ -28,6 +28,13 @@ inline constexpr double kChooseCellHeight = 60;
 // Registers the module chooser under its class name.
 void registerChooserScreen();
 
+// The shop module chooser's input: the kind of shop being applied for.
+class ShopModuleChooserInput {
+public:
+    virtual ~ShopModuleChooserInput() = default;
+    virtual void setShopType(const std::string& /*shopType*/) {}
+};
+
 }  // namespace shop_onboarding
 
 // One module: icon, name and a hairline under them.
@@ -55,7 +62,7 @@ private:
 };
 
 class ChooseViewController : public ShopBaseViewController,
-                             public foundation::ShopModuleChooserInput,
+                             public shop_onboarding::ShopModuleChooserInput,
                              public platform::ui::TableViewDataSource,
                              public platform::ui::TableViewDelegate {
 public:

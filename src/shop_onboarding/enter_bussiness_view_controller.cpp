@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
@@ -19,8 +18,9 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
+#include "service_api/app_config.h"
+#include "service_api/shop_onboarding_endpoints.h"
 #include "shop_onboarding/choose_view_controller.h"
-#include "shop_onboarding/endpoints.h"
 #include "shop_onboarding/shop_form_view_controller.h"
 
 namespace ui = platform::ui;
@@ -30,7 +30,17 @@ using NSStringHelpers::nullWithStr;
 namespace shop_onboarding {
 
 void registerScreens() {
-    foundation::screenRegistry().add(foundation::kAgreementScreen, [] { return ui::make<EnterBussinessViewController>(); });
+    foundation::screenRegistry().add(
+        foundation::kAgreementScreen, [] { return ui::make<EnterBussinessViewController>(); },
+        [](ShopBaseViewController& screen, const foundation::ScreenInput& input) {
+            using Text = std::optional<std::string>;
+            auto& agreement = dynamic_cast<AgreementScreenInputs&>(screen);
+            if (auto shopType = foundation::inputValue<Text>(input, foundation::kShopTypeInput)) agreement.setShopType(*shopType);
+            if (auto sellerId = foundation::inputValue<Text>(input, foundation::kSellerIdInput)) agreement.setSellerId(*sellerId);
+            if (auto member = foundation::inputValue<std::optional<LoginMember>>(input, foundation::kMemberInput)) {
+                agreement.setMember(*member);
+            }
+        });
     registerFormScreens();
     registerChooserScreen();
 }

@@ -30,10 +30,21 @@ inline constexpr const char* kChooseAddressPrompt = "请选择详细地址";
 
 // Registers the agreement screen, both forms and the module chooser.
 void registerScreens();
+
+// The inputs of the settle-in agreement screen, set by whoever opens it before it is shown. The log-in
+// screen below this layer hands them over by name (foundation::kShopTypeInput, kSellerIdInput,
+// kMemberInput).
+class AgreementScreenInputs {
+public:
+    virtual ~AgreementScreenInputs() = default;
+    virtual void setShopType(const std::optional<std::string>& shopType) = 0;
+    virtual void setSellerId(const std::optional<std::string>& sellerId) = 0;
+    virtual void setMember(const std::optional<LoginMember>& member) = 0;
+};
 }  // namespace shop_onboarding
 
 class EnterBussinessViewController : public LeaveGuardedViewController,
-                                     public foundation::AgreementScreenInputs,
+                                     public shop_onboarding::AgreementScreenInputs,
                                      public platform::ui::TableViewDataSource,
                                      public platform::ui::TableViewDelegate,
                                      public ProtocolViewDelegate {

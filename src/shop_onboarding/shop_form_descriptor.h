@@ -13,15 +13,12 @@
 
 #include "onboarding_kit/application_form/form_descriptor.h"
 #include "platform/ui/index_path.h"
+#include "service_api/shop_application_rules.h"
 
 namespace shop_onboarding {
 
-inline constexpr const char* kAutoPartsModuleId = "6d2b4e71ba074b1abb0e2e91641a3874";
-inline constexpr const char* kStoreTypeModuleId = "6d2b4e71ba074b1abb0e2e91641a3875";
 inline constexpr const char* kTyreShopCategory = "轮胎店（维修或销售）";
 inline constexpr const char* kAvatarUploadType = "PjTrademark";
-inline constexpr const char* kAvatarKey = "trademarkPath";
-inline constexpr const char* kTransportPermitKey = "transportPermitPath";
 
 // Where each role sits, for one value of s. A role the form lacks is absent.
 struct ShopFormRoles : onboarding_kit::FormRoles {
@@ -37,10 +34,6 @@ struct PhotoSlot {
 };
 
 using PositionKeys = std::map<platform::ui::IndexPath, std::string>;
-
-// The conditions of the submit's checks (onboarding_kit::SubmitCheck::condition).
-inline constexpr int kPermitRowShown = 1;     // the photo section still has the transport-permit row
-inline constexpr int kStoreTypeModuleChosen = 2;
 
 // One step of applying an earlier application, in order.
 struct LoadStep {

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/image_address.h"
 #include "foundation/helpers/string_helpers.h"
@@ -11,7 +10,6 @@
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
 #include "onboarding_kit/application_form/photo_flow.h"
-#include "onboarding_kit/endpoints.h"
 #include "onboarding_kit/form_cells/cell_types.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "platform/base/environment.h"
@@ -22,7 +20,9 @@
 #include "platform/ui/make.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
-#include "shop_onboarding/endpoints.h"
+#include "service_api/app_config.h"
+#include "service_api/onboarding_kit_endpoints.h"
+#include "service_api/shop_onboarding_endpoints.h"
 
 namespace ui = platform::ui;
 namespace kit = onboarding_kit;

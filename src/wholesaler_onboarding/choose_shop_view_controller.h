@@ -28,6 +28,21 @@ namespace wholesaler_onboarding {
 
 inline constexpr const char* kMarketChooserTitle = "选择商城";
 inline constexpr const char* kMarketWarning = "请选择所在地区，若无适合的批发商城，请选择综合批发商城";
+
+// Hears which wholesale market the market chooser's user picked.
+class ChooseShopViewControllerDeleagate {
+public:
+    virtual ~ChooseShopViewControllerDeleagate() = default;
+    virtual void chooseShopViewController(ShopBaseViewController& /*chooser*/,
+                                          std::shared_ptr<WholesalersBussinessListModel> /*market*/) {}
+};
+
+// The market chooser's input: who hears the chosen market (held weakly).
+class MarketChooserInput {
+public:
+    virtual ~MarketChooserInput() = default;
+    virtual void setDelegate(std::weak_ptr<ChooseShopViewControllerDeleagate> /*delegate*/) {}
+};
 inline constexpr const char* kRegionTitle = "所在地区";
 inline constexpr const char* kRegionPrompt = "请选择";
 inline constexpr const char* kLocationFailed = "定位失败!";
@@ -136,7 +151,7 @@ class ChooseShopViewController : public ShopBaseViewController,
                                  public FakeNavViewDelegate,
                                  public platform::services::LocationServiceDelegate,
                                  public platform::services::ReverseGeocoderDelegate,
-                                 public foundation::MarketChooserInput {
+                                 public wholesaler_onboarding::MarketChooserInput {
 public:
     std::string className() const override { return "ChooseShopViewController"; }
 
@@ -144,7 +159,7 @@ public:
     void setIsReelect(bool reelect) { isReelect_ = reelect; }
     bool isReelect() const { return isReelect_; }
     // Held weakly; told of a tapped market when isReelect is NO.
-    void setDelegate(std::weak_ptr<foundation::ChooseShopViewControllerDeleagate> delegate) override {
+    void setDelegate(std::weak_ptr<wholesaler_onboarding::ChooseShopViewControllerDeleagate> delegate) override {
         delegate_ = std::move(delegate);
     }
 
@@ -211,7 +226,7 @@ private:
     const WholesalersBussinessListGroup* group(int section) const;
 
     bool isReelect_ = false;
-    std::weak_ptr<foundation::ChooseShopViewControllerDeleagate> delegate_;
+    std::weak_ptr<wholesaler_onboarding::ChooseShopViewControllerDeleagate> delegate_;
     std::shared_ptr<platform::services::LocationService> locService_;
     std::shared_ptr<platform::services::ReverseGeocoder> search_;
     double localLatitude_ = 0;

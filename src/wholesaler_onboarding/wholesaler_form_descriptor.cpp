@@ -2,7 +2,7 @@
 
 #include "foundation/service_client/manage_tool.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
-#include "wholesaler_onboarding/endpoints.h"
+#include "service_api/wholesaler_onboarding_endpoints.h"
 #include "wholesaler_onboarding/photo_rules.h"
 
 namespace wholesaler_onboarding {

@@ -8,7 +8,7 @@
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
-#include "foundation/service_client/service_failure.h"
+#include "service_api/service_failure.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "platform/base/environment.h"
 #include "platform/base/notifications.h"

@@ -28,6 +28,14 @@ inline constexpr const char* kChooseOneModule = "请至少选择一个模块进�
 inline constexpr const char* kNoModulesAlertTitle = "提示";
 inline constexpr const char* kNoModulesAlertMessage =
     "当前专业批发城尚未开放入驻模块，如需帮助，请致电客服电话：400-000-0000";
+
+// The wholesaler module chooser's inputs: the chosen market and its id.
+class ModuleChooserInput {
+public:
+    virtual ~ModuleChooserInput() = default;
+    virtual void setPlazaId(const std::string& /*plazaId*/) {}
+    virtual void setBussinessModel(std::shared_ptr<WholesalersBussinessListModel> /*market*/) {}
+};
 inline constexpr const char* kNoModulesAlertButton = "我知道了";
 inline constexpr const char* kWholesalersChooseCellID = "kWholesalersChooseCellID";
 
@@ -114,7 +122,7 @@ class WholesalersChooseViewController : public ShopBaseViewController,
                                         public platform::ui::TableViewDelegate,
                                         public WholesalersChooseCellDelegate,
                                         public platform::ui::AlertDelegate,
-                                        public foundation::ModuleChooserInput {
+                                        public wholesaler_onboarding::ModuleChooserInput {
 public:
     std::string className() const override { return "WholesalersChooseViewController"; }
 

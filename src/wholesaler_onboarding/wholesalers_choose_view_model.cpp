@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/string_helpers.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "platform/base/font.h"
 #include "platform/ui/screen.h"
-#include "wholesaler_onboarding/endpoints.h"
+#include "service_api/app_config.h"
+#include "service_api/wholesaler_onboarding_endpoints.h"
 
 namespace {
 

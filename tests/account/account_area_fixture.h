@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_screens.h"
-#include "foundation/config/app_config.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/stack_fixture.h"
 #include "foundation/user_store/defaults_keys.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/text_field.h"
+#include "service_api/app_config.h"
 #include "support/fake_server.h"
 
 namespace accounttest {

@@ -2,7 +2,6 @@
 // recovery screens against a fake service host.
 #include "account/account_area_fixture.h"
 
-#include "account/endpoints.h"
 #include "account/forget_pay_password_view_controller.h"
 #include "account/forget_pw_view_controller.h"
 #include "account/modify_the_password_view_controller.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/table_view.h"
+#include "service_api/account_endpoints.h"
 
 namespace accounttest {
 namespace {

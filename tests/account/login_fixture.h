@@ -43,18 +43,23 @@ inline constexpr const char* kPath = "/app/mvlf_seller_userLogin";
 // MD5 of "123456".
 inline constexpr const char* kDigest = "e10adc3949ba59abbe56e057f20f883e";
 
-// What the agreement screen of the shop onboarding layer is to the log-in screen: three inputs, and
-// "登录中" taken down when its view loads.
-class RecordingAgreementScreen : public ShopBaseViewController, public foundation::AgreementScreenInputs {
+// What the agreement screen of the shop onboarding layer is to the log-in screen: three inputs handed
+// over by name, and "登录中" taken down when its view loads.
+class RecordingAgreementScreen : public ShopBaseViewController {
 public:
     std::string className() const override { return "EnterBussinessViewController"; }
     void viewDidLoad() override {
         ShopBaseViewController::viewDidLoad();
         platform::env().get<ui::ProgressHUD>().dismiss();
     }
-    void setShopType(const std::optional<std::string>& value) override { shopType = value; }
-    void setSellerId(const std::optional<std::string>& value) override { sellerId = value; }
-    void setMember(const std::optional<LoginMember>& value) override { member = value; }
+    static void receive(ShopBaseViewController& screen, const foundation::ScreenInput& input) {
+        auto& agreement = static_cast<RecordingAgreementScreen&>(screen);
+        using Text = std::optional<std::string>;
+        agreement.shopType = foundation::inputValue<Text>(input, foundation::kShopTypeInput).value_or(std::nullopt);
+        agreement.sellerId = foundation::inputValue<Text>(input, foundation::kSellerIdInput).value_or(std::nullopt);
+        agreement.member =
+            foundation::inputValue<std::optional<LoginMember>>(input, foundation::kMemberInput).value_or(std::nullopt);
+    }
 
     std::optional<std::string> shopType;
     std::optional<std::string> sellerId;
@@ -69,11 +74,14 @@ protected:
     void SetUp() override {
         StackScreenTest::SetUp();
         account::registerScreens();
-        foundation::screenRegistry().add(foundation::kAgreementScreen, [this] {
-            auto screen = ui::make<RecordingAgreementScreen>();
-            agreements.push_back(screen);
-            return screen;
-        });
+        foundation::screenRegistry().add(
+            foundation::kAgreementScreen,
+            [this] {
+                auto screen = ui::make<RecordingAgreementScreen>();
+                agreements.push_back(screen);
+                return screen;
+            },
+            RecordingAgreementScreen::receive);
     }
     void releaseHeld() override {
         agreements.clear();

@@ -303,7 +303,7 @@ TEST_F(LoginScreenTest, ReturnOnTheAccountMovesOnAndReturnOnThePasswordLogsIn) {
 TEST_F(LoginScreenTest, PresentedLogInDismissesItsOwnPresentation) {
     server.enqueue(kPath, Answer::json(reply(R"("isOnlineSign":"1")")));
     auto screen = foundation::makeScreen(foundation::kLoginScreen);
-    auto inputs = std::dynamic_pointer_cast<foundation::LoginScreenInputs>(screen);
+    auto inputs = std::dynamic_pointer_cast<account::LoginScreenInputs>(screen);
     ASSERT_TRUE(inputs);
     inputs->setIsPresent(true);
     std::weak_ptr<ShopBaseViewController> weak = screen;

@@ -3,9 +3,7 @@
 #include "account/account_area_fixture.h"
 
 #include "account/change_nickname_view_controller.h"
-#include "account/endpoints.h"
 #include "account/personal_message_view_controller.h"
-#include "foundation/service_client/endpoints.h"
 #include "platform/base/settings.h"
 #include "platform/media/image.h"
 #include "platform/services/device_info.h"
@@ -15,6 +13,8 @@
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/table_view.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/foundation_endpoints.h"
 #include "support/image_fixtures.h"
 
 namespace accounttest {

@@ -2,7 +2,6 @@
 // opens.
 #include "account/account_area_fixture.h"
 
-#include "account/endpoints.h"
 #include "account/my_center_view_controller.h"
 #include "account/pocky_money_view_controller.h"
 #include "foundation/web/loading_web_view_controller.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/table_view.h"
+#include "service_api/account_endpoints.h"
 #include "support/image_fixtures.h"
 
 namespace accounttest {

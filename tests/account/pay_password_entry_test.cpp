@@ -2,12 +2,12 @@
 // fake service, and what its replies may still do once the merchant has moved on.
 #include "account/account_area_fixture.h"
 
-#include "account/endpoints.h"
 #include "account/mv_change_pay_password_view_controller.h"
 #include "account/user_safe_view_controller.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
+#include "service_api/account_endpoints.h"
 
 namespace accounttest {
 namespace {

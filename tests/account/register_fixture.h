@@ -15,7 +15,6 @@
 #include "account/register_scroll_view.h"
 #include "account/register_view_controller.h"
 #include "account/sms_code.h"
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/shell/pts_base_navigation_controller.h"
 #include "foundation/shell/shop_base_view_controller.h"
@@ -32,6 +31,7 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/window.h"
 #include "foundation/stack_fixture.h"
+#include "service_api/app_config.h"
 #include "support/fake_server.h"
 
 namespace registertest {

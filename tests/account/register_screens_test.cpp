@@ -4,10 +4,10 @@
 
 #include <mutex>
 
-#include "account/endpoints.h"
 #include "platform/base/call_log.h"
 #include "platform/base/run_loop.h"
 #include "platform/data/files.h"
+#include "service_api/account_endpoints.h"
 
 namespace registertest {
 namespace {

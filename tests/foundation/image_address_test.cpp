@@ -1,10 +1,10 @@
 #include <optional>
 #include <string>
 
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/image_address.h"
 #include "platform/base/environment.h"
 #include "platform/base/settings.h"
+#include "service_api/app_config.h"
 #include "support/environment_fixture.h"
 
 namespace {

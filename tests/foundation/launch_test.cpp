@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/service_client/endpoints.h"
 #include "foundation/shell/shop_base_view_controller.h"
 #include "foundation/startup/app_delegate.h"
 #include "foundation/startup/push_tool.h"
@@ -36,6 +35,7 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "service_api/foundation_endpoints.h"
 #include "support/environment_fixture.h"
 #include "support/fake_server.h"
 #include "support/image_fixtures.h"
@@ -238,10 +238,13 @@ TEST_F(LaunchTest, VersionCodeDecidesTheDownloadURL) {
         settleNetwork(before + 1);
         EXPECT_EQ(delegate->downloadURL, c.kept ? "https://example.com/download" : "") << (c.versioncode ? c.versioncode : "missing");
     }
-    // A number in the reply reads as its decimal text.
-    auto model = MVVersionUpdateModel::fromReply(ordered_json{{"versioncode", 12}, {"force", 0}});
+    // A number in the reply reads as the phone prints it, however large.
+    auto model = MVVersionUpdateModel::fromReply(
+        ordered_json{{"versioncode", 12}, {"force", 0}, {"changelog", 4.5}, {"title", 1e20}});
     EXPECT_EQ(model.versioncode, "12");
     EXPECT_EQ(model.force, "0");
+    EXPECT_EQ(model.changelog, "4.5");
+    EXPECT_EQ(model.title, "1e+20");
     EXPECT_FALSE(model.url);
 }
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/service_client/manage_tool.h"
-#include "foundation/service_client/service_failure.h"
+#include "service_api/service_failure.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/environment.h"
 #include "platform/reactive/error.h"

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/service_client/endpoints.h"
 #include "foundation/shell/pts_base_navigation_controller.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/shell/shop_base_view_controller.h"
@@ -31,6 +30,7 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/window.h"
+#include "service_api/foundation_endpoints.h"
 #include "support/environment_fixture.h"
 #include "support/fake_server.h"
 
@@ -46,11 +46,11 @@ using foundation::kLoginPath;
 constexpr const char* kPhone = "13800000001";
 constexpr const char* kDigest = "e10adc3949ba59abbe56e057f20f883e";
 
-// What the account layer's log-in screen is to foundation: a base screen with one input.
-class LoginStandIn : public ShopBaseViewController, public foundation::LoginScreenInputs {
+// What the account layer's log-in screen is to foundation: a base screen with one input, handed over
+// by name.
+class LoginStandIn : public ShopBaseViewController {
 public:
     std::string className() const override { return foundation::kLoginScreen; }
-    void setIsPresent(bool present) override { isPresent = present; }
     bool isPresent = false;
 };
 
@@ -88,7 +88,12 @@ protected:
     void launch() {
         environment().get<ui::Diagnostics>().setHandler([this](const std::string& m) { misuse.push_back(m); });
         platform::defaults().setText(foundation::kBundleShortVersion, "1.0.0");
-        foundation::screenRegistry().add(foundation::kLoginScreen, [] { return ui::make<LoginStandIn>(); });
+        foundation::screenRegistry().add(
+            foundation::kLoginScreen, [] { return ui::make<LoginStandIn>(); },
+            [](ShopBaseViewController& screen, const foundation::ScreenInput& input) {
+                static_cast<LoginStandIn&>(screen).isPresent =
+                    foundation::inputValue<bool>(input, foundation::kIsPresentInput).value_or(false);
+            });
         environment().get<foundation::LaunchScreens>().makeTabShell = [this] {
             tabs = ui::make<ui::TabBarController>();
             home = ui::make<NamedScreen>("HomeScreen");

@@ -3,16 +3,16 @@
 
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/shell/pts_base_navigation_controller.h"
-#include "foundation/config/app_config.h"
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/web/loading_web_view_controller.h"
 #include "platform/base/settings.h"
 #include "platform/services/web_engine.h"
 #include "platform/services/web_engine_scripted.h"
+#include "platform/testing/renderer.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_bar.h"
-#include "platform/testing/renderer.h"
 #include "platform/ui/tab_bar.h"
+#include "service_api/app_config.h"
 #include "support/golden.h"
 #include "tab_shell_fixture.h"
 
@@ -254,12 +254,48 @@ TEST_F(ShopTabBarTest, TryMakeAnswersNullForWhatNobodyMade) {
     EXPECT_NE(made, registry.tryMake("EmptyFactory"));  // a new screen each time
 }
 
+// A screen of a layer above, opened from below with inputs handed over by name: its registration's
+// receiver sets them on the screen the factory made.
+class InputScreen : public ShopBaseViewController {
+public:
+    std::optional<std::string> shopType;
+    bool isPresent = false;
+};
+
+void receiveInputs(ShopBaseViewController& screen, const foundation::ScreenInput& input) {
+    auto& made = static_cast<InputScreen&>(screen);
+    made.shopType = foundation::inputValue<std::optional<std::string>>(input, foundation::kShopTypeInput).value_or("none");
+    made.isPresent = foundation::inputValue<bool>(input, foundation::kIsPresentInput).value_or(false);
+}
+
+TEST_F(ShopTabBarTest, InputsHandedOverByNameReachTheScreen) {
+    auto& registry = foundation::screenRegistry();
+    registry.add("InputScreen", [] { return platform::ui::make<InputScreen>(); }, receiveInputs);
+    auto given = std::dynamic_pointer_cast<InputScreen>(foundation::makeScreen(
+        "InputScreen", {{foundation::kShopTypeInput, std::optional<std::string>("1")}, {foundation::kIsPresentInput, true}}));
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->shopType, "1");
+    EXPECT_TRUE(given->isPresent);
+    auto plain = std::dynamic_pointer_cast<InputScreen>(foundation::makeScreen("InputScreen"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->shopType, std::nullopt) << "no input: the receiver does not run";
+}
+
 using ShopTabBarDeathTest = ShopTabBarTest;
 
 TEST_F(ShopTabBarDeathTest, AMissingRootScreenAbortsWithItsName) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     foundation::screenRegistry().add(foundation::kManageScreen, nullptr);
     EXPECT_DEATH(ShopTabBarController::create(), "ManageViewController");
+}
+
+TEST_F(ShopTabBarDeathTest, AnInputNobodyReceivesOrOfAnotherTypeAbortsWithItsName) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto& registry = foundation::screenRegistry();
+    registry.add("PlainScreen", [] { return platform::ui::make<ShopBaseViewController>(); });
+    registry.add("InputScreen", [] { return platform::ui::make<InputScreen>(); }, receiveInputs);
+    EXPECT_DEATH(foundation::makeScreen("PlainScreen", {{foundation::kIsPresentInput, true}}), "PlainScreen");
+    EXPECT_DEATH(foundation::makeScreen("InputScreen", {{foundation::kIsPresentInput, std::string("yes")}}), "isPresent");
 }
 
 }  // namespace

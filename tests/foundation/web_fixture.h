@@ -12,6 +12,7 @@
 #include "foundation/shell/pts_base_navigation_controller.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/environment.h"
+#include "platform/base/run_loop.h"
 #include "platform/net/reachability.h"
 #include "platform/services/web_engine_scripted.h"
 #include "platform/testing/driver.h"
@@ -41,8 +42,21 @@ protected:
         engine = environment().getShared<services::ScriptedWebEngine>();
     }
     void releaseHeld() override {
+        window->setRootViewController(nullptr);
         navigation.reset();
         engine.reset();
+        expectNoGifHudLeft();
+    }
+    // A web screen takes its GIF HUD down when it goes: with the screens released and the fade run,
+    // neither the HUD nor its GIF's frame timer is left.
+    void expectNoGifHudLeft() {
+        if (HasFatalFailure()) return;
+        advance(1);
+        EXPECT_FALSE(gifShown()) << "a released web screen left its GIF HUD up";
+        EXPECT_FALSE(PTSProgressHUD::shareView()->superview()) << "the GIF HUD is still attached";
+        for (const auto& timer : environment().runLoop().activeTimers()) {
+            EXPECT_NE(timer->label(), "GIF HUD animation") << "the GIF HUD's frame timer still runs";
+        }
     }
 
     void setOnline(bool online) {

@@ -236,6 +236,7 @@ TEST_F(LoadingWebTest, AScreenPoppedAt10SecondsShowsNothingLaterAndIsFreed) {
     driver->pump();
     driver->advance(1);
     EXPECT_TRUE(weak.expired()) << "nothing keeps a closed screen";
+    EXPECT_FALSE(gifShown()) << "the closed screen took its GIF HUD down";
     driver->advance(30);
     EXPECT_EQ(errorsShown(kFailed), 0u);
     EXPECT_EQ(driver->topScreen(), root);

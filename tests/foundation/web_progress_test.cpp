@@ -280,6 +280,13 @@ protected:
         }
         return out;
     }
+    // The share screen of the help page, pushed while offline; only the stack holds it.
+    std::weak_ptr<ShareShowViewController> pushOfflineShareScreen() {
+        setOnline(false);
+        auto screen = ui::make<ShareShowViewController>();
+        screen->setShare_url(H + "/admin6.html");
+        return push(screen);
+    }
     std::shared_ptr<ShopBaseViewController> root;
 };
 
@@ -367,14 +374,7 @@ TEST_F(ProgressScreenTest, ShareScreenKeepsItsTitleWhenAsked) {
 }
 
 TEST_F(ProgressScreenTest, ShareScreenOfflineRetriesWithTheGifHud) {
-    setOnline(false);
-    std::weak_ptr<ShareShowViewController> weak;
-    {
-        auto screen = ui::make<ShareShowViewController>();
-        screen->setShare_url(H + "/admin6.html");
-        weak = screen;
-        push(screen);
-    }
+    std::weak_ptr<ShareShowViewController> weak = pushOfflineShareScreen();
     auto screen = weak.lock();
     ASSERT_NE(screen->errorView(), nullptr) << "offline when it came on screen";
     EXPECT_FALSE(gifShown());
@@ -398,6 +398,18 @@ TEST_F(ProgressScreenTest, ShareScreenOfflineRetriesWithTheGifHud) {
     driver->advance(1);
     EXPECT_TRUE(weak.expired());
     EXPECT_TRUE(logContains("销毁了"));
+}
+
+TEST_F(ProgressScreenTest, AShareScreenClosedBeforeItsRetryLoadsTakesItsGifHudDown) {
+    std::weak_ptr<ShareShowViewController> weak = pushOfflineShareScreen();
+    setOnline(true);
+    ASSERT_TRUE(driver->tap(by::text("重新加载")));
+    ASSERT_TRUE(gifShown());
+    navigation->popViewController(false);
+    driver->pump();
+    driver->advance(1);
+    ASSERT_TRUE(weak.expired());
+    EXPECT_FALSE(gifShown()) << "the closed screen took its GIF HUD down";
 }
 
 }  // namespace

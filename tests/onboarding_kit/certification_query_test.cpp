@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "onboarding_kit/endpoints.h"
+#include "service_api/onboarding_kit_endpoints.h"
 #include "service_fixture.h"
 
 namespace kittest {

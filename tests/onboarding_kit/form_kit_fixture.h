@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/config/app_config.h"
 #include "foundation/stack_fixture.h"
 #include "onboarding_kit/form_model/bussiness_model.h"
 #include "platform/base/environment.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "form_kit_screen.h"
+#include "service_api/app_config.h"
 
 namespace testsupport {
 

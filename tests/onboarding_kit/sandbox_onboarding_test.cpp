@@ -9,9 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/login_view_model.h"
-#include "foundation/config/app_config.h"
 #include "foundation/user_store/user_tool.h"
-#include "onboarding_kit/endpoints.h"
 #include "onboarding_kit/form_model/module_model.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "platform/base/settings.h"
@@ -20,6 +18,8 @@
 #include "platform/services/map_kit_simulated.h"
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/sandbox_fixture.h"
+#include "service_api/app_config.h"
+#include "service_api/onboarding_kit_endpoints.h"
 #include "support/image_fixtures.h"
 
 namespace {

@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/config/app_config.h"
 #include "platform/base/settings.h"
 #include "foundation/stack_fixture.h"
-#include "onboarding_kit/endpoints.h"
 #include "onboarding_kit/pickers/seller_tool.h"
 #include "onboarding_kit/pickers/seller_view_controller.h"
 #include "foundation/controls/gif_loading.h"
 #include "platform/ui/refresh_control.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
+#include "service_api/app_config.h"
+#include "service_api/onboarding_kit_endpoints.h"
 
 namespace {
 

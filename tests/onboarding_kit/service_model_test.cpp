@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "account/endpoints.h"
-#include "onboarding_kit/endpoints.h"
 #include "platform/base/settings.h"
 #include "onboarding_kit/form_model/module_model.h"
 #include "platform/ui/progress_hud.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/onboarding_kit_endpoints.h"
 #include "service_fixture.h"
 #include "support/image_fixtures.h"
 

@@ -10,14 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "account/account_screens.h"
-#include "account/endpoints.h"
 #include "account/forget_pay_password_view_controller.h"
 #include "account/setup_pay_password_view_controller.h"
 #include "account/modify_the_password_view_controller.h"
 #include "account/mv_change_pay_password_view_controller.h"
 #include "account/personal_message_view_controller.h"
 #include "account/pocky_money_view_controller.h"
-#include "foundation/config/app_config.h"
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
@@ -41,6 +39,8 @@
 #include "sandbox/account_routes.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/app_config.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "support/sandbox_app_fixture.h"
 

@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_screens.h"
-#include "foundation/config/app_config.h"
 #include "foundation/controls/labeled_switch.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/shell/tab_bar_controller.h"
@@ -35,8 +34,10 @@
 #include "sandbox/management_routes.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
+#include "service_api/app_config.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "support/sandbox_app_fixture.h"
+#include "wholesaler_onboarding/choose_shop_view_controller.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST_F(ManagementFlowsTest, AnalysisAndManagementPagesCarryTheShopOnlyWhenSigned
 
 TEST_F(ManagementFlowsTest, WholesalerEntryFollowsTheSandboxApplicationStatus) {
     // The market chooser as the grid needs it: a screen that takes a delegate.
-    class Chooser : public ShopBaseViewController, public foundation::MarketChooserInput {};
+    class Chooser : public ShopBaseViewController, public wholesaler_onboarding::MarketChooserInput {};
     std::vector<std::string> asked;
     foundation::screenRegistry().add(foundation::kWholesalerFormScreen, [&asked] {
         asked.push_back(foundation::kWholesalerFormScreen);

@@ -10,14 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "account/login_view_controller.h"
-#include "foundation/config/app_config.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/user_store/user_tool.h"
 #include "foundation/web/loading_web_view_controller.h"
 #include "foundation/web/progress_web_view_controller.h"
-#include "onboarding_kit/endpoints.h"
 #include "onboarding_kit/onboarding_service/wholesalers_records.h"
-#include "operations/endpoints.h"
 #include "operations/manage_view_controller.h"
 #include "operations/product_survey_view_controller.h"
 #include "operations/sign_list_view_controller.h"
@@ -31,9 +28,15 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+#include "service_api/app_config.h"
+#include "service_api/onboarding_kit_endpoints.h"
+#include "service_api/operations_endpoints.h"
+#include "shop_onboarding/choose_view_controller.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/signed_in.h"
+#include "wholesaler_onboarding/choose_shop_view_controller.h"
+#include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
 
 namespace {
 
@@ -44,14 +47,14 @@ using testsupport::Answer;
 
 // The screens of the onboarding layers as the grid sees them: they record what they are given.
 class RecordingScreen : public ShopBaseViewController,
-                        public foundation::ShopModuleChooserInput,
-                        public foundation::MarketChooserInput,
-                        public foundation::ModuleChooserInput {
+                        public shop_onboarding::ShopModuleChooserInput,
+                        public wholesaler_onboarding::MarketChooserInput,
+                        public wholesaler_onboarding::ModuleChooserInput {
 public:
     explicit RecordingScreen(std::string name) : name_(std::move(name)) {}
     std::string className() const override { return "Recording" + name_; }
     void setShopType(const std::string& shopType) override { shopType_ = shopType; }
-    void setDelegate(std::weak_ptr<foundation::ChooseShopViewControllerDeleagate> delegate) override {
+    void setDelegate(std::weak_ptr<wholesaler_onboarding::ChooseShopViewControllerDeleagate> delegate) override {
         delegate_ = std::move(delegate);
         delegateSet_ = true;
     }
@@ -60,7 +63,7 @@ public:
 
     const std::string name_;
     std::optional<std::string> shopType_;
-    std::weak_ptr<foundation::ChooseShopViewControllerDeleagate> delegate_;
+    std::weak_ptr<wholesaler_onboarding::ChooseShopViewControllerDeleagate> delegate_;
     bool delegateSet_ = false;
     std::optional<std::string> plazaId_;
     std::shared_ptr<WholesalersBussinessListModel> market_;
@@ -320,7 +323,7 @@ TEST_F(ManagementScreensTest, WholesalerEntryOpensTheFormForAnyApplicationAndThe
         EXPECT_EQ(top(), made[0]);
         if (std::string(c.opened) == foundation::kMarketChooserScreen) {
             EXPECT_TRUE(made[0]->delegateSet_);
-            EXPECT_EQ(made[0]->delegate_.lock().get(), static_cast<foundation::ChooseShopViewControllerDeleagate*>(grid.get()));
+            EXPECT_EQ(made[0]->delegate_.lock().get(), static_cast<wholesaler_onboarding::ChooseShopViewControllerDeleagate*>(grid.get()));
         } else {
             EXPECT_FALSE(made[0]->delegateSet_) << "the form is opened with nothing set";
         }

@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "account/account_screens.h"
-#include "foundation/config/app_config.h"
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
-#include "operations/endpoints.h"
 #include "operations/home_view_controller.h"
 #include "operations/mv_order_detail_view_controller.h"
 #include "operations/mv_order_view_controller.h"
@@ -29,6 +27,8 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/order_routes.h"
 #include "sandbox/server.h"
+#include "service_api/app_config.h"
+#include "service_api/operations_endpoints.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "wholesaler_onboarding/wholesaler_screens.h"
 #include "support/sandbox_app_fixture.h"

@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/user_store/user_tool.h"
-#include "operations/endpoints.h"
 #include "operations/home_view_controller.h"
 #include "operations/mv_order_detail_view_controller.h"
 #include "operations/mv_order_view_controller.h"
@@ -25,6 +23,8 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/window.h"
+#include "service_api/app_config.h"
+#include "service_api/operations_endpoints.h"
 #include "support/fake_server.h"
 #include "support/image_fixtures.h"
 #include "foundation/user_store/defaults_keys.h"

@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/pts_progress_hud.h"
 #include "foundation/helpers/color_helpers.h"
-#include "operations/endpoints.h"
 #include "operations/sign_list_view_controller.h"
 #include "platform/base/settings.h"
 #include "platform/testing/driver.h"
@@ -22,6 +20,8 @@
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/remote_image.h"
 #include "platform/ui/window.h"
+#include "service_api/app_config.h"
+#include "service_api/operations_endpoints.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 

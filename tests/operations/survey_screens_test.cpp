@@ -10,13 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "account/login_view_controller.h"
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/controls/labeled_switch.h"
 #include "foundation/user_store/user_tool.h"
-#include "onboarding_kit/endpoints.h"
 #include "onboarding_kit/pickers/send_pop_view.h"
-#include "operations/endpoints.h"
 #include "operations/product_detail_info_view_controller.h"
 #include "operations/product_survey_view_controller.h"
 #include "platform/base/settings.h"
@@ -34,6 +31,9 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
+#include "service_api/app_config.h"
+#include "service_api/onboarding_kit_endpoints.h"
+#include "service_api/operations_endpoints.h"
 #include "support/fake_server.h"
 #include "support/screen_fixture.h"
 #include "support/signed_in.h"

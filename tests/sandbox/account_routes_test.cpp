@@ -9,9 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/endpoints.h"
-#include "foundation/config/app_config.h"
-#include "foundation/service_client/endpoints.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/environment.h"
@@ -19,6 +16,9 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "sandbox/sandbox_fixture.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/app_config.h"
+#include "service_api/foundation_endpoints.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/endpoints.h"
-#include "foundation/service_client/endpoints.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/crypto/digest.h"
 #include "sandbox/account_routes.h"
 #include "sandbox/sandbox_fixture.h"
 #include "sandbox/server.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/foundation_endpoints.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/service_client/manage_tool.h"
 #include "platform/base/settings.h"
 #include "sandbox/account_routes.h"
@@ -11,7 +10,8 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "sandbox/sandbox_fixture.h"
-#include "shop_onboarding/endpoints.h"
+#include "service_api/app_config.h"
+#include "service_api/shop_onboarding_endpoints.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "operations/endpoints.h"
+#include "foundation/user_store/user_tool.h"
 #include "sandbox/management_routes.h"
 #include "sandbox/sandbox_fixture.h"
+#include "service_api/operations_endpoints.h"
 
 namespace {
 

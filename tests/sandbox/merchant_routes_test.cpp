@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/environment.h"
@@ -14,6 +13,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "sandbox/sandbox_fixture.h"
+#include "service_api/app_config.h"
 
 namespace {
 

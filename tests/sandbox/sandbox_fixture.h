@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/settings.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
+#include "service_api/app_config.h"
 #include "support/environment_fixture.h"
 
 namespace testsupport {

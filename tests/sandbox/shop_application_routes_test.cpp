@@ -9,8 +9,8 @@
 #include "sandbox/account_routes.h"
 #include "sandbox/sandbox_fixture.h"
 #include "sandbox/shop_onboarding_routes.h"
-#include "shop_onboarding/endpoints.h"
-#include "shop_onboarding/shop_form_descriptor.h"
+#include "service_api/shop_application_rules.h"
+#include "service_api/shop_onboarding_endpoints.h"
 
 namespace {
 

@@ -3,8 +3,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
-#include "foundation/service_client/endpoints.h"
 #include "foundation/service_client/manage_tool.h"
 #include "platform/base/settings.h"
 #include "platform/media/codecs.h"
@@ -13,6 +11,8 @@
 #include "sandbox/server.h"
 #include "sandbox/version_routes.h"
 #include "sandbox/sandbox_fixture.h"
+#include "service_api/app_config.h"
+#include "service_api/foundation_endpoints.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/user_store/defaults_keys.h"
@@ -19,8 +18,9 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "service_api/app_config.h"
+#include "service_api/shop_onboarding_endpoints.h"
 #include "shop_form_fixture.h"
-#include "shop_onboarding/endpoints.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 
 namespace shoptest {
@@ -45,7 +45,7 @@ protected:
     void openAgreement(std::optional<std::string> shopType = std::string("2")) {
         hud().showStatus("登录中", ui::ProgressHUD::Mask::Clear);
         auto made = foundation::makeScreen(foundation::kAgreementScreen);
-        auto inputs = std::dynamic_pointer_cast<foundation::AgreementScreenInputs>(made);
+        auto inputs = std::dynamic_pointer_cast<shop_onboarding::AgreementScreenInputs>(made);
         ASSERT_TRUE(inputs);
         inputs->setShopType(shopType);
         inputs->setSellerId(member.userId);

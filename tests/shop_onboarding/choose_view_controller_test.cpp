@@ -13,9 +13,9 @@
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/bar_item.h"
+#include "service_api/shop_onboarding_endpoints.h"
 #include "shop_form_fixture.h"
 #include "shop_onboarding/choose_view_controller.h"
-#include "shop_onboarding/endpoints.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 
 namespace shoptest {
@@ -42,7 +42,7 @@ protected:
         service.enqueue(kModulesPath, list);
         auto screen = foundation::screenRegistry().tryMake(foundation::kShopModuleChooserScreen);
         ASSERT_TRUE(screen);
-        auto input = std::dynamic_pointer_cast<foundation::ShopModuleChooserInput>(screen);
+        auto input = std::dynamic_pointer_cast<shop_onboarding::ShopModuleChooserInput>(screen);
         ASSERT_TRUE(input);
         input->setShopType("1");
         chooser = std::dynamic_pointer_cast<ChooseViewController>(screen);

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/user_store/user_tool.h"
+#include "service_api/shop_onboarding_endpoints.h"
 #include "shop_form_fixture.h"
-#include "shop_onboarding/endpoints.h"
 
 namespace shoptest {
 

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/web/progress_web_view_controller.h"
 #include "platform/ui/button.h"
+#include "service_api/app_config.h"
 #include "shop_application_fixture.h"
 #include "shop_onboarding/shop_form_descriptor.h"
 

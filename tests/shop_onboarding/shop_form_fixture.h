@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/stack_fixture.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
@@ -24,6 +23,7 @@
 #include "platform/testing/driver.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/table_view.h"
+#include "service_api/app_config.h"
 #include "shop_onboarding/shop_form_descriptor.h"
 #include "shop_onboarding/shop_form_view_controller.h"
 #include "support/fake_server.h"

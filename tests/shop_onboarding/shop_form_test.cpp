@@ -20,8 +20,8 @@
 #include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
+#include "service_api/shop_onboarding_endpoints.h"
 #include "shop_form_fixture.h"
-#include "shop_onboarding/endpoints.h"
 
 namespace shoptest {
 namespace {

@@ -1,9 +1,9 @@
 #pragma once
-// The whole app against the sandbox on 127.0.0.1, driven like a merchant would: every host pointed at
-// the sandbox, every layer's screens registered, the tab shell in the window. Helpers for the screen on
-// top, typing into fields, the outcome a tap ends in, signing in through the log-in screen, and a check
-// that nothing secret reached the log.
-// Header only: the binaries that use it link the app layers and the sandbox.
+// The whole app against the sandbox on 127.0.0.1, driven like a merchant would: the app assembled as
+// the executable assembles it, every host pointed at the sandbox, the tab shell in the window. Helpers
+// for the screen on top, typing into fields, the outcome a tap ends in, signing in through the log-in
+// screen, and a check that nothing secret reached the log.
+// Header only: the binaries that use it link the app and the sandbox.
 #include <cctype>
 #include <cstddef>
 #include <memory>
@@ -11,21 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "account/account_screens.h"
 #include "account/login_text.h"
-#include "foundation/config/app_config.h"
+#include "app/assemble.h"
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/user_tool.h"
-#include "operations/home_view_controller.h"
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/text_field.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
-#include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "support/screen_fixture.h"
-#include "wholesaler_onboarding/wholesaler_screens.h"
 
 namespace testsupport {
 
@@ -51,15 +47,8 @@ protected:
         server = std::make_unique<sandbox::Server>(environment());
         sandbox::installMerchantRoutes(*server);
         server->start();
-        auto& settings = environment().settings();
-        settings.set(foundation::kServiceHostSetting, server->baseUrl(sandbox::Role::Service));
-        settings.set(foundation::kWholesaleHostSetting, server->baseUrl(sandbox::Role::Wholesale));
-        settings.set(foundation::kImageHostSetting, server->baseUrl(sandbox::Role::ImageHost));
-        settings.set(foundation::kH5HostSetting, server->baseUrl(sandbox::Role::H5));
-        account::registerScreens();
-        operations::registerScreens();
-        shop_onboarding::registerScreens();
-        wholesaler_onboarding::registerScreens();
+        app::assemble(environment(), {server->baseUrl(sandbox::Role::Service), server->baseUrl(sandbox::Role::Wholesale),
+                                      server->baseUrl(sandbox::Role::ImageHost), server->baseUrl(sandbox::Role::H5)});
         shell = ShopTabBarController::create();
         window->setRootViewController(shell);
         settleReplies();

@@ -32,7 +32,10 @@ Catalogue readCatalogue(const fs::path& sourceDir) {
         if (ext != ".h" && ext != ".cpp") continue;
         const std::string relative = fs::relative(entry.path(), src).string();
         if (relative.rfind("sandbox/", 0) == 0) continue;
-        const bool isCatalogue = entry.path().filename() == "endpoints.h";
+        // src/service_api/<layer>_endpoints.h: each layer's paths, below the UI for the sandbox too.
+        const std::string file = entry.path().filename().string();
+        const bool isCatalogue = relative.rfind("service_api/", 0) == 0 && file.size() > 12 &&
+                                 file.compare(file.size() - 12, 12, "_endpoints.h") == 0;
         std::ifstream in(entry.path());
         std::string line;
         std::string section;
@@ -51,8 +54,8 @@ Catalogue readCatalogue(const fs::path& sourceDir) {
             if (!isCatalogue && !namedAsPath) continue;
             if (!isCatalogue) {
                 out.problems.push_back({name, name + " (\"" + path + "\") in src/" + relative +
-                                                  ": a server path belongs in its layer's endpoints.h, where the "
-                                                  "sweep reads it"});
+                                                  ": a server path belongs in its layer's "
+                                                  "service_api/<layer>_endpoints.h, where the sweep reads it"});
             } else if (section.empty()) {
                 out.problems.push_back({name, name + " in src/" + relative +
                                                   " is under no heading (\"// Service API.\", ...): the sweep "

@@ -1,6 +1,6 @@
 #pragma once
-// Every path on the servers that the app calls, read from the layers' endpoints.h files, so a path
-// added there is swept without touching the sweep.
+// Every path on the servers that the app calls, read from the layers' src/service_api/<layer>_endpoints.h
+// files, so a path added there is swept without touching the sweep.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,12 +21,12 @@ struct Problem {
 
 struct Catalogue {
     std::vector<Endpoint> endpoints;
-    // Path constants the sweep cannot place: outside an endpoints.h, or under no heading.
+    // Path constants the sweep cannot place: outside a service_api/<layer>_endpoints.h, or under no heading.
     std::vector<Problem> problems;
 };
 
-// Reads src/**/endpoints.h under `sourceDir` (headings are "// <Section>." lines), and looks through
-// every other file under src/ (the sandbox aside, which answers on these constants) for path
+// Reads src/service_api/*_endpoints.h under `sourceDir` (headings are "// <Section>." lines), and looks
+// through every other file under src/ (the sandbox aside, which answers on these constants) for path
 // constants declared elsewhere.
 Catalogue readCatalogue(const std::filesystem::path& sourceDir);
 

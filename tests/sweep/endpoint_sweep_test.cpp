@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "account/endpoints.h"
-#include "foundation/config/app_config.h"
-#include "foundation/service_client/endpoints.h"
 #include "foundation/service_client/manage_tool.h"
 #include "platform/base/queues.h"
 #include "platform/base/settings.h"
 #include "platform/net/http_client.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/app_config.h"
+#include "service_api/foundation_endpoints.h"
 #include "support/environment_fixture.h"
 #include "support/fake_server.h"
 #include "sweep/endpoint_catalogue.h"
@@ -29,7 +29,7 @@ using nlohmann::ordered_json;
 using sweep::Endpoint;
 using sweep::FaultMode;
 
-// How each heading of the endpoints.h files is called. A new heading needs a line here.
+// How each heading of the service_api/<layer>_endpoints.h files is called. A new heading needs a line here.
 enum class Call { SignedPost, Upload, NotAServiceCall };
 struct SectionCall {
     const char* host;  // the setting of its base address
@@ -73,7 +73,7 @@ TEST(EndpointCatalogue, EveryPathConstantIsSweptOrSaysWhyNot) {
     // The reader sees what the compiler sees.
     for (const char* compiled : {foundation::kLoginPath, foundation::kVersionQueryPath, account::kSendSmsPath,
                                  account::kRegisterAgreementPath}) {
-        EXPECT_TRUE(paths.count(compiled)) << compiled << " was not read from the endpoints.h files";
+        EXPECT_TRUE(paths.count(compiled)) << compiled << " was not read from the service_api/<layer>_endpoints.h files";
     }
 }
 

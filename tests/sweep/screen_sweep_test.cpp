@@ -1,22 +1,18 @@
 // Every registered screen, opened signed in as a seeded merchant in a navigation controller, against a
 // server in every fault mode: no crash, no misuse report of the toolkit, no spinner or loading
 // animation left 1 s after its requests ended, and nothing left running once the screen is released.
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
-#include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "account/account_screens.h"
 #include "account/forget_pay_password_view_controller.h"
+#include "account/login_view_controller.h"
 #include "account/mv_change_pay_password_view_controller.h"
-#include "foundation/config/app_config.h"
+#include "app/assemble.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/controls/pts_progress_hud.h"
 #include "foundation/shell/screen_registry.h"
@@ -24,7 +20,6 @@
 #include "foundation/stack_fixture.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
-#include "operations/home_view_controller.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
 #include "platform/data/defaults.h"
@@ -35,13 +30,15 @@
 #include "platform/ui/make.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/window.h"
+#include "shop_onboarding/choose_view_controller.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "shop_onboarding/shop_form_view_controller.h"
-#include "wholesaler_onboarding/wholesaler_screens.h"
 #include "support/environment_fixture.h"
 #include "support/fake_server.h"
 #include "support/left_running.h"
 #include "sweep/fault_modes.h"
+#include "wholesaler_onboarding/choose_shop_view_controller.h"
+#include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
 
 namespace {
 
@@ -78,7 +75,7 @@ void shopFormModule(ShopBaseViewController& screen) {
 }
 
 // Hears a market choice, and nothing else.
-class IgnoringMarketDelegate : public foundation::ChooseShopViewControllerDeleagate {};
+class IgnoringMarketDelegate : public wholesaler_onboarding::ChooseShopViewControllerDeleagate {};
 
 const std::map<std::string, Inputs>& screenInputs() {
     static const std::map<std::string, Inputs> inputs = {
@@ -87,11 +84,11 @@ const std::map<std::string, Inputs>& screenInputs() {
         {foundation::kManageScreen, noInputs},
         {foundation::kLoginScreen,
          [](ShopBaseViewController& screen) {
-             if (auto* in = dynamic_cast<foundation::LoginScreenInputs*>(&screen)) in->setIsPresent(false);
+             if (auto* in = dynamic_cast<account::LoginScreenInputs*>(&screen)) in->setIsPresent(false);
          }},
         {foundation::kAgreementScreen,
          [](ShopBaseViewController& screen) {
-             if (auto* in = dynamic_cast<foundation::AgreementScreenInputs*>(&screen)) {
+             if (auto* in = dynamic_cast<shop_onboarding::AgreementScreenInputs*>(&screen)) {
                  in->setShopType(std::string("2"));
                  in->setSellerId(std::string("10002"));
                  in->setMember(seededMerchant());
@@ -99,17 +96,17 @@ const std::map<std::string, Inputs>& screenInputs() {
          }},
         {foundation::kShopModuleChooserScreen,
          [](ShopBaseViewController& screen) {
-             if (auto* in = dynamic_cast<foundation::ShopModuleChooserInput*>(&screen)) in->setShopType("1");
+             if (auto* in = dynamic_cast<shop_onboarding::ShopModuleChooserInput*>(&screen)) in->setShopType("1");
          }},
         {foundation::kWholesalerFormScreen, noInputs},
         {foundation::kMarketChooserScreen,
          [](ShopBaseViewController& screen) {
              static const auto delegate = std::make_shared<IgnoringMarketDelegate>();
-             if (auto* in = dynamic_cast<foundation::MarketChooserInput*>(&screen)) in->setDelegate(delegate);
+             if (auto* in = dynamic_cast<wholesaler_onboarding::MarketChooserInput*>(&screen)) in->setDelegate(delegate);
          }},
         {foundation::kWholesalerModuleChooserScreen,
          [](ShopBaseViewController& screen) {
-             if (auto* in = dynamic_cast<foundation::ModuleChooserInput*>(&screen)) in->setPlazaId("1");
+             if (auto* in = dynamic_cast<wholesaler_onboarding::ModuleChooserInput*>(&screen)) in->setPlazaId("1");
          }},
         // The account area: each opens as it is, but for the pay-password entry, which its opener
         // sets up as the check of the current pay password, and the recovery, pushed by that entry.
@@ -143,45 +140,13 @@ const std::map<std::string, Inputs>& screenInputs() {
     return inputs;
 }
 
-// The layers' registrations, as the executable makes them (src/cli/main.cpp; a test below checks
-// that the two lists agree).
-const std::map<std::string, std::function<void()>>& layerRegistrations() {
-    static const std::map<std::string, std::function<void()>> layers = {
-        {"account", [] { account::registerScreens(); }},
-        {"operations", [] { operations::registerScreens(); }},
-        {"shop_onboarding", [] { shop_onboarding::registerScreens(); }},
-        {"wholesaler_onboarding", [] { wholesaler_onboarding::registerScreens(); }},
-    };
-    return layers;
-}
-// -----------------------------------------------------------------------------------------------------
-
-void registerAllScreens() {
-    for (const auto& [layer, registration] : layerRegistrations()) registration();
-}
-
-TEST(ScreenSweepTables, EveryLayerTheExecutableRegistersIsRegisteredHere) {
-    std::ifstream in(std::string(SOURCE_DIR) + "/src/cli/main.cpp");
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_FALSE(text.empty());
-    static const std::regex call(R"((\w+)::registerScreens\(\);)");
-    std::set<std::string> found;
-    for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) found.insert((*it)[1]);
-    EXPECT_FALSE(found.empty());
-    for (const auto& layer : found) {
-        EXPECT_TRUE(layerRegistrations().count(layer))
-            << "src/cli/main.cpp calls " << layer << "::registerScreens(); add {\"" << layer << "\", [] { " << layer
-            << "::registerScreens(); }} to layerRegistrations() in tests/sweep/screen_sweep_test.cpp";
-    }
-}
-
 TEST(ScreenSweepTables, EveryRegisteredScreenHasItsInputs) {
     platform::Environment::Options options;
     options.virtualClock = true;
     options.documentsDir = testsupport::makeTempDir("sweep-names");
     options.resourcesDir = testsupport::resourcesDir();
     platform::Environment environment(std::move(options));
-    registerAllScreens();
+    app::assemble(environment, {});
     auto names = foundation::screenRegistry().names();
     EXPECT_FALSE(names.empty());
     for (const auto& name : names) {
@@ -198,12 +163,14 @@ TEST(ScreenSweepTables, EveryRegisteredScreenHasItsInputs) {
 class ScreenSweep : public testsupport::EnvironmentTest, public ::testing::WithParamInterface<FaultMode> {
 protected:
     void configure(platform::Environment::Options& options) override {
-        for (const char* host : {foundation::kServiceHostSetting, foundation::kWholesaleHostSetting,
-                                 foundation::kImageHostSetting, foundation::kH5HostSetting}) {
-            options.settings[host] = server.baseUrl();
-        }
         options.settings[platform::kHttpIdleTimeoutSetting] = std::to_string(GetParam().limits.idleSeconds);
         options.settings[platform::kHttpOverallLimitSetting] = std::to_string(GetParam().limits.overallSeconds);
+    }
+
+    // The app as the executable assembles it, every host on the fake server.
+    void assemble() {
+        const std::string host = server.baseUrl();
+        app::assemble(environment(), {host, host, host, host});
     }
 
     // Runs what is due until no request is in flight across a second of the app's time.
@@ -229,7 +196,7 @@ protected:
         auto& defaults = platform::defaults();
         defaults.setText(foundation::kPhoneStr, "13800000001");
         defaults.setText(foundation::kPwStr, "e10adc3949ba59abbe56e057f20f883e");
-        registerAllScreens();
+        assemble();
 
         auto window = ui::make<ui::Window>();
         window->makeKeyAndVisible();
@@ -287,7 +254,7 @@ protected:
 TEST_P(ScreenSweep, EveryRegisteredScreenCopesWithTheServer) {
     const FaultMode& mode = GetParam();
     sweep::serve(server, mode);
-    registerAllScreens();
+    assemble();
     auto names = foundation::screenRegistry().names();
     ASSERT_FALSE(names.empty());
     for (const auto& name : names) sweepScreen(name, mode);

@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "account/account_screens.h"
-#include "account/endpoints.h"
 #include "foundation/user_store/user_tool.h"
-#include "onboarding_kit/endpoints.h"
 #include "onboarding_kit/form_cells/bussiness_cells.h"
 #include "onboarding_kit/form_cells/choice_cells.h"
 #include "onboarding_kit/pickers/city_change_picker.h"
@@ -20,6 +18,8 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/text_field.h"
 #include "form_fixture.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/onboarding_kit_endpoints.h"
 #include "wholesaler_onboarding/choose_shop_view_controller.h"
 #include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
 

@@ -6,19 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "form_fixture.h"
 #include "foundation/user_store/user_tool.h"
-#include "onboarding_kit/endpoints.h"
+#include "onboarding_kit/application_form/photo_flow.h"
 #include "onboarding_kit/form_cells/choice_cells.h"
+#include "platform/base/settings.h"
 #include "platform/media/codecs.h"
 #include "platform/media/image.h"
-#include "platform/base/settings.h"
 #include "platform/services/image_picker.h"
 #include "platform/services/photo_album.h"
 #include "platform/testing/driver.h"
 #include "platform/ui/alert.h"
-#include "onboarding_kit/application_form/photo_flow.h"
+#include "service_api/onboarding_kit_endpoints.h"
 #include "support/image_fixtures.h"
-#include "form_fixture.h"
 
 namespace wholesalertest {
 namespace {

@@ -10,11 +10,11 @@
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
 #include "foundation/web/progress_web_view_controller.h"
-#include "onboarding_kit/endpoints.h"
 #include "platform/base/notifications.h"
 #include "platform/ui/alert_presenter.h"
 #include "platform/ui/navigation_controller.h"
 #include "form_fixture.h"
+#include "service_api/onboarding_kit_endpoints.h"
 
 namespace wholesalertest {
 namespace {

@@ -9,13 +9,13 @@
 
 #include "foundation/controls/gif_loading.h"
 #include "foundation/shell/screen_registry.h"
-#include "onboarding_kit/endpoints.h"
 #include "onboarding_kit/regions/address_tool.h"
 #include "platform/base/settings.h"
 #include "platform/services/device_info.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/alert_presenter.h"
 #include "platform/ui/application.h"
+#include "service_api/onboarding_kit_endpoints.h"
 #include "wholesaler_fixture.h"
 #include "wholesaler_onboarding/choose_shop_view_controller.h"
 #include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
@@ -45,7 +45,7 @@ ordered_json regionTree() {
 }
 
 // Hears the chooser's market.
-class MarketDelegate : public foundation::ChooseShopViewControllerDeleagate {
+class MarketDelegate : public wholesaler_onboarding::ChooseShopViewControllerDeleagate {
 public:
     void chooseShopViewController(ShopBaseViewController&, std::shared_ptr<WholesalersBussinessListModel> market) override {
         markets.push_back(market->name.value_or("?"));
@@ -69,7 +69,7 @@ protected:
     // Made through the registry as the grid makes it, then pushed.
     std::shared_ptr<ChooseShopViewController> open(std::shared_ptr<MarketDelegate> delegate = nullptr) {
         auto screen = foundation::screenRegistry().tryMake(foundation::kMarketChooserScreen);
-        if (delegate) std::dynamic_pointer_cast<foundation::MarketChooserInput>(screen)->setDelegate(delegate);
+        if (delegate) std::dynamic_pointer_cast<wholesaler_onboarding::MarketChooserInput>(screen)->setDelegate(delegate);
         chooser = std::dynamic_pointer_cast<ChooseShopViewController>(screen);
         navigation->pushViewController(chooser, false);
         driver->pump();

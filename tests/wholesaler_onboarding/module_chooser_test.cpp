@@ -50,7 +50,7 @@ protected:
                                                           WholesalersChooseList earlier = {}, bool reelect = false) {
         server.setDefault(kModulesPath, ok({{"data", data}}));
         auto screen = foundation::screenRegistry().tryMake(foundation::kWholesalerModuleChooserScreen);
-        auto input = std::dynamic_pointer_cast<foundation::ModuleChooserInput>(screen);
+        auto input = std::dynamic_pointer_cast<wholesaler_onboarding::ModuleChooserInput>(screen);
         EXPECT_TRUE(input);
         input->setPlazaId(plazaId);
         input->setBussinessModel(market(plazaId, "华东酒水批发城"));

@@ -9,6 +9,7 @@
 #include "platform/testing/driver.h"
 #include "wholesaler_fixture.h"
 #include "wholesaler_onboarding/choose_shop_view_controller.h"
+#include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
 
 namespace wholesalertest {
 namespace {
@@ -31,9 +32,9 @@ TEST_F(RegistryTest, EachNameGivesANewScreenOfItsClass) {
         EXPECT_EQ(first->className(), c.className);
         EXPECT_NE(first, second) << "a new screen each time";
     }
-    EXPECT_TRUE(std::dynamic_pointer_cast<foundation::MarketChooserInput>(
+    EXPECT_TRUE(std::dynamic_pointer_cast<wholesaler_onboarding::MarketChooserInput>(
         foundation::screenRegistry().tryMake(foundation::kMarketChooserScreen)));
-    EXPECT_TRUE(std::dynamic_pointer_cast<foundation::ModuleChooserInput>(
+    EXPECT_TRUE(std::dynamic_pointer_cast<wholesaler_onboarding::ModuleChooserInput>(
         foundation::screenRegistry().tryMake(foundation::kWholesalerModuleChooserScreen)));
 }
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_screens.h"
-#include "foundation/config/app_config.h"
+#include "account/login_text.h"
 #include "foundation/shell/tab_bar_controller.h"
 #include "foundation/user_store/user_tool.h"
 #include "onboarding_kit/form_cells/bussiness_cells.h"
@@ -28,6 +28,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/server.h"
+#include "service_api/app_config.h"
 #include "support/form_rows.h"
 #include "support/sandbox_app_fixture.h"
 #include "wholesaler_onboarding/choose_shop_view_controller.h"

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/stack_fixture.h"
 #include "foundation/user_store/defaults_keys.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/wheel_picker.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
+#include "service_api/app_config.h"
 #include "wholesaler_onboarding/choose_shop_view_controller.h"
 #include "wholesaler_onboarding/photo_rules.h"
 #include "wholesaler_onboarding/wholesaler_screens.h"
@@ -34,12 +34,12 @@ namespace by = platform::testing::by;
 using nlohmann::ordered_json;
 
 // What the management grid does with a picked market.
-class GridStandIn : public foundation::ChooseShopViewControllerDeleagate {
+class GridStandIn : public wholesaler_onboarding::ChooseShopViewControllerDeleagate {
 public:
     explicit GridStandIn(std::weak_ptr<ui::NavigationController> nav) : nav_(std::move(nav)) {}
     void chooseShopViewController(ShopBaseViewController&, std::shared_ptr<WholesalersBussinessListModel> market) override {
         auto screen = foundation::screenRegistry().make(foundation::kWholesalerModuleChooserScreen);
-        auto input = std::dynamic_pointer_cast<foundation::ModuleChooserInput>(screen);
+        auto input = std::dynamic_pointer_cast<wholesaler_onboarding::ModuleChooserInput>(screen);
         input->setPlazaId(market->ID.value_or(""));
         input->setBussinessModel(market);
         if (auto nav = nav_.lock()) nav->pushViewController(screen, true);
@@ -92,7 +92,7 @@ protected:
 
     std::shared_ptr<ChooseShopViewController> openMarkets() {
         auto screen = foundation::screenRegistry().make(foundation::kMarketChooserScreen);
-        std::dynamic_pointer_cast<foundation::MarketChooserInput>(screen)->setDelegate(grid);
+        std::dynamic_pointer_cast<wholesaler_onboarding::MarketChooserInput>(screen)->setDelegate(grid);
         navigation->pushViewController(screen, true);
         auto chooser = std::dynamic_pointer_cast<ChooseShopViewController>(screen);
         EXPECT_TRUE(waitFor([&] {

@@ -11,7 +11,7 @@
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/sandbox_fixture.h"
-#include "wholesaler_onboarding/endpoints.h"
+#include "service_api/wholesaler_onboarding_endpoints.h"
 #include "wholesaler_onboarding/wholesalers_choose_view_model.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/stack_fixture.h"
 #include "platform/base/environment.h"
 #include "platform/services/map_kit_scriptable.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/remote_image.h"
+#include "service_api/app_config.h"
+#include "service_api/wholesaler_onboarding_endpoints.h"
 #include "support/fake_server.h"
-#include "wholesaler_onboarding/endpoints.h"
 #include "wholesaler_onboarding/wholesaler_screens.h"
 
 namespace wholesalertest {

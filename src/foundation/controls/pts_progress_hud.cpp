@@ -77,6 +77,11 @@ void PTSProgressHUD::hide() {
     if (isVisible()) shareView()->dismiss();
 }
 
+void PTSProgressHUD::hideOver(const ViewPtr& view) {
+    const auto& hud = platform::env().get<PTSProgressHUDShared>().hud;
+    if (view && hud && hud->toView() == view) hide();
+}
+
 bool PTSProgressHUD::isVisible() { return shareView()->alpha() == 1.0; }
 
 void PTSProgressHUD::setGifImageName(const std::optional<std::string>& name) {

@@ -79,6 +79,9 @@ public:
     static void showToView(const ViewPtr& view);
     // Dismisses when visible, else nothing.
     static void hide();
+    // Dismisses when visible over `view` (the view it was last shown to): a screen that goes takes its
+    // HUD down with it.
+    static void hideOver(const ViewPtr& view);
     // The shared view's alpha is exactly 1.
     static bool isVisible();
     // Forward to the instance setters (below); only the ratio is clamped, to [−1, 1].

@@ -1,7 +1,7 @@
 #include "foundation/helpers/image_address.h"
 
-#include "foundation/config/app_config.h"
 #include "platform/net/url.h"
+#include "service_api/app_config.h"
 
 namespace foundation {
 

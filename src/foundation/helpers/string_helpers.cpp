@@ -12,7 +12,6 @@
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
-#include "foundation/helpers/decimal.h"
 #include "platform/base/dates.h"
 #include "platform/base/environment.h"
 #include "platform/base/text.h"
@@ -20,6 +19,7 @@
 #include "platform/crypto/digest.h"
 #include "platform/data/json.h"
 #include "platform/net/url.h"
+#include "service_api/decimal.h"
 
 namespace NSStringHelpers {
 

@@ -4,8 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
-#include "foundation/helpers/string_helpers.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/dates.h"
 #include "platform/base/environment.h"
@@ -14,6 +12,8 @@
 #include "platform/data/json.h"
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
+#include "service_api/app_config.h"
+#include "service_api/request_rules.h"
 
 using nlohmann::ordered_json;
 
@@ -81,17 +81,6 @@ void rawSend(platform::HttpRequest request, PTSManageTool::RawSuccess success, P
 
 }  // namespace
 
-foundation::ReplyVerdict foundation::checkReply(const ordered_json* reply) {
-    using Kind = ServiceFailure::Kind;
-    if (!reply || !reply->is_object() || reply->empty()) {
-        return {false, kFailureEmptyReply, kCodeClientEmpty, Kind::EmptyReply};
-    }
-    std::string code = NSStringHelpers::nullWithStr(*reply, "result");
-    if (code.empty()) return {false, kFailureNoResult, kCodeClientEmpty, Kind::NoResult};
-    if (code == "000") return {true, "", code};
-    return {false, NSStringHelpers::nullWithStr(*reply, "desc"), code, Kind::Refused};
-}
-
 CFormData CFormData::jpegFile(std::vector<std::uint8_t> jpeg) {
     std::string stamp = platform::dates::format(platform::env().clock().wallNow(), platform::dates::kCompact);
     return CFormData{std::move(jpeg), "files", stamp + ".jpg", "image/jpeg"};
@@ -146,12 +135,12 @@ void MVManageTool::mv_postWithURL(const std::string& url, bool /*hasSessionId*/,
         sessionId = std::string();
     }
     request.headers = {
-        {"app_key", std::string(foundation::kAppKey)},
-        {"secret_key", config.headerSecret()},
-        {"sessionId", sessionId},
-        {"timestamp", platform::dates::format(platform::env().clock().wallNow(), platform::dates::kDateTime,
-                                              platform::dates::TimeZone::shanghai())},
-        {"version", config.appVersion()},
+        {foundation::kAppKeyHeader, std::string(foundation::kAppKey)},
+        {foundation::kSecretKeyHeader, config.headerSecret()},
+        {foundation::kSessionIdHeader, sessionId},
+        {foundation::kTimestampHeader, platform::dates::format(platform::env().clock().wallNow(), platform::dates::kDateTime,
+                                                               platform::dates::TimeZone::shanghai())},
+        {foundation::kVersionHeader, config.appVersion()},
     };
     request.form = formFields(params);
     std::string path = pathOf(url);
@@ -176,5 +165,5 @@ void MVManageTool::mv_postWithURLWithType(const std::string& url, const std::opt
 }
 
 ordered_json MVManageTool::tranformParameter(const ordered_json& dict) {
-    return ordered_json{{"jsonData", platform::toJsonText(dict)}};
+    return ordered_json{{foundation::kJsonDataField, platform::toJsonText(dict)}};
 }

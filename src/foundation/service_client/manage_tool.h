@@ -9,27 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "foundation/service_client/service_failure.h"
-
-namespace foundation {
-
-inline constexpr const char* kFailureEmptyReply = "数据为空";
-inline constexpr const char* kFailureNoResult = "result字段不存在";
-inline constexpr const char* kFailureNetwork = "网络请求失败，请检查您的网络设置";
-inline constexpr const char* kFailureUploadNetwork = "网络请求超时";
-inline constexpr const char* kCodeClientEmpty = "404";
-inline constexpr const char* kCodeTransport = "10000";
-
-// What the reply check makes of a decoded reply (null: none came, or it was not JSON).
-struct ReplyVerdict {
-    bool success = false;
-    std::string message;  // failures
-    std::string code;     // the reply's "result", or the client's own code
-    ServiceFailure::Kind kind = ServiceFailure::Kind::Refused;  // failures
-};
-ReplyVerdict checkReply(const nlohmann::ordered_json* reply);
-
-}  // namespace foundation
+#include "service_api/reply_envelope.h"
+#include "service_api/service_failure.h"
 
 // One file part of a multipart upload.
 struct CFormData {

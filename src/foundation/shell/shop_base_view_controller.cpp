@@ -274,9 +274,7 @@ void reloginWithStoredAccount() {
 }
 
 std::shared_ptr<ShopBaseViewController> makePresentedLoginScreen() {
-    auto screen = makeScreen(kLoginScreen);
-    if (auto inputs = std::dynamic_pointer_cast<LoginScreenInputs>(screen)) inputs->setIsPresent(true);
-    return screen;
+    return makeScreen(kLoginScreen, {{kIsPresentInput, true}});
 }
 
 }  // namespace foundation

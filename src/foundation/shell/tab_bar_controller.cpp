@@ -1,8 +1,6 @@
 #include "foundation/shell/tab_bar_controller.h"
 
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/color_helpers.h"
-#include "foundation/service_client/endpoints.h"
 #include "foundation/shell/pts_base_navigation_controller.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/shell/shop_base_view_controller.h"
@@ -11,6 +9,8 @@
 #include "platform/ui/named_images.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/tab_bar.h"
+#include "service_api/app_config.h"
+#include "service_api/foundation_endpoints.h"
 
 using platform::Rect;
 namespace ui = platform::ui;

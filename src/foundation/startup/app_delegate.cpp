@@ -5,10 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/log_formats.h"
 #include "foundation/helpers/string_helpers.h"
-#include "foundation/service_client/endpoints.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/shell/guide_view_controller.h"
 #include "foundation/shell/shop_base_view_controller.h"
@@ -38,6 +36,8 @@
 #include "platform/ui/tab_bar_controller.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "service_api/app_config.h"
+#include "service_api/foundation_endpoints.h"
 
 using platform::ui::ViewController;
 namespace services = platform::services;

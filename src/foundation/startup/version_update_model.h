@@ -1,9 +1,15 @@
 #pragma once
-// The version-check reply. Every field is text; a number in the reply reads as its decimal text.
+// The version-check reply. Every field is a lenient text: a number in the reply reads as the phone
+// prints it ("12", "4.5", "1e+20").
 #include <optional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
+
+namespace platform {
+template <class T>
+class Fields;
+}
 
 class MVVersionUpdateModel {
 public:
@@ -16,6 +22,7 @@ public:
     std::optional<std::string> qrcode;
     std::optional<std::string> versioncode;
 
-    // From the reply's top-level keys of the same names; anything not a text or number stays absent.
+    static const platform::Fields<MVVersionUpdateModel>& fields();
+    // From the reply's top-level keys of the same names.
     static MVVersionUpdateModel fromReply(const nlohmann::ordered_json& reply);
 };

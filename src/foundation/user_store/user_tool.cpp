@@ -4,9 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/string_helpers.h"
-#include "foundation/service_client/endpoints.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "platform/base/environment.h"
@@ -19,6 +17,8 @@
 #include "platform/data/files.h"
 #include "platform/services/push_client.h"
 #include "platform/ui/progress_hud.h"
+#include "service_api/app_config.h"
+#include "service_api/foundation_endpoints.h"
 
 using nlohmann::ordered_json;
 

@@ -1,6 +1,5 @@
 #include "foundation/web/loading_web_view_controller.h"
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/pts_progress_hud.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
+#include "service_api/app_config.h"
 
 namespace ui = platform::ui;
 namespace services = platform::services;
@@ -47,7 +47,11 @@ bool isOnH5Host(const std::string& url) {
 
 }  // namespace
 
-LoadingWebViewController::~LoadingWebViewController() { cancelLoadLimit(); }
+LoadingWebViewController::~LoadingWebViewController() {
+    cancelLoadLimit();
+    // Closed before its page loaded: its GIF HUD goes with it.
+    if (platform::Environment::currentOrNull()) PTSProgressHUD::hideOver(viewIfLoaded());
+}
 
 void LoadingWebViewController::viewDidLoad() {
     ShopBaseViewController::viewDidLoad();

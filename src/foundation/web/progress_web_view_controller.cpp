@@ -162,7 +162,10 @@ void ProgressWebViewController::clickedcloseBtn() {
 // ---- Share screen ---------------------------------------------------------------------------------
 
 ShareShowViewController::~ShareShowViewController() {
-    if (platform::Environment::currentOrNull()) platform::logLine("销毁了");
+    if (!platform::Environment::currentOrNull()) return;
+    platform::logLine("销毁了");
+    // Closed before its retry's page loaded: its GIF HUD goes with it.
+    if (gifShown_) PTSProgressHUD::hideOver(viewIfLoaded());
 }
 
 void ShareShowViewController::init() {

@@ -1,6 +1,5 @@
 #include "onboarding_kit/application_form/agreement_footer.h"
 
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/web/progress_web_view_controller.h"
 #include "onboarding_kit/form_cells/protocol_view.h"
@@ -8,6 +7,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/make.h"
 #include "platform/ui/navigation_controller.h"
+#include "service_api/app_config.h"
 
 namespace ui = platform::ui;
 

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "foundation/service_client/service_failure.h"
+#include "service_api/service_failure.h"
 #include "onboarding_kit/application_form/form_descriptor.h"
 #include "onboarding_kit/application_form/leave_rule.h"
 #include "onboarding_kit/application_form/review_bar.h"

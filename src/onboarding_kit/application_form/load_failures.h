@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/service_client/service_failure.h"
+#include "service_api/service_failure.h"
 
 namespace onboarding_kit {
 

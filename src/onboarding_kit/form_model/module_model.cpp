@@ -4,12 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/service_client/manage_tool.h"
-#include "onboarding_kit/endpoints.h"
 #include "platform/base/environment.h"
 #include "platform/data/fields.h"
 #include "platform/ui/progress_hud.h"
+#include "service_api/app_config.h"
+#include "service_api/onboarding_kit_endpoints.h"
 
 MVHomeBaseModel& MVHomeBaseModel::initWithJsonObject(const nlohmann::ordered_json& /*object*/) { return *this; }
 

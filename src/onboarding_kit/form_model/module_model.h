@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "foundation/service_client/service_failure.h"
+#include "service_api/service_failure.h"
 
 namespace platform {
 template <class T>

@@ -4,17 +4,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "account/endpoints.h"
 #include "account/login_view_model.h"
 #include "account/sms_code.h"
-#include "foundation/config/app_config.h"
 #include "foundation/helpers/string_helpers.h"
-#include "onboarding_kit/endpoints.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/data/fields.h"
 #include "platform/data/json.h"
+#include "service_api/account_endpoints.h"
+#include "service_api/app_config.h"
+#include "service_api/onboarding_kit_endpoints.h"
 
 namespace onboarding_kit {
 

@@ -2,9 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/service_client/manage_tool.h"
-#include "onboarding_kit/endpoints.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/base/queues.h"
@@ -12,6 +10,8 @@
 #include "platform/data/database.h"
 #include "platform/data/fields.h"
 #include "platform/data/files.h"
+#include "service_api/app_config.h"
+#include "service_api/onboarding_kit_endpoints.h"
 
 namespace {
 

@@ -2,12 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/config/app_config.h"
 #include "foundation/controls/gif_loading.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
-#include "onboarding_kit/endpoints.h"
 #include "onboarding_kit/pickers/seller_tool.h"
 #include "platform/base/environment.h"
 #include "platform/base/font.h"
@@ -22,6 +20,8 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/screen.h"
+#include "service_api/app_config.h"
+#include "service_api/onboarding_kit_endpoints.h"
 
 namespace ui = platform::ui;
 

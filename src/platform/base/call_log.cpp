@@ -14,6 +14,7 @@ void CallLog::record(std::string client, std::string call, std::string detail) {
     {
         std::lock_guard lock(mutex_);
         entries_.push_back(entry);
+        if (entries_.size() > kKeptEntries) entries_.pop_front();
         listener = listener_;
     }
     if (listener && *listener) (*listener)(entry);
@@ -21,7 +22,7 @@ void CallLog::record(std::string client, std::string call, std::string detail) {
 
 std::vector<CallEntry> CallLog::entries() const {
     std::lock_guard lock(mutex_);
-    return entries_;
+    return {entries_.begin(), entries_.end()};
 }
 
 std::vector<std::string> CallLog::lines() const {

@@ -4,6 +4,9 @@
 // visible, the reachability notifier starting and each HTTP request sent. Entries carry call names,
 // plain flags and addresses without their query, never a key, token, alias, registration id, header
 // or body. Any thread may record; a listener (the executable's console mirror) hears each entry.
+// Only the most recent entries are kept, so a long run does not grow without bound.
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,11 +32,13 @@ struct CallEntry {
 class CallLog {
 public:
     using Listener = std::function<void(const CallEntry& entry)>;
+    // How many of the latest entries are kept: a launch and far more than any test looks at.
+    static constexpr std::size_t kKeptEntries = 1000;
 
     static std::shared_ptr<CallLog> create(Environment& env);
 
     void record(std::string client, std::string call, std::string detail = {});
-    // A copy: entries may be added from other threads.
+    // A copy of the kept entries, oldest first: entries may be added from other threads.
     std::vector<CallEntry> entries() const;
     // Every entry's text(), in order.
     std::vector<std::string> lines() const;
@@ -43,7 +48,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::vector<CallEntry> entries_;
+    std::deque<CallEntry> entries_;
     std::shared_ptr<const Listener> listener_;
 };
 

@@ -15,15 +15,20 @@
 // kind takes what the accessors of json.h convert (a text field accepts numbers and true/false,
 // and ignores arrays and objects). A lenient text field takes every kind: a number reads as its
 // decimal text, true/false, arrays and objects as "". Records made from server replies declare
-// their texts lenient, since a server may send any kind in their place. toJson writes the reply keys in declared order (a key shared by two fields is written
+// their texts lenient, since a server may send any kind in their place; an optional text whose
+// absence a screen tells apart from "" declares lenientOrAbsent, where those other kinds leave it
+// absent. toJson writes the reply keys in declared order (a key shared by two fields is written
 // once, by the first). The archive form is a keyed object of the class name with every field
-// under its own name; both are the same for lenient and ordinary fields.
+// under its own name; both are the same for lenient and ordinary fields. A record that extends
+// another takes the other's table whole with base().
 //
 // Include this from .cpp files: it brings in the full JSON library.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,7 +39,7 @@
 
 namespace platform {
 
-enum class FieldKind { text, optionalText, flag, integer, number, records };
+enum class FieldKind { text, optionalText, flag, integer, number, records, texts };
 
 template <class T>
 class Fields {
@@ -81,6 +86,14 @@ public:
         fields_.back().readJson = [member](const Json& v, T& r) { r.*member = lenientText(v); };
         return *this;
     }
+    // As lenient, but true/false, arrays and objects leave the text absent instead of "".
+    Fields& lenientOrAbsent(std::string name, std::optional<std::string> T::*member, std::string replyKey = {}) {
+        field(std::move(name), member, std::move(replyKey));
+        fields_.back().readJson = [member](const Json& v, T& r) {
+            r.*member = v.is_string() || v.is_number() ? json::text(v) : std::nullopt;
+        };
+        return *this;
+    }
     // BOOL.
     Fields& field(std::string name, bool T::*member, std::string replyKey = {}) {
         return add(std::move(name), std::move(replyKey), FieldKind::flag,
@@ -95,6 +108,14 @@ public:
                    [member](const T& r) { return Json(r.*member); },
                    [member](const T& r) { return ArchiveValue::integer(r.*member); },
                    [member](const ArchiveValue& v, T& r) { if (auto i = v.asInteger()) r.*member = *i; });
+    }
+    // A 32-bit whole number: a value that does not fit leaves the member as it is.
+    Fields& field(std::string name, std::int32_t T::*member, std::string replyKey = {}) {
+        return add(std::move(name), std::move(replyKey), FieldKind::integer,
+                   [member](const Json& v, T& r) { if (auto i = fitting32(json::integer(v))) r.*member = *i; },
+                   [member](const T& r) { return Json(r.*member); },
+                   [member](const T& r) { return ArchiveValue::integer(r.*member); },
+                   [member](const ArchiveValue& v, T& r) { if (auto i = fitting32(v.asInteger())) r.*member = *i; });
     }
     Fields& field(std::string name, double T::*member, std::string replyKey = {}) {
         return add(std::move(name), std::move(replyKey), FieldKind::number,
@@ -113,6 +134,45 @@ public:
                    [member, of](const ArchiveValue& v, T& r) {
                        if (auto list = of.listFromArchive(v)) r.*member = std::move(*list);
                    });
+    }
+
+    // An array of texts, in order; elements of any other kind are skipped.
+    Fields& texts(std::string name, std::vector<std::string> T::*member, std::string replyKey = {}) {
+        return add(std::move(name), std::move(replyKey), FieldKind::texts,
+                   [member](const Json& v, T& r) {
+                       if (!v.is_array()) return;
+                       (r.*member).clear();
+                       for (const auto& item : v) {
+                           if (item.is_string()) (r.*member).push_back(item.template get<std::string>());
+                       }
+                   },
+                   [member](const T& r) { return Json(r.*member); },
+                   [member](const T& r) {
+                       ArchiveValue::Array items;
+                       for (const auto& text : r.*member) items.push_back(ArchiveValue::text(text));
+                       return ArchiveValue::array(std::move(items));
+                   },
+                   [member](const ArchiveValue& v, T& r) {
+                       const auto* items = v.asArray();
+                       if (!items) return;
+                       (r.*member).clear();
+                       for (const auto& item : *items) {
+                           if (const auto* text = item.asText()) (r.*member).push_back(*text);
+                       }
+                   });
+    }
+    // Every field of a base record's table, in its order, read and written on this record's base part.
+    template <class B>
+    Fields& base(const Fields<B>& of) {
+        static_assert(std::is_base_of_v<B, T>, "base() takes the table of a base of the record");
+        for (const auto& f : of.list()) {
+            fields_.push_back(Field{f.name, f.replyKey, f.kind,
+                                    [read = f.readJson](const Json& v, T& r) { read(v, static_cast<B&>(r)); },
+                                    [write = f.writeJson](const T& r) { return write(static_cast<const B&>(r)); },
+                                    [write = f.writeArchive](const T& r) { return write(static_cast<const B&>(r)); },
+                                    [read = f.readArchive](const ArchiveValue& v, T& r) { read(v, static_cast<B&>(r)); }});
+        }
+        return *this;
     }
 
     const std::string& className() const { return className_; }
@@ -193,6 +253,12 @@ public:
     }
 
 private:
+    static std::optional<std::int32_t> fitting32(std::optional<std::int64_t> value) {
+        if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
+            return std::nullopt;
+        }
+        return static_cast<std::int32_t>(*value);
+    }
     static std::string lenientText(const Json& v) {
         if (v.is_string() || v.is_number()) return json::text(v).value_or("");
         return {};

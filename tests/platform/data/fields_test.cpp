@@ -106,11 +106,13 @@ TEST(Fields, ToJsonWritesReplyKeysInDeclaredOrder) {
     EXPECT_TRUE(memberFields().toJson(noNick)["nickName"].is_null());
 }
 
-// Three fields on one reply key: two lenient texts (optional and plain) and an ordinary text.
+// Four fields on one reply key: two lenient texts (optional and plain), an optional lenient text that
+// other kinds leave absent, and an ordinary text.
 struct Reply {
     std::optional<std::string> lenient;
     std::string lenientPlain = "default";
     std::optional<std::string> ordinary;
+    std::optional<std::string> orAbsent;
     bool operator==(const Reply&) const = default;
 };
 
@@ -118,42 +120,43 @@ Fields<Reply> replyFields() {
     return Fields<Reply>("Reply")
         .lenient("lenient", &Reply::lenient, "v")
         .lenient("lenientPlain", &Reply::lenientPlain, "v")
-        .field("ordinary", &Reply::ordinary, "v");
+        .field("ordinary", &Reply::ordinary, "v")
+        .lenientOrAbsent("orAbsent", &Reply::orAbsent, "v");
 }
 
 TEST(Fields, LenientTextsTakeEveryKindOfReplyValue) {
     struct Case {
         const char* label;
         const char* value;  // JSON text under "v"; nullptr leaves the key out
-        std::optional<std::string> lenient, ordinary;
+        std::optional<std::string> lenient, ordinary, orAbsent;
     };
     // Numbers read as the phone prints them: integers in full, other numbers to sixteen
     // significant digits without trailing zeros, with an exponent below 1e-4 and from 1e16 on.
     const Case cases[] = {
-        {"text", R"("abc")", "abc", "abc"},
-        {"empty text", R"("")", "", ""},
-        {"integer", "10001", "10001", "10001"},
-        {"zero", "0", "0", "0"},
-        {"negative", "-7", "-7", "-7"},
-        {"smallest integer", "-9223372036854775808", "-9223372036854775808", "-9223372036854775808"},
-        {"largest unsigned", "18446744073709551615", "18446744073709551615", "18446744073709551615"},
-        {"beyond unsigned", "100000000000000000000", "1e+20", "1e+20"},
-        {"whole fraction", "3.0", "3", "3"},
-        {"large whole fraction", "100000.0", "100000", "100000"},
-        {"fifteen zeros", "1e15", "1000000000000000", "1000000000000000"},
-        {"sixteen zeros", "1e16", "1e+16", "1e+16"},
-        {"fraction", "1.5", "1.5", "1.5"},
-        {"negative fraction", "-0.25", "-0.25", "-0.25"},
-        {"money", "123456.78", "123456.78", "123456.78"},
-        {"no exact double", "0.30000000000000004", "0.3", "0.3"},
-        {"sixteen digits", "0.33333333333333331", "0.3333333333333333", "0.3333333333333333"},
-        {"tiny", "0.00001", "1e-05", "1e-05"},
-        {"true", "true", "", "1"},
-        {"false", "false", "", "0"},
-        {"array", "[1]", "", std::nullopt},
-        {"object", R"({"a":"b"})", "", std::nullopt},
-        {"null", "null", std::nullopt, std::nullopt},
-        {"missing", nullptr, std::nullopt, std::nullopt},
+        {"text", R"("abc")", "abc", "abc", "abc"},
+        {"empty text", R"("")", "", "", ""},
+        {"integer", "10001", "10001", "10001", "10001"},
+        {"zero", "0", "0", "0", "0"},
+        {"negative", "-7", "-7", "-7", "-7"},
+        {"smallest integer", "-9223372036854775808", "-9223372036854775808", "-9223372036854775808", "-9223372036854775808"},
+        {"largest unsigned", "18446744073709551615", "18446744073709551615", "18446744073709551615", "18446744073709551615"},
+        {"beyond unsigned", "100000000000000000000", "1e+20", "1e+20", "1e+20"},
+        {"whole fraction", "3.0", "3", "3", "3"},
+        {"large whole fraction", "100000.0", "100000", "100000", "100000"},
+        {"fifteen zeros", "1e15", "1000000000000000", "1000000000000000", "1000000000000000"},
+        {"sixteen zeros", "1e16", "1e+16", "1e+16", "1e+16"},
+        {"fraction", "1.5", "1.5", "1.5", "1.5"},
+        {"negative fraction", "-0.25", "-0.25", "-0.25", "-0.25"},
+        {"money", "123456.78", "123456.78", "123456.78", "123456.78"},
+        {"no exact double", "0.30000000000000004", "0.3", "0.3", "0.3"},
+        {"sixteen digits", "0.33333333333333331", "0.3333333333333333", "0.3333333333333333", "0.3333333333333333"},
+        {"tiny", "0.00001", "1e-05", "1e-05", "1e-05"},
+        {"true", "true", "", "1", std::nullopt},
+        {"false", "false", "", "0", std::nullopt},
+        {"array", "[1]", "", std::nullopt, std::nullopt},
+        {"object", R"({"a":"b"})", "", std::nullopt, std::nullopt},
+        {"null", "null", std::nullopt, std::nullopt, std::nullopt},
+        {"missing", nullptr, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         Json reply = Json::object();
@@ -166,28 +169,81 @@ TEST(Fields, LenientTextsTakeEveryKindOfReplyValue) {
         EXPECT_EQ(r.lenient, c.lenient) << c.label;
         EXPECT_EQ(r.lenientPlain, c.lenient.value_or("default")) << c.label;
         EXPECT_EQ(r.ordinary, c.ordinary) << c.label;
+        EXPECT_EQ(r.orAbsent, c.orAbsent) << c.label;
     }
     // Filling a record that has values: null keeps them, as for ordinary fields.
-    Reply filled{"x", "y", "z"};
+    Reply filled{"x", "y", "z", "w"};
     replyFields().fromJson(Json{{"v", nullptr}}, filled);
-    EXPECT_EQ(filled, (Reply{"x", "y", "z"}));
+    EXPECT_EQ(filled, (Reply{"x", "y", "z", "w"}));
 }
 
 TEST(Fields, LenientFieldsWriteAndArchiveLikeOrdinaryOnes) {
     auto ordinary = Fields<Reply>("Reply")
                         .field("lenient", &Reply::lenient, "v")
                         .field("lenientPlain", &Reply::lenientPlain, "w")
-                        .field("ordinary", &Reply::ordinary, "x");
+                        .field("ordinary", &Reply::ordinary, "x")
+                        .field("orAbsent", &Reply::orAbsent, "y");
     auto lenient = Fields<Reply>("Reply")
                        .lenient("lenient", &Reply::lenient, "v")
                        .lenient("lenientPlain", &Reply::lenientPlain, "w")
-                       .field("ordinary", &Reply::ordinary, "x");
-    for (const Reply& r : {Reply{"1.5", "b", "c"}, Reply{std::nullopt, "", std::nullopt}}) {
+                       .field("ordinary", &Reply::ordinary, "x")
+                       .lenientOrAbsent("orAbsent", &Reply::orAbsent, "y");
+    for (const Reply& r : {Reply{"1.5", "b", "c", "d"}, Reply{std::nullopt, "", std::nullopt, std::nullopt}}) {
         EXPECT_EQ(lenient.toJson(r), ordinary.toJson(r));
         EXPECT_EQ(lenient.toArchive(r), ordinary.toArchive(r));
         EXPECT_EQ(lenient.fromArchive(ordinary.toArchive(r)), r);
         EXPECT_EQ(lenient.fromJson(lenient.toJson(r)), r);
     }
+}
+
+// A record that extends another, with a 32-bit count and a list of texts.
+struct Product {
+    std::string name;
+    std::optional<std::string> id;
+    bool operator==(const Product&) const = default;
+};
+struct Line : Product {
+    std::int32_t qty = 0;
+    std::vector<std::string> images;
+    bool operator==(const Line&) const = default;
+};
+
+Fields<Product> productFields() {
+    return Fields<Product>("Product").lenient("name", &Product::name).field("id", &Product::id, "productId");
+}
+Fields<Line> lineFields() {
+    return Fields<Line>("Line").base(productFields()).field("qty", &Line::qty).texts("images", &Line::images, "imgArray");
+}
+
+TEST(Fields, BaseTablesThirtyTwoBitCountsAndTextLists) {
+    Line line = lineFields().fromJson(
+        Json{{"name", 5}, {"productId", "P1"}, {"qty", "12"}, {"imgArray", Json::array({"/a.jpg", 3, nullptr, "/b.jpg"})}});
+    EXPECT_EQ(line.name, "5");
+    EXPECT_EQ(line.id, "P1");
+    EXPECT_EQ(line.qty, 12);
+    EXPECT_EQ(line.images, (std::vector<std::string>{"/a.jpg", "/b.jpg"})) << "only the texts, in order";
+
+    struct Case {
+        const char* value;  // JSON text under "qty"
+        std::int32_t qty;   // from a record whose qty was 9
+    };
+    const Case cases[] = {
+        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"2147483648", 9}, {"-2147483649", 9},
+        {"1e20", 9},         {"2.9", 2},         {R"("x")", 9},        {"[1]", 9},
+    };
+    for (const auto& c : cases) {
+        Line filled;
+        filled.qty = 9;
+        lineFields().fromJson(Json{{"qty", *platform::parseJson(c.value).value}}, filled);
+        EXPECT_EQ(filled.qty, c.qty) << c.value;
+    }
+    Line kept = line;
+    lineFields().fromJson(Json{{"imgArray", "/c.jpg"}}, kept);
+    EXPECT_EQ(kept.images, line.images) << "not an array: the list stays";
+
+    EXPECT_EQ(lineFields().toJson(line).dump(), R"({"name":"5","productId":"P1","qty":12,"imgArray":["/a.jpg","/b.jpg"]})");
+    EXPECT_EQ(lineFields().fromJson(lineFields().toJson(line)), line);
+    EXPECT_EQ(lineFields().fromArchive(lineFields().toArchive(line)), line);
 }
 
 TEST(Fields, ListsFromJsonArrays) {

@@ -37,6 +37,20 @@ TEST_F(CallLogTest, EntriesFromManyThreadsAllArriveAndTheListenerHearsEach) {
     EXPECT_EQ(log.lines(), std::vector<std::string>{"push.setup(production=no)"});
 }
 
+TEST_F(CallLogTest, KeepsOnlyTheLatestEntriesWhileTheListenerHearsEvery) {
+    auto& log = environment().get<platform::CallLog>();
+    log.clear();
+    std::size_t heard = 0;
+    log.setListener([&](const platform::CallEntry&) { ++heard; });
+    const std::size_t recorded = platform::CallLog::kKeptEntries + 10;
+    for (std::size_t i = 0; i < recorded; ++i) log.record("http", "send", std::to_string(i));
+    EXPECT_EQ(heard, recorded);
+    auto entries = log.entries();
+    ASSERT_EQ(entries.size(), platform::CallLog::kKeptEntries);
+    EXPECT_EQ(entries.front().detail, "10");
+    EXPECT_EQ(entries.back().detail, std::to_string(recorded - 1));
+}
+
 TEST_F(CallLogTest, RequestsAndTheNotifierAreRecordedWithoutQueries) {
     testsupport::FakeServer server;
     server.setDefault("/a", Answer::json("{}"));

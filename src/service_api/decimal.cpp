@@ -1,4 +1,4 @@
-#include "foundation/helpers/decimal.h"
+#include "service_api/decimal.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/service_client/endpoints.h"
+#include "service_api/foundation_endpoints.h"
 // The paths on the servers that the onboarding kit calls. The SMS code request is the account
 // layer's (account::kSendSmsPath).
 

@@ -1,4 +1,4 @@
-#include "foundation/config/app_config.h"
+#include "service_api/app_config.h"
 
 #include "platform/base/environment.h"
 #include "platform/base/log.h"

@@ -1,4 +1,4 @@
-#include "foundation/service_client/service_failure.h"
+#include "service_api/service_failure.h"
 
 #include <any>
 #include <cctype>
