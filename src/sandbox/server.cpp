@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -32,6 +33,9 @@ namespace {
 // httplib gives a handler no access to its socket, so a connection is found by its ports and shut
 // down; httplib then fails its write and closes it. remotePort absent: every accepted connection.
 void shutdownConnections(int localPort, std::optional<int> remotePort) {
+    // One scan at a time: a scan's own descriptor of /proc/self/fd is among those the others look at.
+    static std::mutex scanning;
+    std::lock_guard lock(scanning);
     std::error_code ec;
     for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
