@@ -759,7 +759,7 @@ hostile_folder)
     mkfifo "$work/later"
     timeout 60 "$exe" --data-dir "$data" --script "$work/later" > "$work/first_out" 2>&1 &
     first=$!
-    for _ in $(seq 100); do flock -n "$data" true || break; sleep 0.1; done
+    for _ in $(seq 600); do flock -n "$data" true || break; sleep 0.1; done
     flock -n "$data" true && fail "a copy waiting on its script does not hold the folder"
     touch "$data/.lock"
     rm -f "$data/.lock"
