@@ -8,6 +8,7 @@ set(APP_PRECOMPILED_HEADERS
 set(TEST_PRECOMPILED_HEADERS ${APP_PRECOMPILED_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 option(USE_PRECOMPILED_HEADERS "Precompile the common headers" ON)
 option(TEST_UNITY_BUILD "Compile each test executable's sources a batch at a time" ON)
+option(APP_UNITY_BUILD "Compile each app library's sources a batch at a time" ON)
 
 # Test code is compiled without debug information in the sanitizer builds: it is most of the compile
 # (GoogleTest and JSON templates in every unit), a fault it finds is reported with the app code's line
@@ -40,6 +41,15 @@ function(use_precompiled_headers target kind)
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
+# use_app_unity_build(<target>)
+# An app library's sources compiled a few to a unit: the headers they share (the platform's, JSON,
+# the standard library) are parsed and their templates instantiated once a batch instead of once a
+# file, which halves the libraries' compile. A helper private to one source therefore has to be named
+# apart from every other source's in its library, or be one shared helper.
+function(use_app_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${APP_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 # add_layer(<target> DIR <folder under src/> [DEPS <targets...>] [PUBLIC_LIBS <libs...>])
 # One static library per layer: every .cpp under the folder, includes rooted at src/.
 function(add_layer target)
@@ -49,6 +59,7 @@ function(add_layer target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${target} PUBLIC ${L_DEPS} ${L_PUBLIC_LIBS})
+    use_app_unity_build(${target})
     use_precompiled_headers(${target} APP)
   else()
     # A layer not written yet still links, so its dependents can be set up ahead of it.

@@ -6,9 +6,11 @@
 
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
+#include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/environment.h"
 #include "platform/base/text.h"
+#include "platform/data/defaults.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
@@ -17,8 +19,6 @@
 namespace ui = platform::ui;
 
 namespace account {
-
-ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
 
 void paintBar(ui::ViewController& screen) {
     if (auto navigation = screen.navigationController()) {
@@ -50,6 +50,8 @@ std::optional<std::string> storedUserId() {
     if (!user) return std::nullopt;
     return user->userId;
 }
+
+std::string storedPhone() { return platform::defaults().text(foundation::kPhoneStr).value_or(""); }
 
 std::string serviceUrl(const char* path) { return foundation::config().serviceHost() + path; }
 

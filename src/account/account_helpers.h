@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the account screens share: the progress HUD, the red bar, the stored user's id, and
+// Small pieces the account screens share: the red bar, the stored user's id, and
 // pushes that a late reply cannot turn on a stack its screen has left.
 #include <memory>
 #include <optional>
@@ -8,13 +8,11 @@
 #include <nlohmann/json_fwd.hpp>
 
 namespace platform::ui {
-class ProgressHUD;
 class ViewController;
 }  // namespace platform::ui
 
 namespace account {
 
-platform::ui::ProgressHUD& hud();
 // The bar colour "f75b47" through the navigation bar's colour setter, when the screen has a bar.
 void paintBar(platform::ui::ViewController& screen);
 // Whether the screen is still one of its navigation controller's screens.
@@ -26,6 +24,8 @@ bool pushFrom(const std::shared_ptr<platform::ui::ViewController>& from,
 void popIfTop(const std::shared_ptr<platform::ui::ViewController>& screen);
 // The stored user's id, absent without a record (or without an id).
 std::optional<std::string> storedUserId();
+// The phone saved by the last log-in; "" when there is none.
+std::string storedPhone();
 // The service API address of a path.
 std::string serviceUrl(const char* path);
 // "desc" of a reply when it is not empty after the null guard, else the fixed text.

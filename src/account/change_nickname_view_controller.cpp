@@ -82,10 +82,10 @@ std::optional<bool> ChangeNicknameView::textFieldShouldReturn(ui::TextField&) {
 
 void ChangeNicknameView::didClickSaveBtn() {
     endEditing(true);
-    account::hud().showStatus(account::kChangingPassword, ui::ProgressHUD::Mask::Clear);
+    ui::hud().showStatus(account::kChangingPassword, ui::ProgressHUD::Mask::Clear);
     const std::string text = textField_->text();
     if (text.empty()) {
-        account::hud().showError(account::kEmptyNickname);
+        ui::hud().showError(account::kEmptyNickname);
         return;
     }
     if (auto delegate = delegate_.lock()) delegate->changeNicknameViewDidClickSaveBtnWithNickName(*this, text);
@@ -117,7 +117,7 @@ void ChangeNicknameViewController::changeNicknameViewDidClickSaveBtnWithNickName
     MVManageTool::mv_postWithURL(
         account::serviceUrl(account::kUpdateNickNamePath), true, MVManageTool::tranformParameter(params),
         [weakSelf, nickName](const ordered_json& reply) {
-            account::hud().showSuccess(account::kNicknameChanged);
+            ui::hud().showSuccess(account::kNicknameChanged);
             // The service's own form of the name when it says one, else what was sent.
             std::string stored = NSStringHelpers::nullWithStr(reply, "newNickName");
             if (stored.empty()) stored = nickName;
@@ -127,5 +127,5 @@ void ChangeNicknameViewController::changeNicknameViewDidClickSaveBtnWithNickName
             }
             account::popIfTop(weakSelf.lock());
         },
-        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
+        [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); });
 }

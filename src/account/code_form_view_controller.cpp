@@ -68,9 +68,9 @@ void CodeFormViewController::setupCountDownWithCodeBtn(const std::shared_ptr<ui:
 }
 
 bool CodeFormViewController::checkPhoneForCode(const std::string& phone) {
-    auto& hud = platform::env().get<ui::ProgressHUD>();
+    auto& hud = ui::hud();
     hud.showStatus(account::kSendingCodeStatus, ui::ProgressHUD::Mask::None);
-    if (NSStringHelpers::nullWithStr(std::optional<std::string>(phone)).empty()) {
+    if (NSStringHelpers::isBlank(phone)) {
         hud.showError("需要填写手机号码!");
         return false;
     }

@@ -7,11 +7,9 @@
 #include "account/sms_code.h"
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/service_client/manage_tool.h"
-#include "foundation/user_store/defaults_keys.h"
 #include "platform/base/environment.h"
 #include "platform/base/font.h"
 #include "platform/base/log.h"
-#include "platform/data/defaults.h"
 #include "platform/services/web_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/layer.h"
@@ -22,12 +20,6 @@
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
-
-namespace {
-
-std::string storedPhone() { return platform::defaults().text(foundation::kPhoneStr).value_or(""); }
-
-}  // namespace
 
 // ---- Code button ---------------------------------------------------------------------------------
 
@@ -90,7 +82,7 @@ void ForgetPayPasswordViewController::viewDidLoad() {
     label->setTextAlignment(ui::TextAlignment::Center);
     label->setTextColor(UIColorMy::colorFormHexRGB("666666"));
     label->setFont(platform::Font::system(14));
-    label->setText("重设支付密码需要短信确认，验证码已发送至手机：" + account::maskPhone(storedPhone(), 3) +
+    label->setText("重设支付密码需要短信确认，验证码已发送至手机：" + account::maskPhone(account::storedPhone(), 3) +
                    "，请按指示操作");
     view()->addSubview(label);
     phoneLabel_ = label;
@@ -174,7 +166,7 @@ std::optional<bool> ForgetPayPasswordViewController::textFieldShouldReturn(ui::T
 
 void ForgetPayPasswordViewController::sendSMS() {
     if (auto button = sendSMSBtn_.lock()) button->setEnabled(false);
-    account::hud().showStatus("验证码发送中", ui::ProgressHUD::Mask::Clear);
+    ui::hud().showStatus("验证码发送中", ui::ProgressHUD::Mask::Clear);
     requestCodeMessage();
 }
 
@@ -183,16 +175,16 @@ void ForgetPayPasswordViewController::requestCodeMessage() {
     std::weak_ptr<ForgetPayPasswordViewController> weakSelf = weakAs<ForgetPayPasswordViewController>();
     MVManageTool::mv_postWithURL(
         account::serviceUrl(account::kSendSmsPath), false,
-        MVManageTool::tranformParameter(account::codeParameters(storedPhone())),
+        MVManageTool::tranformParameter(account::codeParameters(account::storedPhone())),
         [weakSelf](const ordered_json&) {
-            account::hud().showSuccess("验证码已发送");
+            ui::hud().showSuccess("验证码已发送");
             if (auto self = weakSelf.lock()) {
                 self->countdown_ = account::kRecoveryCountdownSeconds;
                 self->startTimer();
             }
         },
         [weakSelf](const foundation::ServiceFailure& failure) {
-            account::hud().showError(failure.message);
+            ui::hud().showError(failure.message);
             auto self = weakSelf.lock();
             if (auto button = self ? self->sendSMSBtn_.lock() : nullptr) button->setEnabled(true);
         });
@@ -229,7 +221,7 @@ void ForgetPayPasswordViewController::nextStep() { verifySMS(); }
 
 void ForgetPayPasswordViewController::verifySMS() {
     ordered_json params;
-    params["phone"] = storedPhone();
+    params["phone"] = account::storedPhone();
     params["code"] = textField_ ? textField_->text() : std::string();
     std::weak_ptr<ForgetPayPasswordViewController> weakSelf = weakAs<ForgetPayPasswordViewController>();
     MVManageTool::mv_postWithURL(
@@ -237,7 +229,7 @@ void ForgetPayPasswordViewController::verifySMS() {
         [weakSelf](const ordered_json&) {
             account::pushFrom(weakSelf.lock(), MVChangePayPasswordViewController::newEntry());
         },
-        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
+        [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); });
 }
 
 void ForgetPayPasswordViewController::noSMSClick() {

@@ -24,7 +24,7 @@ void ForgetPwViewController::configureForm(RegisterScrollView& form) {
     form.setIsRegist(false);
     std::weak_ptr<ForgetPwViewController> weakSelf = weakAs<ForgetPwViewController>();
     form.setCompletedBlock([weakSelf](ordered_json params) {
-        platform::env().get<ui::ProgressHUD>().showStatus("正在修改密码", ui::ProgressHUD::Mask::Clear);
+        ui::hud().showStatus("正在修改密码", ui::ProgressHUD::Mask::Clear);
         // Only the weak reference travels to the worker, so the screen is never released off the main
         // thread.
         platform::globalQueue()->async(
@@ -47,15 +47,15 @@ void ForgetPwViewController::postDataToDatebase(const ordered_json& params,
         [phone, password, screen](const ordered_json& reply) {
             platform::assertMainThread("ForgetPwViewController reply");
             if (!storeReset(phone, password)) {
-                platform::env().get<ui::ProgressHUD>().showError(kRecordSaveFailed);
+                ui::hud().showError(kRecordSaveFailed);
                 return;
             }
             std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
-            platform::env().get<ui::ProgressHUD>().showSuccess(desc.empty() ? std::string("密码修改成功!") : desc);
+            ui::hud().showSuccess(desc.empty() ? std::string("密码修改成功!") : desc);
             popIfOnTop(screen.lock());
         },
         [](const foundation::ServiceFailure& failure) {
-            platform::env().get<ui::ProgressHUD>().showError(failure.message);
+            ui::hud().showError(failure.message);
         });
 }
 

@@ -23,7 +23,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
 
 }  // namespace
 
@@ -70,13 +69,13 @@ void LoginViewController::loginScrollViewDidClickForgetBtn(LoginScrollView&, ui:
 void LoginViewController::loginScrollViewDidClickLoginBtn(LoginScrollView&, const std::shared_ptr<ui::Button>&,
                                                            LoginText& userText, LoginText& pwText) {
     // No mask: the merchant may still go back while the request runs.
-    hud().showStatus(account::kLoggingIn, ui::ProgressHUD::Mask::None);
-    if (NSStringHelpers::nullWithStr(std::optional<std::string>(userText.text())).empty()) {
-        hud().showError(account::kEmptyAccount);
+    ui::hud().showStatus(account::kLoggingIn, ui::ProgressHUD::Mask::None);
+    if (NSStringHelpers::isBlank(userText.text())) {
+        ui::hud().showError(account::kEmptyAccount);
         return;
     }
-    if (NSStringHelpers::nullWithStr(std::optional<std::string>(pwText.text())).empty()) {
-        hud().showError(account::kEmptyPassword);
+    if (NSStringHelpers::isBlank(pwText.text())) {
+        ui::hud().showError(account::kEmptyPassword);
         return;
     }
     std::weak_ptr<LoginViewController> weakSelf = weakAs<LoginViewController>();
@@ -84,7 +83,7 @@ void LoginViewController::loginScrollViewDidClickLoginBtn(LoginScrollView&, cons
         userText.text(), pwText.text(), [weakSelf](const platform::Signal<LoginSuccessModel>& signal) {
             signal.subscribe([weakSelf](const LoginSuccessModel& model) { loginSucceeded(weakSelf, model); },
                              [](const platform::Error& error) {
-                                 hud().showError(NSStringHelpers::nullWithStr(error.userInfo(), account::kErrorStrKey));
+                                 ui::hud().showError(NSStringHelpers::nullWithStr(error.userInfo(), account::kErrorStrKey));
                              });
         });
 }
@@ -103,12 +102,12 @@ void LoginViewController::loginSucceeded(const std::weak_ptr<LoginViewController
         if (inStack) {
             self->openAgreement(model);
         } else {
-            hud().dismiss();
+            ui::hud().dismiss();
         }
         return;
     }
     std::string message = NSStringHelpers::nullWithStr(std::optional<std::string>(model.message));
-    hud().showSuccess(message.empty() ? std::string(account::kLoginSucceeded) : message);
+    ui::hud().showSuccess(message.empty() ? std::string(account::kLoginSucceeded) : message);
     if (inStack) self->close();
 }
 

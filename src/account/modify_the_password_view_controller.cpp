@@ -41,9 +41,9 @@ std::shared_ptr<ui::ScrollView> fillingScrollView(ui::View& root) {
 // the only check.
 void sendCode(ui::View& root, const std::string& phone, const std::shared_ptr<ui::Button>& sender, const char* format) {
     root.endEditing(true);
-    account::hud().showStatus(account::kSendingCodeStatus, ui::ProgressHUD::Mask::None);
+    ui::hud().showStatus(account::kSendingCodeStatus, ui::ProgressHUD::Mask::None);
     if (phone.empty()) {
-        account::hud().showError("手机号码为空!");
+        ui::hud().showError("手机号码为空!");
         return;
     }
     std::string titleFormat = format;
@@ -112,18 +112,18 @@ void ModifyThePasswordViewController::config() {
     const std::string phone = text(phoneNum_), code = text(codeNum_);
     const std::string password = text(passwordNew_), repeat = text(passwordNewSure_);
     if (phone.empty()) {
-        account::hud().showError("手机号码为空!");
+        ui::hud().showError("手机号码为空!");
         return;
     }
     if (password.empty() || repeat.empty()) {
-        account::hud().showError("密码不能为空");
+        ui::hud().showError("密码不能为空");
         return;
     }
     if (password != repeat) {
-        account::hud().showError("密码不一致");
+        ui::hud().showError("密码不一致");
         return;
     }
-    account::hud().showInfo(account::kChangingPassword);
+    ui::hud().showInfo(account::kChangingPassword);
     const std::string digest = UserTool::md5(password);
     ordered_json params;
     params["phone"] = phone;
@@ -135,10 +135,10 @@ void ModifyThePasswordViewController::config() {
         [weakSelf, phone, digest](const ordered_json& reply) {
             // Another phone's password changed: this merchant's record and password stay.
             ForgetPwViewController::storeReset(phone, digest);
-            account::hud().showSuccess(account::successText(reply, account::kPasswordChanged));
+            ui::hud().showSuccess(account::successText(reply, account::kPasswordChanged));
             account::popIfTop(weakSelf.lock());
         },
-        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
+        [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); });
 }
 
 // ---- Change phone --------------------------------------------------------------------------------
@@ -188,23 +188,23 @@ void ChangePhoneViewController::config() {
     const std::string phone = phoneField ? phoneField->text() : std::string();
     const std::string code = codeField ? codeField->text() : std::string();
     if (phone.empty()) {
-        account::hud().showError("手机号码不能为空!");
+        ui::hud().showError("手机号码不能为空!");
         return;
     }
     if (platform::text::utf16Length(phone) != 11) {
-        account::hud().showError("请输入正确的手机号码");
+        ui::hud().showError("请输入正确的手机号码");
         return;
     }
     ordered_json params;
     if (auto userId = account::storedUserId()) params["userId"] = *userId;
     params["phone"] = phone;
     params["code"] = code;
-    account::hud().showInfo(account::kChangingPhone);
+    ui::hud().showInfo(account::kChangingPhone);
     std::weak_ptr<ChangePhoneViewController> weakSelf = weakAs<ChangePhoneViewController>();
     MVManageTool::mv_postWithURL(
         account::serviceUrl(account::kUpdatePhonePath), true, MVManageTool::tranformParameter(params),
         [weakSelf, phone](const ordered_json& reply) {
-            account::hud().showSuccess(account::successText(reply, account::kPhoneChanged));
+            ui::hud().showSuccess(account::successText(reply, account::kPhoneChanged));
             auto& defaults = platform::defaults();
             defaults.setText(foundation::kPhoneStr, phone);
             if (auto user = UserTool::user()) {
@@ -214,5 +214,5 @@ void ChangePhoneViewController::config() {
             (void)defaults.synchronize();  // a failed write is logged and retried with the next change
             account::popIfTop(weakSelf.lock());
         },
-        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
+        [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); });
 }

@@ -217,7 +217,7 @@ void MVChangePayPasswordViewController::postCheck(const std::string& text) {
             self->emptyField();
             if (failure.code == foundation::kCodeTransport || failure.code == foundation::kCodeClientEmpty) {
                 // The service never judged the password: say what went wrong, not that it was wrong.
-                account::hud().showError(failure.message);
+                ui::hud().showError(failure.message);
                 self->passWordField_->becomeFirstResponder();
                 return;
             }
@@ -231,12 +231,12 @@ void MVChangePayPasswordViewController::postCheck(const std::string& text) {
 void MVChangePayPasswordViewController::requestWithString(const std::string& text) {
     view()->endEditing(true);
     if (text != lastPassword_) {
-        account::hud().showError(account::kPayPasswordMismatch);
+        ui::hud().showError(account::kPayPasswordMismatch);
         emptyField();
         passWordField_->becomeFirstResponder();
         return;
     }
-    account::hud().showStatus(account::kSettingPayPassword, ui::ProgressHUD::Mask::Clear);
+    ui::hud().showStatus(account::kSettingPayPassword, ui::ProgressHUD::Mask::Clear);
     ordered_json params;
     if (auto userId = account::storedUserId()) params["userId"] = *userId;
     params["password"] = UserTool::useBase64WithPayPassword(text);
@@ -249,7 +249,7 @@ void MVChangePayPasswordViewController::requestWithString(const std::string& tex
                 user->setPayPassword = "1";
                 UserTool::addUser(user);
             }
-            account::hud().dismiss();
+            ui::hud().dismiss();
             auto self = weakSelf.lock();
             if (!self || !account::isInStack(*self)) return;
             auto alert = ui::Alert::make(std::nullopt, std::string(account::kPayPasswordStored), self->alerts_,
@@ -258,7 +258,7 @@ void MVChangePayPasswordViewController::requestWithString(const std::string& tex
             alert->show();
         },
         [weakSelf](const foundation::ServiceFailure& failure) {
-            account::hud().showError(failure.message);
+            ui::hud().showError(failure.message);
             if (auto self = weakSelf.lock()) self->emptyField();
         });
 }

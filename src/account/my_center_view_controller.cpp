@@ -138,7 +138,7 @@ void MyCenterViewController::logoutButtondidClick() {
 
 void MyCenterViewController::answerLogOut(int buttonIndex) {
     if (buttonIndex != 1 || !UserTool::user()) return;
-    account::hud().showStatus(account::kLoggingOut, ui::ProgressHUD::Mask::Gradient);
+    ui::hud().showStatus(account::kLoggingOut, ui::ProgressHUD::Mask::Gradient);
     std::weak_ptr<MyCenterViewController> weakSelf = weakAs<MyCenterViewController>();
     UserTool::logOut([weakSelf](bool ok) {
         if (ok) account::popIfTop(weakSelf.lock());

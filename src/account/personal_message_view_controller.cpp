@@ -300,14 +300,14 @@ void PersonalMessageViewController::imagePickerDidFinish(services::ImagePicker& 
             if (error) platform::logLine("photo album: " + error->description());
         });
     }
-    account::hud().showStatus(account::kUploadingAvatar, ui::ProgressHUD::Mask::Clear);
+    ui::hud().showStatus(account::kUploadingAvatar, ui::ProgressHUD::Mask::Clear);
     upload(thumbnail);
 }
 
 void PersonalMessageViewController::upload(const platform::ImagePtr& thumbnail) {
     auto jpeg = thumbnail ? platform::encodeJpeg(*thumbnail, 1.0) : std::nullopt;
     if (!UserTool::user() || !jpeg) {
-        account::hud().showError(account::kAvatarWithoutPath);
+        ui::hud().showError(account::kAvatarWithoutPath);
         return;
     }
     std::weak_ptr<PersonalMessageViewController> weakSelf = weakAs<PersonalMessageViewController>();
@@ -318,12 +318,12 @@ void PersonalMessageViewController::upload(const platform::ImagePtr& thumbnail) 
             auto path = uploadedPath(reply);
             auto self = weakSelf.lock();
             if (!path || !self) {
-                account::hud().showError(account::kAvatarWithoutPath);
+                ui::hud().showError(account::kAvatarWithoutPath);
                 return;
             }
             self->updateNewUserIcon(*path);
         },
-        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
+        [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); });
 }
 
 void PersonalMessageViewController::updateNewUserIcon(const std::string& path) {
@@ -339,9 +339,9 @@ void PersonalMessageViewController::updateNewUserIcon(const std::string& path) {
                 self->reloadAvatarRow();
             }
             cacheAvatar(path);
-            account::hud().showSuccess(account::kAvatarUploaded);
+            ui::hud().showSuccess(account::kAvatarUploaded);
         },
-        [](const foundation::ServiceFailure&) { account::hud().showError(account::kAvatarNotRegistered); });
+        [](const foundation::ServiceFailure&) { ui::hud().showError(account::kAvatarNotRegistered); });
 }
 
 void PersonalMessageViewController::reloadAvatarRow() {

@@ -29,10 +29,7 @@ constexpr std::size_t kMinimumPasswordLength = 6;
 
 double screenWidth() { return ui::Screen::main().bounds().width(); }
 
-// "Empty" is empty after the null guard, so spaces count as content.
-bool isEmpty(const std::string& text) { return NSStringHelpers::nullWithStr(std::optional<std::string>(text)).empty(); }
-
-void showError(const std::string& message) { platform::env().get<ui::ProgressHUD>().showError(message); }
+void showError(const std::string& message) { ui::hud().showError(message); }
 
 }  // namespace
 
@@ -200,10 +197,10 @@ void RegisterScrollView::didClickRegisterBtn() {
     const std::string repeat = repasswordText() ? repasswordText()->text() : std::string();
 
     if (!tick || !tick->isSelected()) return showError("请勾选用户注册协议");
-    if (isEmpty(phone)) return showError("手机号码不能为空!");
-    if (isEmpty(code)) return showError("验证码不能为空!");
-    if (isEmpty(password)) return showError("密码不能为空!");
-    if (isEmpty(repeat)) return showError("确认密码不能为空!");
+    if (NSStringHelpers::isBlank(phone)) return showError("手机号码不能为空!");
+    if (NSStringHelpers::isBlank(code)) return showError("验证码不能为空!");
+    if (NSStringHelpers::isBlank(password)) return showError("密码不能为空!");
+    if (NSStringHelpers::isBlank(repeat)) return showError("确认密码不能为空!");
     if (platform::text::utf16Length(password) < kMinimumPasswordLength ||
         platform::text::utf16Length(repeat) < kMinimumPasswordLength)
         return showError("密码不能少于6位!");

@@ -26,7 +26,7 @@ void RegisterViewController::configureForm(RegisterScrollView& form) {
     std::weak_ptr<RegisterViewController> weakSelf = weakAs<RegisterViewController>();
     form.setCompletedBlock([weakSelf](ordered_json params) {
         platform::runLoop().postAfter(account::kRegisterSubmitDelay, [weakSelf, params = std::move(params)] {
-            platform::env().get<ui::ProgressHUD>().showStatus("正在注册", ui::ProgressHUD::Mask::Clear);
+            ui::hud().showStatus("正在注册", ui::ProgressHUD::Mask::Clear);
             postDataToDatebase(params, weakSelf);
         });
     });
@@ -42,11 +42,11 @@ void RegisterViewController::postDataToDatebase(const ordered_json& params,
             defaults.setText(foundation::kPhoneStr, phone);
             (void)defaults.synchronize();  // a failed write is logged and retried with the next change
             std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
-            platform::env().get<ui::ProgressHUD>().showSuccess(desc.empty() ? std::string("注册成功!") : desc);
+            ui::hud().showSuccess(desc.empty() ? std::string("注册成功!") : desc);
             popIfOnTop(screen.lock());
         },
         [](const foundation::ServiceFailure& failure) {
-            platform::env().get<ui::ProgressHUD>().showError(failure.message);
+            ui::hud().showError(failure.message);
         });
 }
 

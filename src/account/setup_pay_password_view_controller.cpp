@@ -10,10 +10,8 @@
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
-#include "foundation/user_store/defaults_keys.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
-#include "platform/data/defaults.h"
 #include "platform/ui/button.h"
 #include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/label.h"
@@ -25,12 +23,6 @@
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
-
-namespace {
-
-std::string storedPhone() { return platform::defaults().text(foundation::kPhoneStr).value_or(""); }
-
-}  // namespace
 
 // ---- Login-password check ------------------------------------------------------------------------
 
@@ -79,11 +71,11 @@ void SetupPayPasswordViewController::showPassword() {
 }
 
 void SetupPayPasswordViewController::nextBtnClick() {
-    account::hud().showStatus(account::kCheckingLoginPassword, ui::ProgressHUD::Mask::Clear);
+    ui::hud().showStatus(account::kCheckingLoginPassword, ui::ProgressHUD::Mask::Clear);
     auto field = password_.lock();
     const std::string typed = field ? field->text() : std::string();
     if (typed.empty()) {
-        account::hud().showError(account::kEmptyLoginPassword);
+        ui::hud().showError(account::kEmptyLoginPassword);
         return;
     }
     ordered_json params;
@@ -97,16 +89,16 @@ void SetupPayPasswordViewController::nextBtnClick() {
             if (auto self = weakSelf.lock()) {
                 self->requestCodeMessage();
             } else {
-                account::hud().dismiss();
+                ui::hud().dismiss();
             }
         },
-        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
+        [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); });
 }
 
 void SetupPayPasswordViewController::requestCodeMessage() {
-    account::hud().showStatus(account::kSendingCodeStatus, ui::ProgressHUD::Mask::None);
+    ui::hud().showStatus(account::kSendingCodeStatus, ui::ProgressHUD::Mask::None);
     std::weak_ptr<SetupPayPasswordViewController> weakSelf = weakAs<SetupPayPasswordViewController>();
-    account::requestCodeMessage(storedPhone(), nullptr, [weakSelf](const std::shared_ptr<ui::Button>&) {
+    account::requestCodeMessage(account::storedPhone(), nullptr, [weakSelf](const std::shared_ptr<ui::Button>&) {
         account::pushFrom(weakSelf.lock(), ui::make<ImportVerificatonController>());
     });
 }
@@ -140,14 +132,14 @@ void ImportVerificatonController::viewDidLoad() {
     ShopBaseViewController::viewDidLoad();
     account::paintBar(*this);
     setTitle("支付密码设置");
-    if (auto label = phoneNum_.lock()) label->setText(account::maskPhone(storedPhone(), 4));
+    if (auto label = phoneNum_.lock()) label->setText(account::maskPhone(account::storedPhone(), 4));
     // The code went out from the screen before; its count starts here.
     if (auto button = getCodeBtn_.lock()) account::CodeCountDown::start(button, account::kCodeTitleBareNumber);
 }
 
 void ImportVerificatonController::getCode(const std::shared_ptr<ui::Button>& sender) {
-    account::hud().showStatus(account::kSendingCodeStatus, ui::ProgressHUD::Mask::None);
-    account::requestCodeMessage(storedPhone(), sender, [](const std::shared_ptr<ui::Button>& button) {
+    ui::hud().showStatus(account::kSendingCodeStatus, ui::ProgressHUD::Mask::None);
+    account::requestCodeMessage(account::storedPhone(), sender, [](const std::shared_ptr<ui::Button>& button) {
         if (button) account::CodeCountDown::start(button, account::kCodeTitleBareNumber);
     });
 }
@@ -156,21 +148,21 @@ void ImportVerificatonController::gotoNext() {
     auto field = codeNum_.lock();
     const std::string code = field ? field->text() : std::string();
     if (code.empty()) {
-        account::hud().showError(account::kEmptyCode);
+        ui::hud().showError(account::kEmptyCode);
         return;
     }
     const std::string url = account::serviceUrl(account::kEqualsSmsPath);
     // The path only: the phone and its code stay off the console.
     platform::logLine(url);
     ordered_json params;
-    params["phone"] = storedPhone();
+    params["phone"] = account::storedPhone();
     params["code"] = code;
     std::weak_ptr<ImportVerificatonController> weakSelf = weakAs<ImportVerificatonController>();
     MVManageTool::mv_postWithURL(
         url, false, MVManageTool::tranformParameter(params),
         [weakSelf](const ordered_json& reply) {
-            account::hud().showSuccess(account::successText(reply, account::kCodeCheckedMessage));
+            ui::hud().showSuccess(account::successText(reply, account::kCodeCheckedMessage));
             account::pushFrom(weakSelf.lock(), MVChangePayPasswordViewController::newEntry());
         },
-        [](const foundation::ServiceFailure& failure) { account::hud().showError(failure.message); });
+        [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); });
 }

@@ -134,11 +134,11 @@ void requestCodeMessage(const std::string& phone, std::shared_ptr<ui::Button> bu
         foundation::config().serviceHost() + kSendSmsPath, false, MVManageTool::tranformParameter(codeParameters(phone)),
         [button, startCountDown = std::move(startCountDown)](const ordered_json& reply) {
             std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
-            platform::env().get<ui::ProgressHUD>().showSuccess(desc.empty() ? std::string(kCodeSentMessage) : desc);
+            ui::hud().showSuccess(desc.empty() ? std::string(kCodeSentMessage) : desc);
             if (startCountDown) startCountDown(button);
         },
         [](const foundation::ServiceFailure& failure) {
-            platform::env().get<ui::ProgressHUD>().showError(failure.message);
+            ui::hud().showError(failure.message);
         });
 }
 

@@ -19,7 +19,7 @@ namespace {
 namespace ui = platform::ui;
 namespace by = platform::testing::by;
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+using platform::testing::inQuotes;
 
 // ---- Words -----------------------------------------------------------------------------------------
 
@@ -111,7 +111,7 @@ Failure typeInto(Runner& runner, const std::string& field, const std::string& te
             }
         }
     }
-    const std::string what = "type " + quoted(field);
+    const std::string what = "type " + inQuotes(field);
     if (!target) return what + ": no such text field on the screen";
     auto textField = std::dynamic_pointer_cast<ui::TextField>(target);
     runner.setTypedSecurely(textField->isSecureTextEntry());
@@ -159,7 +159,7 @@ Failure pickPhoto(Runner& runner, const std::vector<std::string>& args) {
     const std::string& file = args[0];
     // A file the picker cannot take cancels it, as it does for a user, and says why.
     auto picked = driver.pickImage(std::filesystem::path(file));
-    if (!picked) return "pick " + quoted(file) + ": " + picked.reason();
+    if (!picked) return "pick " + inQuotes(file) + ": " + picked.reason();
     return std::nullopt;
 }
 
@@ -188,7 +188,7 @@ std::string checkTapNumber(const std::vector<std::string>& args) {
     if (args.size() < 2 || positiveWholeNumber(args[1])) return {};
     // Most often a text with a space that was not quoted.
     return "tap's N is a positive whole number: tap \"TEXT\" N; a text with spaces goes in quotes: tap " +
-           quoted(args[0] + " " + args[1]);
+           inQuotes(args[0] + " " + args[1]);
 }
 
 std::string checkWheel(const std::vector<std::string>& args) {
@@ -300,7 +300,7 @@ std::vector<CommandSpec> makeTable() {
     add(table, {"alert"}, "alert \"BUTTON\"", "press a button of the alert or action sheet on top", 1,
         [](Runner& r, const Command& c) -> Failure {
             auto outcome = r.driver().pressAlertButton(c.args[0]);
-            if (!outcome) return "alert " + quoted(c.args[0]) + ": " + outcome.reason();
+            if (!outcome) return "alert " + inQuotes(c.args[0]) + ": " + outcome.reason();
             return std::nullopt;
         });
     {
@@ -314,7 +314,7 @@ std::vector<CommandSpec> makeTable() {
     }
     reads(add(table, {"expect"}, "expect \"TEXT\"", "fail unless the screen shows TEXT", 1,
               [](Runner& r, const Command& c) -> Failure {
-                  if (r.dump().find(c.args[0]) == std::string::npos) return "expected " + quoted(c.args[0]) + " on the screen";
+                  if (r.dump().find(c.args[0]) == std::string::npos) return "expected " + inQuotes(c.args[0]) + " on the screen";
                   return std::nullopt;
               }),
           false);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -31,18 +30,11 @@ namespace ui = platform::ui;
 namespace by = platform::testing::by;
 using platform::Point;
 using platform::Rect;
+using platform::testing::inQuotes;
+using platform::testing::isShown;
+using platform::testing::pointText;
 using platform::testing::shortName;
 using ViewPtr = std::shared_ptr<ui::View>;
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string pointText(Point p) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "(%g, %g)", p.x, p.y);
-    return buffer;
-}
-
-bool shows(const ui::View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 
 // Whatever would take a touch that lands on `view`: it or the nearest ancestor that handles touches.
 // A disabled control there swallows the touch; `refusal` then names it.
@@ -190,7 +182,7 @@ Point windowOrigin(const ViewPtr& view) {
 }
 
 void collectSideways(const ViewPtr& view, std::vector<std::shared_ptr<ui::ScrollView>>& out) {
-    if (!shows(*view)) return;
+    if (!isShown(*view)) return;
     if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(view)) {
         if (scroll->isScrollEnabled() && scroll->maximumContentOffset().x > scroll->minimumContentOffset().x) {
             out.push_back(scroll);
@@ -203,7 +195,7 @@ void collectSideways(const ViewPtr& view, std::vector<std::shared_ptr<ui::Scroll
 
 // Every shown scroll view carrying a pull-down header (down) or a load-more footer (up), in tree order.
 void collectPullable(const ViewPtr& view, bool down, std::vector<std::shared_ptr<ui::ScrollView>>& out) {
-    if (!shows(*view)) return;
+    if (!isShown(*view)) return;
     if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(view)) {
         if (down ? scroll->refreshHeader() != nullptr : scroll->refreshFooter() != nullptr) out.push_back(scroll);
     }
@@ -213,7 +205,7 @@ void collectPullable(const ViewPtr& view, bool down, std::vector<std::shared_ptr
 }
 
 void collectScrolling(const ViewPtr& view, std::vector<std::shared_ptr<ui::ScrollView>>& out) {
-    if (!shows(*view)) return;
+    if (!isShown(*view)) return;
     if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(view)) out.push_back(scroll);
     for (const auto& child : view->subviews()) {
         if (!platform::testing::isPartOf(*view, *child)) collectScrolling(child, out);
@@ -289,7 +281,7 @@ Failure tapCandidate(platform::testing::Driver& driver, const std::string& what,
 }  // namespace
 
 Failure tapText(platform::testing::Driver& driver, const std::string& text, std::string& landed) {
-    const std::string what = "tap " + quoted(text);
+    const std::string what = "tap " + inQuotes(text);
     // A button of the alert or sheet on top is what a person sees over everything.
     if (auto panel = driver.currentPanel(); panel && panel->indexOfButton(text) >= 0) {
         auto pressed = driver.pressAlertButton(text);
@@ -317,7 +309,7 @@ Failure tapText(platform::testing::Driver& driver, const std::string& text, std:
 }
 
 Failure tapNthText(platform::testing::Driver& driver, const std::string& text, std::size_t nth, std::string& landed) {
-    const std::string what = "tap " + quoted(text) + " " + std::to_string(nth);
+    const std::string what = "tap " + inQuotes(text) + " " + std::to_string(nth);
     auto views = matchesOf(driver, text);
     if (views.empty()) return what + ": " + driver.find(by::text(text)).reason();
     struct Candidate {
@@ -431,7 +423,7 @@ Failure pull(platform::testing::Driver& driver, PullDirection direction) {
 }
 
 Failure scrollToText(platform::testing::Driver& driver, const std::string& text) {
-    const std::string what = "scroll " + quoted(text);
+    const std::string what = "scroll " + inQuotes(text);
     auto window = driver.window();
     if (!window) return what + ": no window shows";
     std::vector<std::shared_ptr<ui::ScrollView>> scrolling;
@@ -473,7 +465,7 @@ Failure scrollToText(platform::testing::Driver& driver, const std::string& text)
 }
 
 Failure turnWheel(platform::testing::Driver& driver, int wheel, const std::string& text) {
-    const std::string what = "wheel " + std::to_string(wheel) + " " + quoted(text);
+    const std::string what = "wheel " + std::to_string(wheel) + " " + inQuotes(text);
     // In tree order, the window's views before those in the keyboard's place: the last is in front.
     auto pickers = driver.findAll(by::type<ui::WheelPicker>());
     if (pickers.empty()) return what + ": no wheel picker on the screen";
@@ -492,7 +484,7 @@ Failure turnWheel(platform::testing::Driver& driver, int wheel, const std::strin
             if (!turned) return what + ": " + turned.reason();
             return std::nullopt;
         }
-        rows += (rows.empty() ? "" : " | ") + quoted(title);
+        rows += (rows.empty() ? "" : " | ") + inQuotes(title);
     }
     return what + ": no row shows it; its rows: " + (rows.empty() ? "none" : rows);
 }

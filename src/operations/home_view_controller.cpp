@@ -34,7 +34,6 @@ namespace ui = platform::ui;
 namespace {
 
 using operations::parts::imageViewAt;
-using operations::parts::hud;
 using operations::parts::screenWidth;
 using operations::parts::screenHeight;
 using operations::parts::hex;
@@ -377,11 +376,11 @@ void HomeViewController::loadData() {
     }
     if (!platform::defaults().flag(foundation::kFirstLogin)) {
         // A result another screen is showing right now (the log-in's "登录成功") is left to be read.
-        const auto& current = hud().current();
+        const auto& current = ui::hud().current();
         const bool showsResult = current && (current->kind == ui::ProgressHUD::Kind::Success ||
                                              current->kind == ui::ProgressHUD::Kind::Error ||
                                              current->kind == ui::ProgressHUD::Kind::Info);
-        if (!showsResult) hud().showStatus(operations::kFirstLoadStatus, ui::ProgressHUD::Mask::Clear);
+        if (!showsResult) ui::hud().showStatus(operations::kFirstLoadStatus, ui::ProgressHUD::Mask::Clear);
         platform::defaults().setFlag(foundation::kFirstLogin, true);
         (void)platform::defaults().synchronize();  // a failed write is logged and retried with the next change
     }
@@ -394,15 +393,15 @@ void HomeViewController::loadData() {
         self->endPull();
         // Only the first-load status is this screen's own; a message another screen shows meanwhile stays.
         auto dismissOwn = [] {
-            const auto& current = hud().current();
-            if (current && current->kind == ui::ProgressHUD::Kind::Status && current->text == operations::kFirstLoadStatus) hud().dismiss();
+            const auto& current = ui::hud().current();
+            if (current && current->kind == ui::ProgressHUD::Kind::Status && current->text == operations::kFirstLoadStatus) ui::hud().dismiss();
         };
         if (success) {
             self->setHasHideErrorView(true);
             dismissOwn();
         } else if (failure && failure->isTransport()) {
             // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
-            hud().showError(message);
+            ui::hud().showError(message);
             std::weak_ptr<HomeViewController> weakAgain = self;
             self->startRefreshViewOpenWithView(self->view(), [weakAgain] {
                 if (auto screen = weakAgain.lock()) {

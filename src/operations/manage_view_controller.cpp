@@ -19,6 +19,7 @@
 #include "platform/ui/make.h"
 #include "platform/ui/named_images.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "service_api/app_config.h"
 #include "service_api/operations_endpoints.h"
 #include "service_api/service_failure.h"
@@ -27,7 +28,6 @@
 
 namespace ui = platform::ui;
 using operations::parts::hex;
-using operations::parts::hud;
 using operations::parts::screenHeight;
 using operations::parts::screenWidth;
 
@@ -197,15 +197,15 @@ void ManageViewController::openEntry(int entry) {
 }
 
 void ManageViewController::checkApplyStatus() {
-    hud().setDefaultMask(ui::ProgressHUD::Mask::Clear);
-    hud().showStatus(operations::kApplyStatusCheckText);
+    ui::hud().setDefaultMask(ui::ProgressHUD::Mask::Clear);
+    ui::hud().showStatus(operations::kApplyStatusCheckText);
     std::weak_ptr<ManageViewController> weakSelf = sharedAs<ManageViewController>();
     WholesalersViewModel::getApplyStatusWithSignalBlock([weakSelf](WholesalersViewModel::ModelSignal signal) {
         signal.subscribe(
             [weakSelf](const std::shared_ptr<WholesalersModel>&) {
                 auto self = weakSelf.lock();
                 if (!self) return;
-                hud().dismiss();
+                ui::hud().dismiss();
                 std::shared_ptr<ShopBaseViewController> input;
                 if (auto form = registeredScreen(foundation::kWholesalerFormScreen, input)) self->push(form);
             },
@@ -215,7 +215,7 @@ void ManageViewController::checkApplyStatus() {
                 // The no-data code: the account has no wholesaler application yet.
                 if (auto failure = foundation::ServiceFailure::behind(error);
                     failure && failure->code == std::to_string(onboarding_kit::kNoDataCode)) {
-                    hud().dismiss();
+                    ui::hud().dismiss();
                     std::shared_ptr<wholesaler_onboarding::MarketChooserInput> input;
                     if (auto chooser = registeredScreen(foundation::kMarketChooserScreen, input)) {
                         input->setDelegate(std::weak_ptr<wholesaler_onboarding::ChooseShopViewControllerDeleagate>(self));
@@ -229,7 +229,7 @@ void ManageViewController::checkApplyStatus() {
                     info[onboarding_kit::kErrorStrKey].is_string()) {
                     text = info[onboarding_kit::kErrorStrKey].get<std::string>();
                 }
-                hud().showError(text);
+                ui::hud().showError(text);
             });
     });
 }

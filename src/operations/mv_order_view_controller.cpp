@@ -32,7 +32,6 @@ namespace ui = platform::ui;
 namespace {
 
 using operations::parts::imageViewAt;
-using operations::parts::hud;
 using operations::parts::screenWidth;
 using operations::parts::screenHeight;
 using operations::parts::hex;
@@ -304,7 +303,7 @@ void MVOrderViewController::getOrderListByShop(std::uint64_t, bool isReloadData)
                 }
             } else if (isReloadData && failure && failure->isTransport()) {
                 // The transport failure, the one the client shows as "网络请求失败，请检查您的网络设置".
-                hud().showError(message);
+                ui::hud().showError(message);
                 std::weak_ptr<MVOrderViewController> weakAgain = self;
                 self->startRefreshViewOpenWithView(self->view(), [weakAgain] {
                     if (auto screen = weakAgain.lock()) {
@@ -367,19 +366,19 @@ void MVOrderViewController::alertClicked(ui::Alert& alert, int buttonIndex) {
 
 void MVOrderViewController::updateOrderStatus(const std::string& message) {
     if (!selectedOrder_) return;
-    hud().show();
+    ui::hud().show();
     const bool shipping = message == operations::kShipAction;
     const std::int64_t state = shipping ? 2 : 4;
     std::weak_ptr<MVOrderViewController> weakSelf = sharedAs<MVOrderViewController>();
     orderHandler_->updateOrderStateBySellerId(
         sellerId(), selectedOrder_->orderId, state, [weakSelf, shipping](bool success, const std::string& reply) {
             if (!success) {
-                hud().showError(reply);
+                ui::hud().showError(reply);
                 return;
             }
             if (auto self = weakSelf.lock()) self->getOrderListByShop(self->tpye_, true);
             platform::notifications().post(operations::kOrderStatusChange);
-            hud().showSuccess(shipping ? operations::kShippedMessage : operations::kRefundedMessage);
+            ui::hud().showSuccess(shipping ? operations::kShippedMessage : operations::kRefundedMessage);
         });
 }
 

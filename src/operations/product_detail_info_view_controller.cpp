@@ -22,6 +22,7 @@
 #include "platform/ui/make.h"
 #include "platform/ui/named_images.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/scroll_view.h"
 #include "service_api/app_config.h"
@@ -30,7 +31,6 @@
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
 using operations::parts::hex;
-using operations::parts::hud;
 using operations::parts::screenHeight;
 using operations::parts::screenWidth;
 
@@ -59,7 +59,7 @@ void ProductDetailInfoModel::getProductDetailInfoWithSurvey(const std::string& s
             if (block) block(record, true, "成功", std::nullopt);
         },
         [block](const foundation::ServiceFailure& failure) {
-            hud().showError(failure.message);
+            ui::hud().showError(failure.message);
             if (block) block(nullptr, false, failure.message, failure);
         });
 }
@@ -77,7 +77,7 @@ void ProductDetailInfoModel::sendCommitWithSurvey(const std::string& survey, con
             if (block) block(true);
         },
         [block](const foundation::ServiceFailure& failure) {
-            hud().showError(failure.message);
+            ui::hud().showError(failure.message);
             if (block) block(false);
         });
 }

@@ -21,6 +21,7 @@
 #include "platform/ui/make.h"
 #include "platform/ui/named_images.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/refresh_control.h"
 #include "service_api/app_config.h"
 #include "service_api/operations_endpoints.h"
@@ -28,7 +29,6 @@
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
 using operations::parts::hex;
-using operations::parts::hud;
 using operations::parts::screenHeight;
 using operations::parts::screenWidth;
 
@@ -65,7 +65,7 @@ void ProductInfoModel::getProductListsWithPage(std::uint64_t page, const std::st
             if (block) block(list);
         },
         [block](const foundation::ServiceFailure& failure) {
-            hud().showError(failure.message);
+            ui::hud().showError(failure.message);
             if (block) block(std::nullopt);
         });
 }
@@ -80,7 +80,7 @@ void ProductInfoModel::sendAllCommitWithArray(const ordered_json& entries, std::
         },
         [block](const foundation::ServiceFailure& failure) {
             if (block) block(false);
-            hud().showError(failure.message);
+            ui::hud().showError(failure.message);
         });
 }
 
@@ -421,7 +421,7 @@ void ProductSurveyViewController::alertClicked(ui::Alert&, int buttonIndex) {
     std::weak_ptr<ProductSurveyViewController> weakSelf = sharedAs<ProductSurveyViewController>();
     ProductInfoModel::sendAllCommitWithArray(entries, [weakSelf](bool success) {
         if (!success) return;
-        hud().showSuccess(operations::kSurveyThanks);
+        ui::hud().showSuccess(operations::kSurveyThanks);
         if (auto self = weakSelf.lock()) {
             if (auto navigation = self->navigationController()) navigation->popViewController(true);
         }

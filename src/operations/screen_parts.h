@@ -1,19 +1,16 @@
 #pragma once
 // Small pieces the operations screens build their views from: sizes of the main screen, colours from
-// hex text, the grey hairline and a framed image view, and the one progress HUD.
+// hex text, the grey hairline and a framed image view.
 #include <memory>
 
 #include "foundation/helpers/color_helpers.h"
-#include "platform/base/environment.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/make.h"
-#include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/view.h"
 
 namespace operations::parts {
 
-inline platform::ui::ProgressHUD& hud() { return platform::env().get<platform::ui::ProgressHUD>(); }
 inline double screenWidth() { return platform::ui::Screen::main().bounds().width(); }
 inline double screenHeight() { return platform::ui::Screen::main().bounds().height(); }
 inline platform::Color hex(const char* text) { return UIColorMy::colorFormHexRGB(text); }

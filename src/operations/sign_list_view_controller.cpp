@@ -17,6 +17,7 @@
 #include "platform/ui/layer.h"
 #include "platform/ui/make.h"
 #include "platform/ui/named_images.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/refresh_control.h"
 #include "platform/ui/text_types.h"
 #include "service_api/app_config.h"
@@ -26,7 +27,6 @@
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
 using operations::parts::hex;
-using operations::parts::hud;
 using operations::parts::screenHeight;
 using operations::parts::screenWidth;
 
@@ -294,7 +294,7 @@ void SignListViewController::handleResult(const std::shared_ptr<SignListSuccessM
     if (!result) return;
     if (result->error) {
         const auto& info = result->error->userInfo();
-        hud().showError(info.is_object() && info.contains("errorStr") && info["errorStr"].is_string()
+        ui::hud().showError(info.is_object() && info.contains("errorStr") && info["errorStr"].is_string()
                             ? info["errorStr"].get<std::string>()
                             : std::string());
         if (auto failure = foundation::ServiceFailure::behind(*result->error);

@@ -20,21 +20,7 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr const char* kMerchants = kMerchantsCollection;
-constexpr const char* kSmsCodes = kSmsCodesCollection;
 constexpr long long kFirstUserId = 10001;
-
-std::string textOf(const ordered_json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool isPhone(const std::string& text) {
-    if (text.size() != 11) return false;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
 
 // The client sends the MD5 hex of the password, never the password itself.
 bool isDigest(const std::string& text) {
@@ -108,7 +94,7 @@ Reply sendSms(Server& server, AccountState& state, const Request& request) {
     std::string phone = textOf(params, "phone");
     if (textOf(params, "status") != "CODE" || !isPhone(phone)) return replyFail("1003", "手机号码格式不正确");
     std::lock_guard lock(state.mutex);
-    server.updateCollection(kSmsCodes, [&](ordered_json& codes) {
+    server.updateCollection(kSmsCodesCollection, [&](ordered_json& codes) {
         if (!codes.is_object()) codes = ordered_json::object();
         codes[phone] = kSmsCode;
     });
@@ -122,16 +108,9 @@ std::optional<Reply> checkAccountRequest(Server& server, const AccountRequest& a
     bool known = isKnown(server.collection(kMerchants), account.phone);
     if (mustBeKnown && !known) return replyFail("1002", "该手机号未注册");
     if (!mustBeKnown && known) return replyFail("1006", "该手机号已注册");
-    ordered_json codes = server.collection(kSmsCodes);
-    bool pending = codes.is_object() && !account.code.empty() && textOf(codes, account.phone.c_str()) == account.code;
+    bool pending = !account.code.empty() && pendingCode(server, account.phone) == account.code;
     if (!pending) return replyFail("1004", "验证码错误");
     return std::nullopt;
-}
-
-void useUpCode(Server& server, const std::string& phone) {
-    server.updateCollection(kSmsCodes, [&](ordered_json& codes) {
-        if (codes.is_object()) codes.erase(phone);
-    });
 }
 
 std::optional<Reply> readAccountRequest(Server& server, const Request& request, AccountRequest& out) {
@@ -179,6 +158,16 @@ Reply findPassword(Server& server, AccountState& state, const Request& request) 
 }
 
 }  // namespace
+
+std::string pendingCode(Server& server, const std::string& phone) {
+    return textOf(server.collection(kSmsCodesCollection), phone);
+}
+
+void useUpCode(Server& server, const std::string& phone) {
+    server.updateCollection(kSmsCodesCollection, [&](ordered_json& codes) {
+        if (codes.is_object()) codes.erase(phone);
+    });
+}
 
 void installAccountRoutes(Server& server) {
     server.hideInRequestLog("code");

@@ -15,6 +15,8 @@
 // The paths are the app's own: foundation::kLoginPath and account::kSendSmsPath, kRegisterPath,
 // kFindPasswordPath.
 
+#include <string>
+
 namespace sandbox {
 
 class Server;
@@ -26,5 +28,10 @@ inline constexpr const char* kMerchantsCollection = "merchants";
 inline constexpr const char* kSmsCodesCollection = "sms_codes";
 
 void installAccountRoutes(Server& server);
+
+// The code pending for phone; "" when there is none.
+std::string pendingCode(Server& server, const std::string& phone);
+// Drops the code pending for phone: the request that passed with it has used it up.
+void useUpCode(Server& server, const std::string& phone);
 
 }  // namespace sandbox

@@ -29,21 +29,12 @@ struct SettingsState {
     std::mutex mutex;
 };
 
-std::string textOf(const ordered_json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool isLowerHex32(const std::string& text) {
     if (text.size() != 32) return false;
     for (char c : text) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
-}
-
-bool isPhone(const std::string& text) {
-    return text.size() == 11 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // The merchant row with this user id, as a copy; null when there is none.
@@ -89,17 +80,6 @@ void setGrant(Server& server, const std::string& userId, bool granted) {
 bool hasGrant(Server& server, const std::string& userId) {
     ordered_json grants = server.collection(kPayGrantsCollection);
     return grants.is_object() && grants.contains(userId);
-}
-
-std::string pendingCode(Server& server, const std::string& phone) {
-    ordered_json codes = server.collection(kSmsCodesCollection);
-    return codes.is_object() ? textOf(codes, phone.c_str()) : std::string();
-}
-
-void useUpCode(Server& server, const std::string& phone) {
-    server.updateCollection(kSmsCodesCollection, [&](ordered_json& codes) {
-        if (codes.is_object()) codes.erase(phone);
-    });
 }
 
 // The signed-in check after the signing headers and "jsonData"; the request's parameters in params.

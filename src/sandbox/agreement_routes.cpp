@@ -17,19 +17,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string textOf(const ordered_json& object, const char* key) {
-    if (!object.is_object()) return {};
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool isDecimal(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("+-0123456789.") != std::string::npos) return false;
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size();
-}
-
 Reply signAgreement(Server& server, const Request& request) {
     if (auto failure = server.checkSigning(request)) return *failure;
     nlohmann::ordered_json params;

@@ -21,12 +21,6 @@ constexpr const char* kCommentsCollection = "survey_comments";
 constexpr std::size_t kSurveyPageSize = 10;
 constexpr const char* kListOnly[] = {"productDetails", "imgArray"};
 
-std::string textOf(const ordered_json& object, const char* key) {
-    if (!object.is_object()) return {};
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 Reply badParameters() { return replyFail("1301", "参数错误"); }
 
 // Signing and "jsonData"; the failure reply when either fails.

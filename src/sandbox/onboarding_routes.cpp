@@ -25,7 +25,7 @@ using nlohmann::ordered_json;
 constexpr const char* kLastSubmitCollection = "last_certification_submit";
 
 // The request keys of the application photos.
-constexpr const char* kPhotoKeys[] = {
+constexpr const char* kCertificationPhotoKeys[] = {
     "businessLicenseImage",       "frontdoorPath",      "shopDisplayPath",         "productionLicenseImage",
     "proxyAuthorizationImage",    "trademarkRegistrationImage", "foodProductionPath", "cosmeticsProductionPath",
     "healthProductionPath",       "wineProductionPath", "grainProductionPath",
@@ -44,12 +44,6 @@ constexpr const char* kRecordTexts[] = {
     "principal", "idcardNo", "trademarkingno", "latitude", "longitude", "businesslicenseno",
     "plazaId",  "chiefName", "shopName", "businesslicensecomname",
 };
-
-std::string textOf(const ordered_json& object, const char* key) {
-    if (!object.is_object()) return {};
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::optional<ordered_json> findBy(const ordered_json& list, const char* key, const std::string& value) {
     if (!list.is_array()) return std::nullopt;
@@ -122,7 +116,7 @@ std::optional<Reply> checkApplication(Server& server, const ordered_json& params
             }
         }
     }
-    for (const char* key : kPhotoKeys) {
+    for (const char* key : kCertificationPhotoKeys) {
         const std::string path = textOf(params, key);
         if (path.empty()) continue;
         if (!server.uploads().find(path) && !server.hasSeedImage(path)) {
@@ -130,7 +124,7 @@ std::optional<Reply> checkApplication(Server& server, const ordered_json& params
         }
     }
     const std::string phone = textOf(params, "phone");
-    if (textOf(server.collection(kSmsCodesCollection), phone.c_str()) != textOf(params, "code")) {
+    if (pendingCode(server, phone) != textOf(params, "code")) {
         return replyFail("1004", "验证码错误");
     }
     return std::nullopt;
@@ -159,7 +153,7 @@ ordered_json applicationRecord(const Server& server, const ordered_json& params)
         modules.push_back({{"moduleId", id}, {"moduleName", moduleName(server, id)}, {"businessScope", textOf(m, "businessScope")}});
     }
     record["certModuleList"] = std::move(modules);
-    for (const char* key : kPhotoKeys) record[key] = textOf(params, key);
+    for (const char* key : kCertificationPhotoKeys) record[key] = textOf(params, key);
     record["verifyStatus"] = "1";
     record["verifyInfo"] = "";
     return record;
@@ -168,7 +162,7 @@ ordered_json applicationRecord(const Server& server, const ordered_json& params)
 // The stored application as the platform answers it: photo paths as full image addresses.
 ordered_json answeredRecord(const Server& server, ordered_json record) {
     const std::string base = server.baseUrl(Role::ImageHost);
-    for (const char* key : kPhotoKeys) {
+    for (const char* key : kCertificationPhotoKeys) {
         const std::string path = textOf(record, key);
         if (!path.empty() && path.rfind("http", 0) != 0) record[key] = base + path;
     }
@@ -256,9 +250,7 @@ Reply certificationSubmit(Server& server, std::mutex& mutex, const Request& requ
         if (!all.is_object()) all = ordered_json::object();
         all[merchant.userId] = record;
     });
-    server.updateCollection(kSmsCodesCollection, [&](ordered_json& codes) {
-        if (codes.is_object()) codes.erase(textOf(params, "phone"));
-    });
+    useUpCode(server, textOf(params, "phone"));
     return replyOk(ordered_json::object(), "提交成功");
 }
 

@@ -20,12 +20,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string textOf(const ordered_json& object, const char* key) {
-    if (!object.is_object()) return {};
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool isDigits(const ordered_json& value) {
     if (!value.is_string()) return false;
     const auto& text = value.get_ref<const std::string&>();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,23 @@ bool isTimestamp(const std::string& text) {
 }
 
 }  // namespace
+
+std::string textOf(const nlohmann::ordered_json& object, const std::string& key) {
+    if (!object.is_object()) return {};
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool isPhone(const std::string& text) {
+    return text.size() == 11 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool isDecimal(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("+-0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
 
 const char* roleName(Role role) {
     switch (role) {

@@ -26,6 +26,13 @@ Reply replyFail(const std::string& result, const std::string& desc, int httpStat
 // Any JSON value as the body.
 Reply replyJson(const nlohmann::ordered_json& body, int httpStatus = 200);
 
+// object[key] when it is a text; "" for anything else (no such key, another type, not an object).
+std::string textOf(const nlohmann::ordered_json& object, const std::string& key);
+// Eleven ASCII digits.
+bool isPhone(const std::string& text);
+// A number as the forms send one: only digits, signs and a point, and the whole text read as a number.
+bool isDecimal(const std::string& text);
+
 // The form field "jsonData", parsed into out. No field (or an empty one) gives {}. Returns a failure
 // reply when the text is not a JSON object.
 std::optional<Reply> jsonData(const Request& request, nlohmann::ordered_json& out);

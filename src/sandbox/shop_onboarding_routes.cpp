@@ -18,26 +18,13 @@ namespace {
 
 using nlohmann::ordered_json;
 
-constexpr const char* kPhotoKeys[] = {"trademarkPath", "businessLicensePath", "transportPermitPath",
+constexpr const char* kShopPhotoKeys[] = {"trademarkPath", "businessLicensePath", "transportPermitPath",
                                       "doorPath",      "storePath",           "hygieneLicensePath"};
-
-std::string textOf(const ordered_json& object, const std::string& key) {
-    if (!object.is_object()) return {};
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // What the app counts as empty: missing, null, "" or "(null)".
 bool emptyValue(const ordered_json& object, const std::string& key) {
     const std::string text = textOf(object, key);
     return text.empty() || text == "(null)";
-}
-
-bool isDecimal(const std::string& text) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && text.find_first_not_of("+-0123456789.") == std::string::npos;
 }
 
 // The categories of an auto-parts shop; the request has no parameters.
@@ -137,7 +124,7 @@ Reply submitApplication(Server& server, const Request& request, bool autoParts) 
         }
         if (!known) return replyFail("1404", "代理商编号不存在");
     }
-    for (const char* key : kPhotoKeys) {
+    for (const char* key : kShopPhotoKeys) {
         const std::string path = textOf(params, key);
         if (path.empty()) continue;
         if (!server.uploads().find(path) && !server.hasSeedImage(path)) return replyFail("1405", "图片地址无效");
@@ -147,7 +134,7 @@ Reply submitApplication(Server& server, const Request& request, bool autoParts) 
     }
     const std::string phone = textOf(params, "corporatePhone");
     const std::string code = textOf(params, "code");
-    if (textOf(server.collection(kSmsCodesCollection), phone) != code) return replyFail("1004", "验证码错误");
+    if (pendingCode(server, phone) != code) return replyFail("1004", "验证码错误");
     if (auto earlier = findApplication(server, merchant.userId, moduleId); earlier && textOf(*earlier, "verifiedStatus") == "2") {
         return replyFail("1407", "审核已通过，不可修改资料");
     }
@@ -169,9 +156,7 @@ Reply submitApplication(Server& server, const Request& request, bool autoParts) 
         }
         all.push_back(record);
     });
-    server.updateCollection(kSmsCodesCollection, [&](ordered_json& codes) {
-        if (codes.is_object()) codes.erase(phone);
-    });
+    useUpCode(server, phone);
     return replyOk(ordered_json::object(), "提交成功");
 }
 

@@ -15,12 +15,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-std::string textOf(const ordered_json& object, const char* key) {
-    if (!object.is_object()) return {};
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 Reply moduleListByPlaza(Server& server, const Request& request) {
     if (auto failure = server.checkSigning(request)) return *failure;
     ordered_json params;

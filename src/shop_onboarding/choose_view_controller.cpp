@@ -131,7 +131,7 @@ void ChooseViewController::setupData() {
                     if (auto again = weak.lock()) again->setupData();
                 });
             }
-            platform::env().get<ui::ProgressHUD>().showError(failure.message);
+            ui::hud().showError(failure.message);
         });
 }
 

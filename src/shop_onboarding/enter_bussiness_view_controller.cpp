@@ -49,7 +49,6 @@ void registerScreens() {
 
 namespace {
 
-ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
 
 bool autoParts(const std::optional<std::string>& shopType) { return shopType && *shopType == "1"; }
 
@@ -100,7 +99,7 @@ const BussinessSections& EnterBussinessViewController::dataArray() {
 void EnterBussinessViewController::viewDidLoad() {
     LeaveGuardedViewController::viewDidLoad();
     // The log-in screen's "登录中" is still up.
-    hud().dismiss();
+    ui::hud().dismiss();
     setupPushBack();
     setEdgesForExtendedLayout(ui::RectEdge::None);
     setTitle(shop_onboarding::kAgreementTitle);
@@ -214,7 +213,7 @@ void EnterBussinessViewController::protocolViewDidClickProtocolBtn(ProtocolView&
 // ---- Sign request --------------------------------------------------------------------------------------
 
 void EnterBussinessViewController::didClickConfrimBtn() {
-    hud().showStatus(onboarding_kit::kSubmittingStatus, ui::ProgressHUD::Mask::Clear);
+    ui::hud().showStatus(onboarding_kit::kSubmittingStatus, ui::ProgressHUD::Mask::Clear);
     // The request speaks for the merchant being signed in, whoever else may be stored.
     const std::string token = member_ && member_->token ? *member_->token : std::string();
     auto self = sharedAs<EnterBussinessViewController>();
@@ -224,13 +223,13 @@ void EnterBussinessViewController::didClickConfrimBtn() {
         [self](const ordered_json& reply) {
             // The log-in is complete only once the signed merchant is stored.
             if (!UserTool::addUser(self->member_)) {
-                hud().showError(kRecordSaveFailed);
+                ui::hud().showError(kRecordSaveFailed);
                 return;
             }
             const std::string desc = nullWithStr(reply, "desc");
-            hud().showSuccess(desc.empty() ? std::string(shop_onboarding::kSignedDefault) : desc);
+            ui::hud().showSuccess(desc.empty() ? std::string(shop_onboarding::kSignedDefault) : desc);
             platform::notifications().post(foundation::kLoginNotification, self);
             if (auto navigation = self->navigationController()) navigation->popToRootViewController(true);
         },
-        [](const foundation::ServiceFailure& failure) { hud().showError(failure.message); }, token);
+        [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); }, token);
 }

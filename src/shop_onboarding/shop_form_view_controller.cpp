@@ -41,7 +41,6 @@ void registerFormScreens() {
 
 namespace {
 
-ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
 std::string guarded(const std::optional<std::string>& text) { return NSStringHelpers::nullWithStr(text); }
 
 // The header's avatar button shows the picture in place of its camera icon.
@@ -163,7 +162,7 @@ void ShopFormViewController::getSortData() {
     MVManageTool::mv_postWithURL(
         foundation::config().serviceHost() + shop_onboarding::kAutopartsTypePath, false, std::nullopt,
         [weak](const ordered_json& reply) {
-            hud().dismiss();
+            ui::hud().dismiss();
             auto self = weak.lock();
             if (!self) return;
             auto data = reply.find("data");
@@ -228,7 +227,7 @@ void ShopFormViewController::uploadImageWithImageData(const std::vector<std::uin
                                                       const std::optional<IndexPath>& indexPath,
                                                       const std::shared_ptr<BussinessBaseModel>& model,
                                                       std::int64_t imageTag) {
-    hud().showStatus(kit::kUploadingStatus, ui::ProgressHUD::Mask::Clear);
+    ui::hud().showStatus(kit::kUploadingStatus, ui::ProgressHUD::Mask::Clear);
     const bool avatar = !indexPath && imageTag == 0;
     std::optional<std::string> type;
     std::optional<std::string> key;
@@ -250,10 +249,10 @@ void ShopFormViewController::uploadImageWithImageData(const std::vector<std::uin
                                 paths->front().is_string() && !paths->front().get<std::string>().empty();
             // A reply without a path stored nothing: it is a failed upload, not a success.
             if (!usable) {
-                hud().showError(kit::kUploadFailureText);
+                ui::hud().showError(kit::kUploadFailureText);
                 return;
             }
-            hud().showSuccess(kit::kUploadSucceededMessage);
+            ui::hud().showSuccess(kit::kUploadSucceededMessage);
             const std::string path = paths->front().get<std::string>();
             auto self = weak.lock();
             if (!self) return;
@@ -270,7 +269,7 @@ void ShopFormViewController::uploadImageWithImageData(const std::vector<std::uin
             }
         },
         [](const foundation::ServiceFailure& failure) {
-            hud().showError(kit::kUploadFailureText);
+            ui::hud().showError(kit::kUploadFailureText);
             platform::logLine(failure.message + ", " + failure.code);
         });
 }
@@ -415,5 +414,5 @@ void ShopFormViewController::sendApplication() {
     MVManageTool::mv_postWithURL(
         foundation::config().serviceHost() + descriptor_.submitPath, true, MVManageTool::tranformParameter(*paramDict_),
         [self](const ordered_json&) { self->applicationSubmitted(kit::kApplySubmittedMessage); },
-        [](const foundation::ServiceFailure& failure) { hud().showError(failure.message); });
+        [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); });
 }

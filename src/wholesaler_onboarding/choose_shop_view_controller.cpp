@@ -45,7 +45,6 @@ platform::Size warningSize() {
         .size;
 }
 
-ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
 
 }  // namespace
 
@@ -353,7 +352,7 @@ void ChooseShopViewController::locationFailed(const char* message) {
         UIViewGifLoading::hideGif(fakeLoadingView_);
         fakeLoadingView_->removeFromSuperview();
     }
-    hud().showError(message);
+    ui::hud().showError(message);
 }
 
 void ChooseShopViewController::locationServiceDidFail(services::LocationService&, services::MapError) {
@@ -395,7 +394,7 @@ void ChooseShopViewController::getDataWithCity(const std::string& city, const st
                 if (auto table = self->tableView()) table->reloadData();
                 if (auto indicator = self->indicatorView()) indicator->stopAnimating();
                 if (self->fakeLoadingView_) UIViewGifLoading::hideGif(self->fakeLoadingView_);
-                hud().showError(nullWithStr(error.userInfo(), onboarding_kit::kErrorStrKey));
+                ui::hud().showError(nullWithStr(error.userInfo(), onboarding_kit::kErrorStrKey));
                 const auto failure = foundation::ServiceFailure::behind(error);
                 if (!failure || failure->code != foundation::kCodeTransport || !self->fakeLoadingView_) return;
                 // A location failure took the loading area away; the retry view needs it back where it

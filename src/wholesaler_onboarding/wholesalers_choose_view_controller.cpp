@@ -300,7 +300,7 @@ void WholesalersChooseViewController::handleResult(const WholesalersChooseViewMo
     if (!result) return;
     if (result->error) {
         const auto& info = result->error->userInfo();
-        platform::env().get<ui::ProgressHUD>().showError(nullWithStr(info, onboarding_kit::kErrorStrKey));
+        ui::hud().showError(nullWithStr(info, onboarding_kit::kErrorStrKey));
         const auto failure = foundation::ServiceFailure::behind(*result->error);
         if (failure && failure->code == foundation::kCodeTransport) {
             firstShow_ = false;
@@ -391,7 +391,7 @@ void WholesalersChooseViewController::updateChosen(const std::shared_ptr<Wholesa
 }
 
 void WholesalersChooseViewController::didClickConfirmBtn() {
-    auto& hud = platform::env().get<ui::ProgressHUD>();
+    auto& hud = ui::hud();
     if (selectedArray_.empty()) {
         hud.showError(wholesaler_onboarding::kChooseOneModule);
         return;

@@ -40,7 +40,6 @@ constexpr int kPhotosAt = 5;
 // The load fills rows by the layout without the brand and photo sections.
 constexpr std::size_t kFiveSections = 5;
 
-ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
 
 void checkMain(const char* what) { platform::assertMainThread(what); }
 
@@ -447,7 +446,7 @@ void WholesalersViewController::getSortDataWithType(const std::string& type) {
     WholesalersViewModel::getSortArrayWithType(type, [weak, type](WholesalersViewModel::ModelSignal signal) {
         signal.subscribe(
             [weak, type](const std::shared_ptr<WholesalersModel>& result) {
-                hud().dismiss();
+                ui::hud().dismiss();
                 auto self = weak.lock();
                 // An empty list opens nothing and stays unset, so the next tap asks again.
                 if (!self || !result || !result->sortArray || result->sortArray->empty()) return;
@@ -528,11 +527,11 @@ void WholesalersViewController::uploadImageWithImageData(const std::vector<std::
                                                          std::int64_t imageTag) {
     // The form has no avatar: a photo belongs to a row.
     if (!indexPath) {
-        hud().showError(kit::kUploadFailureText);
+        ui::hud().showError(kit::kUploadFailureText);
         return;
     }
-    hud().setDefaultMask(ui::ProgressHUD::Mask::Clear);
-    hud().showStatus(kit::kUploadingStatus);
+    ui::hud().setDefaultMask(ui::ProgressHUD::Mask::Clear);
+    ui::hud().showStatus(kit::kUploadingStatus);
     const IndexPath path = *indexPath;
     std::weak_ptr<WholesalersViewController> weak = weakAs<WholesalersViewController>();
     WholesalersViewModel::uploadImageWithIndexPath(
@@ -542,10 +541,10 @@ void WholesalersViewController::uploadImageWithImageData(const std::vector<std::
                 [weak, path, model, image](const std::shared_ptr<WholesalersModel>& result) {
                     const std::string stored = result ? nullWithStr(result->path) : std::string();
                     if (stored.empty()) {
-                        hud().showError(kit::kUploadFailureText);
+                        ui::hud().showError(kit::kUploadFailureText);
                         return;
                     }
-                    hud().showSuccess(result->message);
+                    ui::hud().showSuccess(result->message);
                     auto self = weak.lock();
                     if (!self || !model) return;
                     self->showPictureAtOnce(path, image);
@@ -554,7 +553,7 @@ void WholesalersViewController::uploadImageWithImageData(const std::vector<std::
                         self->setParam(*key, stored);
                     }
                 },
-                [](const platform::Error& error) { hud().showError(kit::errorStrOf(error)); });
+                [](const platform::Error& error) { ui::hud().showError(kit::errorStrOf(error)); });
         });
 }
 
@@ -671,9 +670,9 @@ void WholesalersViewController::sendApplication() {
                 if (auto self = weak.lock()) {
                     self->applicationSubmitted(message);
                 } else {
-                    hud().showSuccess(message);
+                    ui::hud().showSuccess(message);
                 }
             },
-            [](const platform::Error& error) { hud().showError(kit::errorStrOf(error)); });
+            [](const platform::Error& error) { ui::hud().showError(kit::errorStrOf(error)); });
     });
 }

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "foundation/helpers/color_helpers.h"
+#include "platform/base/ownership.h"
 #include "platform/ui/named_images.h"
 #include "platform/ui/touch.h"
 
@@ -285,9 +286,7 @@ void LabeledSwitch::setPressed(bool pressed) {
 
 LabeledSwitch::ObserverId LabeledSwitch::addOnObserver(OnObserver observer, std::weak_ptr<const void> owner) {
     ObserverId id = nextObserver_++;
-    // An owner was given when the pointer is not the empty one (it may have expired already).
-    std::weak_ptr<const void> none;
-    bool hasOwner = owner.owner_before(none) || none.owner_before(owner);
+    const bool hasOwner = platform::hasReferent(owner);
     onObservers_.push_back({id, std::make_shared<OnObserver>(std::move(observer)), std::move(owner), hasOwner});
     return id;
 }

@@ -4,6 +4,9 @@
 
 #include "platform/base/color.h"
 
+// The red of the navigation bars.
+inline constexpr const char* kBarRed = "f75b47";
+
 namespace UIColorMy {
 // "f75b47", "#F75B47", "0xf75b47", "0X#f75b47", with white space around; anything else is clear.
 platform::Color colorFormHexRGB(std::string_view text);

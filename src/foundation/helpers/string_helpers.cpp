@@ -56,6 +56,7 @@ std::string decimalOp(std::string_view a, std::string_view b, char op) {
 
 std::string nullWithStr(const nlohmann::ordered_json& value) { return guard(value, ""); }
 std::string nullWithStr(const std::optional<std::string>& value) { return guard(value, ""); }
+bool isBlank(const std::string& text) { return nullWithStr(std::optional<std::string>(text)).empty(); }
 std::string nullWithStr(const nlohmann::ordered_json& object, std::string_view key) {
     if (!object.is_object()) return "";
     auto it = object.find(std::string(key));

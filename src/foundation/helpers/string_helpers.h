@@ -18,6 +18,8 @@ std::string nullWithStr(const nlohmann::ordered_json& value);
 std::string nullWithStr(const std::optional<std::string>& value);
 // The guarded value of object[key]; a missing key, or an object that is not one, gives "".
 std::string nullWithStr(const nlohmann::ordered_json& object, std::string_view key);
+// Whether the guarded text is empty: "" and "(null)" are blank, white space is not.
+bool isBlank(const std::string& text);
 // As nullWithStr, except that missing, null and "" give "0" ("(null)" still gives "").
 std::string zeroWithStr(const nlohmann::ordered_json& value);
 std::string zeroWithStr(const std::optional<std::string>& value);

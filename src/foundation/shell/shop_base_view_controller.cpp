@@ -32,7 +32,6 @@ using platform::Color;
 using platform::Rect;
 
 namespace {
-constexpr const char* kBarRed = "f75b47";
 
 double screenWidth() { return ui::Screen::main().bounds().width(); }
 }  // namespace
@@ -81,7 +80,7 @@ void ShopBaseViewController::setupNavLine() {
 }
 
 void ShopBaseViewController::changeTips() {
-    auto& hud = platform::env().get<ui::ProgressHUD>();
+    auto& hud = ui::hud();
     hud.setStyle(ui::ProgressHUD::Style::Custom);
     hud.setBackgroundColor(Color{0, 0, 0, 0.7});
     hud.setForegroundColor(Color::white());
@@ -241,7 +240,7 @@ void showOtherUserLoginAlert(std::weak_ptr<ui::AlertDelegate> delegate) {
 }
 
 void reloginWithStoredAccount() {
-    auto& hud = platform::env().get<ui::ProgressHUD>();
+    auto& hud = ui::hud();
     hud.showStatus(kReloginStatus, ui::ProgressHUD::Mask::Gradient);
     auto& defaults = platform::defaults();
     auto phone = defaults.text(kPhoneStr);
@@ -259,7 +258,7 @@ void reloginWithStoredAccount() {
     UserTool::loginWithUserName(phone, password,
                                 [](bool ok, const std::string& message, const std::optional<std::string>&,
                                    const std::optional<LoginMember>&) {
-                                    auto& shared = platform::env().get<ui::ProgressHUD>();
+                                    auto& shared = ui::hud();
                                     if (!ok) {
                                         shared.showError(message);
                                         return;

@@ -181,7 +181,7 @@ void UserTool::setPushAlias(const std::string& alias) {
 
 void UserTool::logOut(LogOutCompletion completion) {
     if (!user()) return;
-    auto& hud = platform::env().get<platform::ui::ProgressHUD>();
+    auto& hud = platform::ui::hud();
     // The record goes first, and success is reported only once it is really gone.
     removeUser();
     if (user()) {

@@ -24,12 +24,6 @@ namespace services = platform::services;
 
 namespace {
 
-constexpr const char* kBarRed = "f75b47";
-
-ui::ProgressHUD& progressHUD() { return platform::env().get<ui::ProgressHUD>(); }
-
-// Empty after the null guard ("(null)" included).
-bool isBlank(const std::string& text) { return NSStringHelpers::nullWithStr(std::optional<std::string>(text)).empty(); }
 
 // Whether url lies on the configured H5 host: same scheme, host and port.
 bool isOnH5Host(const std::string& url) {
@@ -57,7 +51,7 @@ void LoadingWebViewController::viewDidLoad() {
     ShopBaseViewController::viewDidLoad();
     setupView();
     if (platform::env().get<platform::Reachability>().status() != platform::Reachability::NotReachable) {
-        if (!isBlank(requestURLstr_)) {
+        if (!NSStringHelpers::isBlank(requestURLstr_)) {
             if (auto web = webView()) web->stopLoading();
             loadOwnPage(true);
         }
@@ -87,7 +81,7 @@ void LoadingWebViewController::setupView() {
 
 void LoadingWebViewController::loadOwnPage(bool showHud) {
     auto web = webView();
-    if (!web || isBlank(requestURLstr_)) return;
+    if (!web || NSStringHelpers::isBlank(requestURLstr_)) return;
     if (showHud) PTSProgressHUD::showToView(view());
     ownLoadURL_ = requestURLstr_;
     services::WebRequest request;
@@ -114,7 +108,7 @@ bool LoadingWebViewController::webViewShouldStartLoad(services::WebView& view, c
         std::string title = decoded.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (title == foundation::kWalletTitle) {
             jumpToPockyMoney();
-            progressHUD().showError(foundation::kWalletRefusedMessage);
+            ui::hud().showError(foundation::kWalletRefusedMessage);
             // Nothing will load for the screen's own request, so its GIF HUD would stay up.
             if (isOwnLoad) PTSProgressHUD::hide();
             lastRefusal_ = Refusal::Refused;
@@ -156,7 +150,7 @@ void LoadingWebViewController::webViewDidStartLoad(services::WebView& /*view*/) 
 void LoadingWebViewController::webViewDidFinishLoad(services::WebView& view) {
     PTSProgressHUD::hide();
     isFinished_ = true;
-    progressHUD().dismiss();
+    ui::hud().dismiss();
     isCompanyState_ = true;
     cancelLimitWhenIdle(view);
 }
@@ -175,14 +169,14 @@ void LoadingWebViewController::webViewDidFailLoad(services::WebView& view, const
     }
     cancelLimitWhenIdle(view);
     PTSProgressHUD::hide();
-    progressHUD().dismiss();
+    ui::hud().dismiss();
     withoutNewWork();
 }
 
 void LoadingWebViewController::withoutNewWork() {
     isCompanyState_ = true;
     if (isFinished_) return;
-    progressHUD().showError(foundation::kWebLoadFailedMessage);
+    ui::hud().showError(foundation::kWebLoadFailedMessage);
     std::weak_ptr<LoadingWebViewController> weakSelf = weakAs<LoadingWebViewController>();
     startRefreshViewOpenWithView(view(), [weakSelf] {
         if (auto self = weakSelf.lock()) self->loadOwnPage(true);
@@ -217,7 +211,7 @@ void LoadingWebViewController::hideLoadingHud() {
     // The stop reports a cancelled load, which is ignored: the failure path runs here, once.
     web->stopLoading();
     PTSProgressHUD::hide();
-    progressHUD().dismiss();
+    ui::hud().dismiss();
     withoutNewWork();
 }
 
@@ -266,13 +260,13 @@ void CompanyStateViewController::viewDidAppear(bool animated) {
 
 void CompanyStateViewController::upDateData() {
     // A tap while the first load still runs does nothing.
-    if (isBlank(requestURLstr()) || !webView() || !isCompanyState()) return;
+    if (NSStringHelpers::isBlank(requestURLstr()) || !webView() || !isCompanyState()) return;
     clickLogin();
 }
 
 void CompanyStateViewController::clickLogin() {
     auto web = webView();
-    if (isBlank(requestURLstr()) || !web) return;
+    if (NSStringHelpers::isBlank(requestURLstr()) || !web) return;
     // A new request for the plain address, not a reload: the page shown may carry the previous
     // merchant's id, and the rules add the current one.
     web->stopLoading();

@@ -24,8 +24,6 @@ namespace {
 
 constexpr const char* kDefaultBackground = "f4f4f4";
 
-bool isBlank(const std::string& text) { return NSStringHelpers::nullWithStr(std::optional<std::string>(text)).empty(); }
-
 void loadPlainRequest(services::WebView& web, const std::string& url) {
     services::WebRequest request;
     request.url = url;
@@ -83,7 +81,7 @@ void ProgressWebViewController::viewWillDisappear(bool animated) {
 }
 
 void ProgressWebViewController::loadURL() {
-    if (isBlank(url_)) return;
+    if (NSStringHelpers::isBlank(url_)) return;
     loadPlainRequest(*webView(), url_);
 }
 
@@ -100,7 +98,7 @@ void ProgressWebViewController::failLoadWebViewProgress(WebViewProgress& /*proxy
     std::weak_ptr<ProgressWebViewController> weakSelf = weakAs<ProgressWebViewController>();
     startRefreshViewOpenWithView(view(), [weakSelf] {
         auto self = weakSelf.lock();
-        if (self && !isBlank(self->url_)) loadPlainRequest(*self->webView(), self->url_);
+        if (self && !NSStringHelpers::isBlank(self->url_)) loadPlainRequest(*self->webView(), self->url_);
     });
 }
 
@@ -206,7 +204,7 @@ void ShareShowViewController::lostConnect() {
     std::weak_ptr<ShareShowViewController> weakSelf = weakAs<ShareShowViewController>();
     startRefreshViewOpenWithView(view(), [weakSelf] {
         auto self = weakSelf.lock();
-        if (!self || isBlank(self->share_url_)) return;
+        if (!self || NSStringHelpers::isBlank(self->share_url_)) return;
         PTSProgressHUD::showToView(self->view());
         self->gifShown_ = true;
         loadPlainRequest(*self->webView(), self->share_url_);

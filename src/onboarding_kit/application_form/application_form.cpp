@@ -22,6 +22,7 @@
 #include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/make.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/text_field.h"
 
@@ -32,16 +33,15 @@ using NSStringHelpers::nullWithStr;
 
 namespace {
 
-ui::ProgressHUD& hud() { return platform::env().get<ui::ProgressHUD>(); }
 
 }  // namespace
 
 namespace onboarding_kit {
 
 void showLingeringInfo(const std::string& text) {
-    hud().setMinimumDismissTime(kLingeringInfoSeconds);
-    hud().showInfo(text);
-    hud().setMinimumDismissTime(kUsualHudMinimum);
+    ui::hud().setMinimumDismissTime(kLingeringInfoSeconds);
+    ui::hud().showInfo(text);
+    ui::hud().setMinimumDismissTime(kUsualHudMinimum);
 }
 
 void showOptionPop(const std::vector<BussinessShopSort>& options, const std::string& title, int tag,
@@ -55,15 +55,15 @@ void showOptionPop(const std::vector<BussinessShopSort>& options, const std::str
 }
 
 void showFetchingOptions() {
-    hud().setDefaultMask(ui::ProgressHUD::Mask::Clear);
-    hud().showStatus(kFetchingStatus);
+    ui::hud().setDefaultMask(ui::ProgressHUD::Mask::Clear);
+    ui::hud().showStatus(kFetchingStatus);
 }
 
 void answerOptionListFailure(const std::optional<foundation::ServiceFailure>& failure) {
     if (failure && failure->code == foundation::kCodeTransport) {
-        hud().showError(failure->message);
+        ui::hud().showError(failure->message);
     } else {
-        hud().dismiss();
+        ui::hud().dismiss();
     }
 }
 
@@ -349,12 +349,12 @@ void ApplicationFormViewController::mvBussinessCodeCellDidClickCodeBtn(MVBussine
 
 void ApplicationFormViewController::didClickCodeBtn(const std::shared_ptr<ui::Button>& button) {
     endEditing();
-    hud().setDefaultMask(formDescriptor_.smsMask);
-    hud().showStatus(kit::kSendingCodeStatus);
+    ui::hud().setDefaultMask(formDescriptor_.smsMask);
+    ui::hud().showStatus(kit::kSendingCodeStatus);
     auto phoneRow = rowAt(formRoles().phone);
     const std::string phone = phoneRow ? nullWithStr(phoneRow->inputText) : std::string();
     if (phone.empty()) {
-        hud().showError(kit::kPhoneMissing);
+        ui::hud().showError(kit::kPhoneMissing);
         return;
     }
     requestCodeMessage(button, phone);
@@ -367,13 +367,13 @@ void ApplicationFormViewController::requestCodeMessage(const std::shared_ptr<ui:
     WholesalersViewModel::sendCodeMessageWithPhone(phone, [weak, weakButton](WholesalersViewModel::ModelSignal signal) {
         signal.subscribe(
             [weak, weakButton](const std::shared_ptr<WholesalersModel>& result) {
-                hud().showSuccess(result ? result->message : std::string());
+                ui::hud().showSuccess(result ? result->message : std::string());
                 auto self = weak.lock();
                 auto shown = weakButton.lock();
                 if (!self || !shown) return;
                 if (auto cell = self->codeCell()) cell->setupCountDownWithCodeBtn(shown);
             },
-            [](const platform::Error& error) { hud().showError(kit::errorStrOf(error)); });
+            [](const platform::Error& error) { ui::hud().showError(kit::errorStrOf(error)); });
     });
 }
 
@@ -417,7 +417,7 @@ void ApplicationFormViewController::didPickPhoto(int sheetTag, const std::option
     const bool avatar = sheetTag == kit::kAvatarSheetTag;
     if (!jpeg || !scaled || (!avatar && !saveImageIndexPath_)) {
         // Nothing usable to send: the same answer as a failed upload, and nothing stored.
-        hud().showError(kit::kUploadFailureText);
+        ui::hud().showError(kit::kUploadFailureText);
         return;
     }
     if (avatar) {
@@ -490,7 +490,7 @@ void ApplicationFormViewController::loadFailed(const foundation::ServiceFailure&
             kit::showLingeringInfo(table.hint);
             break;
         case Answer::Retry: {
-            hud().showError(failure.message);
+            ui::hud().showError(failure.message);
             std::weak_ptr<ApplicationFormViewController> weak = weakAs<ApplicationFormViewController>();
             startRefreshViewOpenWithView(view(), [weak] {
                 if (auto self = weak.lock()) self->getData();
@@ -508,7 +508,7 @@ void ApplicationFormViewController::didClickStatus() { kit::showReviewReasons(re
 
 void ApplicationFormViewController::viewWillDisappear(bool animated) {
     LeaveGuardedViewController::viewWillDisappear(animated);
-    hud().dismiss();
+    ui::hud().dismiss();
 }
 
 bool ApplicationFormViewController::isInStack() const {
@@ -560,19 +560,19 @@ void ApplicationFormViewController::didClickConfrimBtn() {
         return;
     }
     // Touches stay blocked while the application is checked and sent, so it goes once.
-    hud().setDefaultMask(ui::ProgressHUD::Mask::Clear);
-    hud().showStatus(kit::kSubmittingStatus);
+    ui::hud().setDefaultMask(ui::ProgressHUD::Mask::Clear);
+    ui::hud().showStatus(kit::kSubmittingStatus);
     const auto failed = kit::runSubmitChecks(formDescriptor_.checks, *paramDict_,
                                              [this](int condition) { return checkConditionHolds(condition); });
     if (failed) {
-        hud().showError(*failed);
+        ui::hud().showError(*failed);
         return;
     }
     sendApplication();
 }
 
 void ApplicationFormViewController::applicationSubmitted(const std::string& message) {
-    hud().showSuccess(message);
+    ui::hud().showSuccess(message);
     if (auto bar = statusLabel()) kit::showReviewBar(*bar, kit::ReviewState::UnderReview);
     // The table slides under the bar once: after a loaded review state or the first submit.
     if (!firstCommit_) {

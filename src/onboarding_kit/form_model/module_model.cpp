@@ -36,7 +36,7 @@ void ModuleModel::getAllModuleIDThenBlock(ModulesBlock block) {
             block(fields().listFromJson(*categories), kModuleListMessage, std::nullopt);
         },
         [block](const foundation::ServiceFailure& failure) {
-            platform::env().get<platform::ui::ProgressHUD>().showError(failure.message);
+            platform::ui::hud().showError(failure.message);
             if (block) block(std::nullopt, failure.message, failure);
         });
 }

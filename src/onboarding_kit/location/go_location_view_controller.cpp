@@ -210,7 +210,7 @@ void GoLocationViewController::locationServiceDidUpdate(services::LocationServic
                                                         const services::UserLocation& location) {
     if (locationFinish_) return;
     locationFinish_ = true;
-    platform::env().get<ui::ProgressHUD>().dismiss();
+    ui::hud().dismiss();
     localLatitude_ = location.coordinate.latitude;
     localLongitude_ = location.coordinate.longitude;
     setRegionAround(location.coordinate);
@@ -220,7 +220,7 @@ void GoLocationViewController::locationServiceDidUpdate(services::LocationServic
 
 void GoLocationViewController::locationServiceDidFail(services::LocationService&, services::MapError) {
     hideGifHUD();
-    platform::env().get<ui::ProgressHUD>().showError(go_location::kLocateFailed);
+    ui::hud().showError(go_location::kLocateFailed);
 }
 
 void GoLocationViewController::moveToMyPosition() {
@@ -271,7 +271,7 @@ void GoLocationViewController::antiEncodingLocation() {
     if (confirmGeocoder_ && confirmGeocoder_->reverseGeocode({{localLatitude_, localLongitude_}})) return;
     // Not sent: no answer will come, so the confirmation ends here instead of waiting for ever.
     hasAntiEncoding_ = false;
-    platform::env().get<ui::ProgressHUD>().showError(go_location::kGeocodeFailed);
+    ui::hud().showError(go_location::kGeocodeFailed);
 }
 
 void GoLocationViewController::reverseGeocoderDidAnswer(services::ReverseGeocoder& geocoder,
@@ -280,7 +280,7 @@ void GoLocationViewController::reverseGeocoderDidAnswer(services::ReverseGeocode
     hideGifHUD();
     bool confirmation = &geocoder == confirmGeocoder_.get();
     if (error != services::MapError::None) {
-        platform::env().get<ui::ProgressHUD>().showError(go_location::kGeocodeFailed);
+        ui::hud().showError(go_location::kGeocodeFailed);
         // A failed confirmation disarms: a later map-centre answer must not complete with another place.
         if (confirmation) hasAntiEncoding_ = false;
         return;

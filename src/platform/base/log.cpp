@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/environment.h"
+#include "platform/base/text.h"
 
 namespace platform {
 
@@ -38,11 +39,6 @@ void writeLine(int fd, std::string_view text) {
     }
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
 }  // namespace
 
 Log::Log() : secretKeys_{"password", "secret", "token"} {}
@@ -136,7 +132,7 @@ void Log::clearCaptured() {
 void Log::addSecretKey(std::string fragment) {
     if (fragment.empty()) return;
     std::lock_guard lock(mutex_);
-    secretKeys_.push_back(lower(fragment));
+    secretKeys_.push_back(text::asciiLower(fragment));
 }
 
 void Log::addSecretValue(std::string value) {
@@ -163,7 +159,7 @@ void Log::addSecretValue(std::string value) {
 }
 
 bool Log::isSecretKey(std::string_view key) const {
-    std::string k = lower(key);
+    std::string k = text::asciiLower(key);
     std::lock_guard lock(mutex_);
     return std::any_of(secretKeys_.begin(), secretKeys_.end(),
                        [&](const std::string& f) { return k.find(f) != std::string::npos; });

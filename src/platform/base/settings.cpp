@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/base/text.h"
+
 namespace platform {
 
 namespace {
@@ -120,8 +122,7 @@ std::int64_t Settings::integer(const std::string& key, std::int64_t fallback) co
 bool Settings::flag(const std::string& key, bool fallback) const {
     auto v = get(key);
     if (!v) return fallback;
-    std::string s;
-    for (unsigned char c : *v) s += static_cast<char>(std::tolower(c));
+    const std::string s = text::asciiLower(*v);
     if (s == "1" || s == "true" || s == "yes" || s == "on") return true;
     if (s == "0" || s == "false" || s == "no" || s == "off" || s.empty()) return false;
     return fallback;

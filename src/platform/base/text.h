@@ -44,6 +44,9 @@ bool isWhitespace(char32_t codePoint);
 bool isNewline(char32_t codePoint);
 // Without leading and trailing white space and line breaks.
 std::string trim(std::string_view utf8);
+// ASCII letters in lower case, every other byte as it was: for names compared without case (URL
+// schemes and hosts, header names, setting words).
+std::string asciiLower(std::string_view text);
 
 // The number at the start of a text, read as the phone reads it: leading white space and line breaks
 // are skipped, then an optional "+" or "-" and ASCII digits up to the first other character; no digits

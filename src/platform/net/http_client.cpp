@@ -30,6 +30,7 @@
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
+#include "platform/base/text.h"
 #include "platform/data/json.h"
 #include "platform/net/url.h"
 
@@ -58,12 +59,6 @@ constexpr double kLongestLimit = 7 * 24 * 3600.0;  // keeps absurd settings insi
 constexpr long kMaxConnections = 32;
 constexpr std::size_t kSpareEasyHandles = 4;
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
@@ -80,7 +75,7 @@ std::string_view mediaTypeView(std::string_view contentType) {
 }
 
 // The media type of a Content-Type value: lower-case, parameters and spaces dropped.
-std::string mediaType(std::string_view contentType) { return lower(mediaTypeView(contentType)); }
+std::string mediaType(std::string_view contentType) { return text::asciiLower(mediaTypeView(contentType)); }
 
 // Whether an accepted type, as the caller wrote it, names the lower-case media type `type`.
 bool namesMediaType(std::string_view accepted, std::string_view type) {
@@ -130,6 +125,12 @@ HttpResult failure(HttpFailureKind kind, std::string description) {
     return result;
 }
 
+}  // namespace
+
+// The client's own types keep to a named namespace: HttpClient::Impl holds them, and a class with
+// external linkage may not hold a type of one source's anonymous namespace.
+namespace detail {
+
 // One transfer: the easy handle with everything it points at, and what arrives.
 struct Transfer {
     Transfer() = default;
@@ -166,6 +167,12 @@ struct Transfer {
     HttpResponse response;
     char error[CURL_ERROR_SIZE] = {};
 };
+
+}  // namespace detail
+
+namespace {
+
+using detail::Transfer;
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* userdata) {
     auto* t = static_cast<Transfer*>(userdata);
@@ -346,12 +353,20 @@ HttpResult evaluate(Transfer& t, CURLcode code) {
     return result;
 }
 
+}  // namespace
+
+namespace detail {
+
 struct Finished {
     std::unique_ptr<Transfer> transfer;
     CURLcode code = CURLE_OK;
     std::optional<HttpFailure> failure;  // decided by the client itself (idle time-out)
 };
 
+}  // namespace detail
+
+namespace {
+using detail::Finished;
 }  // namespace
 
 // libcurl's multi-socket interface: every call into the multi handle happens under `mutex`, on
@@ -612,9 +627,9 @@ const char* toString(HttpFailureKind kind) {
 }
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
-    std::string wanted = lower(name);
+    std::string wanted = text::asciiLower(name);
     for (auto& [key, value] : headers) {
-        if (lower(key) == wanted) return value;
+        if (text::asciiLower(key) == wanted) return value;
     }
     return std::nullopt;
 }

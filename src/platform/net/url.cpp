@@ -7,15 +7,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/base/text.h"
+
 namespace platform {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
 
 bool isSchemeText(std::string_view s) {
     if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
@@ -90,7 +86,7 @@ bool parseAuthority(std::string_view authority, Url& url) {
     if (!authority.empty() && authority.front() == '[') {
         auto close = authority.find(']');
         if (close == std::string_view::npos) return false;
-        url.host = lower(authority.substr(1, close - 1));
+        url.host = text::asciiLower(authority.substr(1, close - 1));
         std::string_view after = authority.substr(close + 1);
         if (!after.empty()) {
             if (after.front() != ':') return false;
@@ -103,7 +99,7 @@ bool parseAuthority(std::string_view authority, Url& url) {
             portText = authority.substr(colon + 1);
             authority = authority.substr(0, colon);
         }
-        url.host = lower(authority);
+        url.host = text::asciiLower(authority);
     }
     return parsePort(portText, url.port);
 }
@@ -120,7 +116,7 @@ std::optional<Url> parseUrl(std::string_view text) {
 
     auto delimiter = rest.find_first_of(":/?#");
     if (delimiter != std::string_view::npos && rest[delimiter] == ':' && isSchemeText(rest.substr(0, delimiter))) {
-        url.scheme = lower(rest.substr(0, delimiter));
+        url.scheme = text::asciiLower(rest.substr(0, delimiter));
         rest.remove_prefix(delimiter + 1);
     }
     if (rest.substr(0, 2) == "//") {
@@ -213,7 +209,7 @@ bool isPlainPath(std::string_view text) {
 }
 
 bool isLoopbackHost(std::string_view host) {
-    std::string h = lower(host);
+    std::string h = text::asciiLower(host);
     if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
     if (h == "localhost") return true;
     in_addr v4{};

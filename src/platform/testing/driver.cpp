@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <set>
 
@@ -46,18 +45,6 @@ constexpr double kPullMargin = 10;
 // At most this many names in a failure message.
 constexpr std::size_t kListedCandidates = 25;
 
-bool shows(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
-
-std::string number(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value == 0 ? 0.0 : value);
-    return buffer;
-}
-
-std::string pointText(Point p) { return "(" + number(p.x) + ", " + number(p.y) + ")"; }
-
-std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
-
 Refusal refusalFor(const std::string& hitRefusal) {
     if (hitRefusal == "hidden") return Refusal::Hidden;
     if (hitRefusal == "transparent") return Refusal::Transparent;
@@ -67,7 +54,7 @@ Refusal refusalFor(const std::string& hitRefusal) {
 }
 
 void collect(const ViewPtr& view, const Query& query, std::vector<ViewPtr>& out) {
-    if (!shows(*view)) return;
+    if (!isShown(*view)) return;
     if (query.matches(*view)) {
         // A match hides its insides from the same search.
         out.push_back(view);
@@ -81,7 +68,7 @@ void collect(const ViewPtr& view, const Query& query, std::vector<ViewPtr>& out)
 
 // Visible views a person could name: anything with a text, an image name, a tag or an id.
 void collectNameable(const ViewPtr& view, std::vector<std::string>& out, std::set<std::string>& seen) {
-    if (!shows(*view)) return;
+    if (!isShown(*view)) return;
     bool nameable = !viewTexts(*view).empty() || view->tag() != 0 || !view->accessibilityIdentifier().empty();
     if (nameable) {
         std::string name = shortName(*view);
@@ -682,7 +669,7 @@ ActionResult Driver::findRowByText(const ViewPtr& list, const std::string& text,
         std::vector<ui::IndexPath> matches;
         Rect b = scrollView->bounds();
         auto consider = [&](const View& cell, std::optional<ui::IndexPath> path) {
-            if (!path || !shows(cell) || !cell.frame().intersects(b)) return;
+            if (!path || !isShown(cell) || !cell.frame().intersects(b)) return;
             for (const auto& t : viewTexts(cell)) {
                 if (seenSet.insert(t).second) seen.push_back(inQuotes(t));
             }
@@ -896,7 +883,7 @@ ActionResult Driver::tapBarItem(BarSide side, int index) {
     auto nav = visibleNavigationController();
     if (!nav) return ActionResult::refused(Refusal::Unavailable, "no navigation bar shows");
     auto bar = nav->navigationBar();
-    if (!shows(*bar)) return ActionResult::refused(Refusal::Hidden, "the navigation bar is hidden");
+    if (!isShown(*bar)) return ActionResult::refused(Refusal::Hidden, "the navigation bar is hidden");
     auto top = bar->topItem();
     std::vector<ui::BarItemPtr> items;
     if (top) {
@@ -923,7 +910,7 @@ ActionResult Driver::tapBarItem(const std::string& title) {
     };
     if (auto nav = visibleNavigationController()) {
         auto bar = nav->navigationBar();
-        if (auto top = bar->topItem(); top && shows(*bar)) {
+        if (auto top = bar->topItem(); top && isShown(*bar)) {
             for (const auto& item : top->leftBarButtonItems()) consider(item, bar->viewForItem(*item));
             for (const auto& item : top->rightBarButtonItems()) consider(item, bar->viewForItem(*item));
         }
@@ -946,7 +933,7 @@ ActionResult Driver::tapBack() {
     auto nav = visibleNavigationController();
     if (!nav) return ActionResult::refused(Refusal::Unavailable, "no navigation bar shows");
     auto bar = nav->navigationBar();
-    if (!shows(*bar) || !bar->isBackButtonShown() || !bar->backButton()) {
+    if (!isShown(*bar) || !bar->isBackButtonShown() || !bar->backButton()) {
         return ActionResult::refused(Refusal::Unavailable, "no back button shows");
     }
     return tap(bar->backButton());
@@ -1016,7 +1003,7 @@ bool Driver::waitFor(const std::function<bool()>& predicate, double realTimeoutS
         return true;
     }
     lastDump_ = render();
-    std::string message = "waitFor: no result after " + number(realTimeoutSeconds) + " s; the screen shows:\n" + lastDump_;
+    std::string message = "waitFor: no result after " + numberText(realTimeoutSeconds) + " s; the screen shows:\n" + lastDump_;
     env_.log().line(message);
     std::cerr << message;
     return false;

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/ui/activity_indicator.h"
@@ -60,8 +61,6 @@ std::string demangle(const std::string& mangled) {
     return name;
 }
 
-std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
-
 }  // namespace
 
 std::vector<std::string> viewTexts(const ui::View& view) {
@@ -101,6 +100,30 @@ std::string shortName(const ui::View& view) {
     if (!view.accessibilityIdentifier().empty()) out += " id=" + view.accessibilityIdentifier();
     return out;
 }
+
+std::string inQuotes(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '"') {
+            out += "\\\"";
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string numberText(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", value == 0 ? 0.0 : value);
+    return buffer;
+}
+
+std::string pointText(Point point) { return "(" + numberText(point.x) + ", " + numberText(point.y) + ")"; }
+
+bool isShown(const ui::View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 
 // ---- Query ------------------------------------------------------------------------------------------
 

@@ -112,4 +112,14 @@ bool isPartOf(const ui::View& parent, const ui::View& child);
 // `Button "提交" id=submit`: class, first text, image name, tag and id.
 std::string shortName(const ui::View& view);
 
+// How the driver, its dumps and its messages write what they name. A text in double quotes, kept on
+// one line: a line break shows as \n and a quote as \".
+std::string inQuotes(const std::string& text);
+// Up to six significant digits; -0 shows as 0.
+std::string numberText(double value);
+// `(x, y)` in those digits.
+std::string pointText(Point point);
+// Whether the view itself is drawn: not hidden and not (almost) transparent. Its ancestors aside.
+bool isShown(const ui::View& view);
+
 }  // namespace platform::testing

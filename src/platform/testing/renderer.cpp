@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -53,34 +52,12 @@ namespace {
 using ui::View;
 using ViewPtr = std::shared_ptr<View>;
 
-std::string inQuotes(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '"') {
-            out += "\\\"";
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 // Each text quoted, after a space.
 std::string quotedTexts(const std::vector<std::string>& texts) {
     std::string out;
     for (const auto& text : texts) out += " " + inQuotes(text);
     return out;
 }
-
-std::string number(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.6g", value == 0 ? 0.0 : value);
-    return buffer;
-}
-
-bool shows(const View& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 
 const Rect kEverywhere(-1e9, -1e9, 2e9, 2e9);
 
@@ -193,8 +170,8 @@ public:
         line += text;
         if (options_.frames && of) {
             Rect f = of->convertRectTo(of->bounds(), nullptr);
-            line += " @(" + number(f.x()) + ", " + number(f.y()) + ", " + number(f.width()) + ", " +
-                    number(f.height()) + ")";
+            line += " @(" + numberText(f.x()) + ", " + numberText(f.y()) + ", " + numberText(f.width()) + ", " +
+                    numberText(f.height()) + ")";
         }
         if (options_.style && of) {
             if (auto style = styleOf(*of); !style.empty()) line += " {" + style + "}";
@@ -204,7 +181,7 @@ public:
 
     // Hidden and transparent views are left out, unless the style is asked for: then they show,
     // marked, with what they hold.
-    bool included(const View& view) const { return options_.style || shows(view); }
+    bool included(const View& view) const { return options_.style || isShown(view); }
 
     // A paging view shows one page; the controls on its other pages are what a person swipes to, so
     // they get a line each: "(page 3) Button image=next".
@@ -216,7 +193,7 @@ public:
                                               : std::floor(page.minY() / page.height() + 0.5));
         std::vector<std::pair<int, std::string>> found;
         std::function<void(const ViewPtr&)> look = [&](const ViewPtr& view) {
-            if (!shows(*view)) return;
+            if (!isShown(*view)) return;
             if (auto* control = dynamic_cast<ui::Control*>(view.get())) {
                 Rect r = view->convertRectTo(view->bounds(), &pages);
                 int index = static_cast<int>(across ? std::floor(r.midX() / page.width())
@@ -441,7 +418,7 @@ public:
         std::string line = "section " + std::to_string(section) + (footer ? " footer" : " header");
         const View* titleLabel = nullptr;
         if (auto* standard = dynamic_cast<ui::TableViewHeaderFooterView*>(&view)) {
-            if (auto label = standard->existingTextLabel(); label && shows(*label) && !label->text().empty()) {
+            if (auto label = standard->existingTextLabel(); label && isShown(*label) && !label->text().empty()) {
                 line += " " + inQuotes(label->text());
                 titleLabel = label.get();
             }
@@ -519,7 +496,7 @@ public:
     static std::string styleOf(View& view) {
         std::vector<std::string> parts;
         if (view.isHidden()) parts.emplace_back("hidden");
-        if (view.alpha() != 1) parts.push_back("alpha " + number(view.alpha()));
+        if (view.alpha() != 1) parts.push_back("alpha " + numberText(view.alpha()));
         if (auto bg = paintedBackground(view)) parts.push_back("bg " + bg->hex());
         auto tintOf = [&](const std::shared_ptr<const Image>& image, const View& tinted) {
             if (image && image->isTemplate()) parts.push_back("tint " + tinted.tintColor().hex());
@@ -553,10 +530,10 @@ public:
         }
         const auto& layer = *view.layer();
         if (layer.cornerRadius() > 0) {
-            parts.push_back("radius " + number(layer.cornerRadius()) + (view.clipsToBounds() ? " clipped" : ""));
+            parts.push_back("radius " + numberText(layer.cornerRadius()) + (view.clipsToBounds() ? " clipped" : ""));
         }
         if (layer.borderWidth() > 0) {
-            parts.push_back("border " + number(layer.borderWidth()) + " " + layer.borderColor().hex());
+            parts.push_back("border " + numberText(layer.borderWidth()) + " " + layer.borderColor().hex());
         }
         std::string out;
         for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
@@ -582,7 +559,7 @@ public:
     }
 
     void renderNavigationBar(ui::NavigationBar& bar) {
-        if (!shows(bar)) {
+        if (!isShown(bar)) {
             emit(0, "navigation bar: hidden", nullptr);
             return;
         }
@@ -617,7 +594,7 @@ public:
     }
 
     void renderTabBar(ui::TabBar& bar) {
-        if (!shows(bar)) {
+        if (!isShown(bar)) {
             emit(0, "tab bar: hidden", nullptr);
             return;
         }

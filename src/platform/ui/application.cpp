@@ -7,6 +7,7 @@
 
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
+#include "platform/base/text.h"
 #include "platform/ui/diagnostics.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
@@ -155,12 +156,7 @@ bool Application::openURL(const std::string& url) {
 
 void Application::setOpenableSchemes(std::set<std::string> schemes) {
     schemes_.clear();
-    for (auto& s : schemes) {
-        std::string lower = s;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        schemes_.insert(lower);
-    }
+    for (const auto& s : schemes) schemes_.insert(text::asciiLower(s));
 }
 
 std::vector<std::string> Application::openedURLs() const {

@@ -2,21 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/base/ownership.h"
 #include "platform/media/image.h"
 #include "platform/ui/diagnostics.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
-
-namespace {
-
-// True when the weak pointer was made from an object (alive or not), false for a default one.
-bool hasReferent(const std::weak_ptr<const void>& owner) {
-    std::weak_ptr<const void> empty;
-    return owner.owner_before(empty) || empty.owner_before(owner);
-}
-
-}  // namespace
 
 // ---- ChangeObservers -------------------------------------------------------------------------------
 

@@ -1,10 +1,10 @@
 #include "platform/ui/constraint.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/ui/diagnostics.h"
+#include "platform/ui/layer.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -17,12 +17,6 @@ bool isEdge(LayoutAttribute a, bool horizontal) {
                a == LayoutAttribute::Trailing;
     }
     return a == LayoutAttribute::Top || a == LayoutAttribute::Bottom;
-}
-
-std::string num(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
 }
 
 }  // namespace
@@ -112,10 +106,10 @@ std::string LayoutConstraint::description() const {
     out += relation_ == LayoutRelation::Equal ? " == " : relation_ == LayoutRelation::LessThanOrEqual ? " <= " : " >= ";
     if (!second_.expired()) {
         out += name(secondItem()) + "." + attributeName(secondAttribute_);
-        if (multiplier_ != 1) out += " * " + num(multiplier_);
-        if (constant_ != 0) out += (constant_ < 0 ? " - " : " + ") + num(std::abs(constant_));
+        if (multiplier_ != 1) out += " * " + describe(multiplier_);
+        if (constant_ != 0) out += (constant_ < 0 ? " - " : " + ") + describe(std::abs(constant_));
     } else {
-        out += num(constant_);
+        out += describe(constant_);
     }
     return out;
 }

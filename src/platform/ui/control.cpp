@@ -2,20 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/base/ownership.h"
 #include "platform/ui/diagnostics.h"
 #include "platform/ui/gesture.h"
 #include "platform/ui/touch.h"
 
 namespace platform::ui {
-
-namespace {
-
-bool hasOwner(const std::weak_ptr<const void>& owner) {
-    std::weak_ptr<const void> empty;
-    return owner.owner_before(empty) || empty.owner_before(owner);
-}
-
-}  // namespace
 
 std::string controlEventNames(ControlEvents events) {
     static constexpr std::pair<ControlEvents, const char*> kNames[] = {
@@ -63,7 +55,7 @@ std::string controlStateName(ControlState state) {
 Control::ActionId Control::addAction(ControlEvents events, Action action, std::weak_ptr<const void> owner) {
     mainThreadOnly("Control::addAction");
     ActionId id = nextAction_++;
-    bool owned = hasOwner(owner);
+    bool owned = hasReferent(owner);
     actions_.push_back({id, events, std::move(action), std::move(owner), owned});
     return id;
 }

@@ -4,18 +4,12 @@
 #include <cmath>
 
 #include "platform/base/environment.h"
+#include "platform/base/ownership.h"
 #include "platform/ui/diagnostics.h"
 #include "platform/ui/touch.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
-
-namespace {
-bool hasOwner(const std::weak_ptr<const void>& owner) {
-    std::weak_ptr<const void> empty;
-    return owner.owner_before(empty) || empty.owner_before(owner);
-}
-}  // namespace
 
 const char* gestureStateName(GestureState state) {
     switch (state) {
@@ -32,7 +26,7 @@ const char* gestureStateName(GestureState state) {
 std::uint64_t GestureRecognizer::addTarget(Action action, std::weak_ptr<const void> owner) {
     mainThreadOnly("GestureRecognizer::addTarget");
     auto id = nextTarget_++;
-    bool owned = hasOwner(owner);
+    bool owned = hasReferent(owner);
     targets_.push_back({id, std::move(action), std::move(owner), owned});
     return id;
 }

@@ -34,6 +34,8 @@ std::shared_ptr<ProgressHUD> ProgressHUD::create(Environment& env) {
     return hud;
 }
 
+ProgressHUD& hud() { return env().get<ProgressHUD>(); }
+
 ProgressHUD::ProgressHUD(Environment& env) : env_(env) {}
 
 ProgressHUD::~ProgressHUD() {

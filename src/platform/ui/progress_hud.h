@@ -97,4 +97,7 @@ private:
     TimerPtr expiry_;
 };
 
+// The current Environment's HUD, the one every screen shows its progress and messages in.
+ProgressHUD& hud();
+
 }  // namespace platform::ui

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/base/environment.h"
+#include "platform/base/ownership.h"
 #include "platform/ui/diagnostics.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
@@ -66,8 +67,7 @@ std::shared_ptr<ScrollView> RefreshControl::scrollView() const { return scrollVi
 void RefreshControl::setRefreshingAction(Action action, std::weak_ptr<const void> owner) {
     mainThreadOnly("RefreshControl::setRefreshingAction");
     action_ = std::move(action);
-    std::weak_ptr<const void> none;
-    hasOwner_ = owner.owner_before(none) || none.owner_before(owner);
+    hasOwner_ = hasReferent(owner);
     owner_ = std::move(owner);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "platform/base/environment.h"
@@ -28,12 +27,6 @@ void dropConstraintsNaming(View& oldSuperview, const std::shared_ptr<View>& leav
         ancestor.removeConstraints(naming);
         a = ancestor.superview();
     }
-}
-
-std::string num(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    return buf;
 }
 
 AffineTransform inverse(const AffineTransform& m) {
@@ -93,10 +86,9 @@ void View::init() { Responder::init(); }
 
 std::string View::description() const {
     Rect f = frame();
-    std::string out = className() + " frame=(" + num(f.x()) + ", " + num(f.y()) + ", " + num(f.width()) + ", " +
-                      num(f.height()) + ")";
+    std::string out = className() + " frame=" + describe(f);
     if (isHidden()) out += " hidden";
-    if (alpha() < 1) out += " alpha=" + num(alpha());
+    if (alpha() < 1) out += " alpha=" + describe(alpha());
     if (!userInteractionEnabled_) out += " touchesOff";
     if (tag_ != 0) out += " tag=" + std::to_string(tag_);
     if (!accessibilityIdentifier_.empty()) out += " id=" + accessibilityIdentifier_;
