@@ -10,6 +10,12 @@ struct Point {
 
 struct Size {
     double width = 0, height = 0;
+
+    // Spelled out so that Size(w, h) also compiles where parenthesised aggregate initialisation
+    // does not (clang before 16, which the fuzz build uses).
+    Size() = default;
+    Size(double w, double h) : width(w), height(h) {}
+
     bool isEmpty() const { return width <= 0 || height <= 0; }
     friend bool operator==(const Size&, const Size&) = default;
 };
