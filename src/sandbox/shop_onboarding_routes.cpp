@@ -19,7 +19,7 @@ namespace {
 using nlohmann::ordered_json;
 
 constexpr const char* kShopPhotoKeys[] = {"trademarkPath", "businessLicensePath", "transportPermitPath",
-                                      "doorPath",      "storePath",           "hygieneLicensePath"};
+                                          "doorPath",      "storePath",           "hygieneLicensePath"};
 
 // What the app counts as empty: missing, null, "" or "(null)".
 bool emptyValue(const ordered_json& object, const std::string& key) {

@@ -122,6 +122,17 @@ TEST(TextTest, TrimsUnicodeWhiteSpaceAndLineBreaks) {
     }
 }
 
+// Only A-Z change: the bytes of other letters (UTF-8 or a stray byte) stay as they were.
+TEST(TextTest, LowersAsciiLettersOnly) {
+    struct Case {
+        std::string input, expected;
+    };
+    for (const Case& c : {Case{"HTTPS", "https"}, Case{"Content-Type", "content-type"}, Case{"ÉCOLE", "École"},
+                          Case{"张三ABC", "张三abc"}, Case{"\xC9\xff", "\xC9\xff"}, Case{"", ""}, Case{"a1-_.Z", "a1-_.z"}}) {
+        EXPECT_EQ(text::asciiLower(c.input), c.expected) << c.input;
+    }
+}
+
 TEST(TextTest, ReadsTheLeadingNumberAsThePhoneDoes) {
     struct Case {
         std::string input;
