@@ -42,12 +42,12 @@ function(use_precompiled_headers target kind)
 endfunction()
 
 # use_app_unity_build(<target>)
-# An app library's sources compiled a few to a unit: the headers they share (the platform's, JSON,
-# the standard library) are parsed and their templates instantiated once a batch instead of once a
-# file, which halves the libraries' compile. A helper private to one source therefore has to be named
+# An app library's sources compiled up to sixteen to a unit: the headers they share (the platform's,
+# JSON, the standard library) are parsed and their templates instantiated once a batch instead of once
+# a file, which halves the libraries' compile. A helper private to one source therefore has to be named
 # apart from every other source's in its library, or be one shared helper.
 function(use_app_unity_build target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${APP_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${APP_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 16)
 endfunction()
 
 # add_layer(<target> DIR <folder under src/> [DEPS <targets...>] [PUBLIC_LIBS <libs...>])
@@ -70,11 +70,11 @@ function(add_layer target)
 endfunction()
 
 # add_layer_tests(<target> DIR <folder under tests/> DEPS <targets...> [SHARDS <n>])
-# One GoogleTest executable per layer, compiled as a unity build (a few sources a unit: the GoogleTest
-# and JSON templates they all instantiate are compiled once a batch instead of once a file). CTest runs
-# it as <n> shards (GoogleTest's own sharding, default 1), each a process running its share of the
-# tests: a process per test would start ~1,400 sanitizer executables, which costs as much as running
-# the tests. A failing shard's output names the failed tests.
+# One GoogleTest executable per layer, compiled as a unity build (up to sixteen sources a unit: the
+# GoogleTest and JSON templates they all instantiate are compiled once a batch instead of once a file).
+# CTest runs it as <n> shards (GoogleTest's own sharding, default 1), each a process running its share
+# of the tests: a process per test would start ~1,400 sanitizer executables, which costs as much as
+# running the tests. A failing shard's output names the failed tests.
 function(add_layer_tests target)
   cmake_parse_arguments(T "" "DIR;SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${T_DIR}/*.cpp")
@@ -88,7 +88,7 @@ function(add_layer_tests target)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${target} PRIVATE ${T_DEPS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${target} PRIVATE ${TEST_COMPILE_OPTIONS})
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${TEST_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 6)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${TEST_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 16)
   use_precompiled_headers(${target} TEST)
   math(EXPR last "${T_SHARDS} - 1")
   foreach(shard RANGE ${last})

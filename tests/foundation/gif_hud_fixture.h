@@ -17,13 +17,8 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "support/environment_fixture.h"
+#include "support/geometry.h"
 #include "support/image_fixtures.h"
-
-namespace platform {
-inline void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
-}
-}  // namespace platform
 
 namespace gifhudtest {
 

@@ -15,6 +15,7 @@
 #include "platform/ui/make.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/window.h"
+#include "support/geometry.h"
 #include "support/screen_fixture.h"
 
 namespace {
@@ -25,12 +26,7 @@ using platform::Point;
 using platform::Rect;
 using Change = LabeledSwitch::KeyValueChange;
 
-void expectRect(const Rect& actual, const Rect& expected, const std::string& what) {
-    EXPECT_NEAR(actual.x(), expected.x(), 1e-9) << what << " x";
-    EXPECT_NEAR(actual.y(), expected.y(), 1e-9) << what << " y";
-    EXPECT_NEAR(actual.width(), expected.width(), 1e-9) << what << " width";
-    EXPECT_NEAR(actual.height(), expected.height(), 1e-9) << what << " height";
-}
+using testsupport::expectRect;
 
 std::optional<Color> shownFill(const std::shared_ptr<ui::ShapeLayer>& layer) {
     auto value = layer->presentationValue("fillColor");

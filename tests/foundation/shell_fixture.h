@@ -17,13 +17,8 @@
 #include "platform/ui/make.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+#include "support/geometry.h"
 #include "support/screen_fixture.h"
-
-namespace platform {
-inline void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
-}
-}  // namespace platform
 
 namespace shelltest {
 

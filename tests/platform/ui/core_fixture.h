@@ -15,15 +15,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "support/environment_fixture.h"
-
-namespace platform {
-// Readable geometry in test failures.
-inline void PrintTo(const Point& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
-inline void PrintTo(const Size& s, std::ostream* os) { *os << "(" << s.width << " x " << s.height << ")"; }
-inline void PrintTo(const Rect& r, std::ostream* os) {
-    *os << "(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
-}
-}  // namespace platform
+#include "support/geometry.h"
 
 namespace coretest {
 
