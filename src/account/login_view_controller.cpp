@@ -21,11 +21,6 @@
 
 namespace ui = platform::ui;
 
-namespace {
-
-
-}  // namespace
-
 void LoginViewController::viewDidLoad() {
     ShopBaseViewController::viewDidLoad();
     setEdgesForExtendedLayout(ui::RectEdge::None);

@@ -49,7 +49,6 @@ void registerScreens() {
 
 namespace {
 
-
 bool autoParts(const std::optional<std::string>& shopType) { return shopType && *shopType == "1"; }
 
 }  // namespace

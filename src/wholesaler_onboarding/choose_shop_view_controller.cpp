@@ -45,7 +45,6 @@ platform::Size warningSize() {
         .size;
 }
 
-
 }  // namespace
 
 namespace wholesaler_onboarding {

@@ -40,7 +40,6 @@ constexpr int kPhotosAt = 5;
 // The load fills rows by the layout without the brand and photo sections.
 constexpr std::size_t kFiveSections = 5;
 
-
 void checkMain(const char* what) { platform::assertMainThread(what); }
 
 std::string joined(const std::vector<std::string>& parts) {

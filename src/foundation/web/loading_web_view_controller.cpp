@@ -24,7 +24,6 @@ namespace services = platform::services;
 
 namespace {
 
-
 // Whether url lies on the configured H5 host: same scheme, host and port.
 bool isOnH5Host(const std::string& url) {
     auto page = platform::parseUrl(url);

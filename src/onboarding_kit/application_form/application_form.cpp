@@ -31,11 +31,6 @@ namespace kit = onboarding_kit;
 using nlohmann::ordered_json;
 using NSStringHelpers::nullWithStr;
 
-namespace {
-
-
-}  // namespace
-
 namespace onboarding_kit {
 
 void showLingeringInfo(const std::string& text) {
