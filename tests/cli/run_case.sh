@@ -759,8 +759,16 @@ hostile_folder)
     mkfifo "$work/later"
     timeout 60 "$exe" --data-dir "$data" --script "$work/later" > "$work/first_out" 2>&1 &
     first=$!
-    for _ in $(seq 600); do flock -n "$data" true || break; sleep 0.1; done
-    flock -n "$data" true && fail "a copy waiting on its script does not hold the folder"
+    # Watched in /proc/locks, not by taking the lock: a probe holding it for a moment is what a starting
+    # copy would find in its way, and it would rightly refuse to run.
+    inode=$(stat -c %i "$data")
+    held() { grep -q ":$inode " /proc/locks; }
+    for _ in $(seq 600); do
+        held && break
+        kill -0 "$first" 2> /dev/null || break  # it ended without taking the folder
+        sleep 0.1
+    done
+    held || { cat "$work/first_out" >&2; fail "a copy waiting on its script does not hold the folder"; }
     touch "$data/.lock"
     rm -f "$data/.lock"
     run 2 'show'
