@@ -8,12 +8,10 @@
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
-#include "platform/base/environment.h"
 #include "platform/base/text.h"
 #include "platform/data/defaults.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
-#include "platform/ui/progress_hud.h"
 #include "service_api/app_config.h"
 
 namespace ui = platform::ui;

@@ -7,7 +7,6 @@
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
-#include "platform/base/environment.h"
 #include "platform/base/queues.h"
 #include "platform/base/run_loop.h"
 #include "platform/data/defaults.h"

@@ -6,7 +6,6 @@
 #include "foundation/helpers/color_helpers.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/user_store/user_tool.h"
-#include "platform/base/environment.h"
 #include "platform/base/text.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"

@@ -7,7 +7,6 @@
 #include "foundation/helpers/image_address.h"
 #include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
-#include "platform/base/environment.h"
 #include "platform/base/font.h"
 #include "platform/base/log.h"
 #include "platform/ui/bar_item.h"

@@ -10,7 +10,6 @@
 #include "foundation/service_client/manage_tool.h"
 #include "service_api/service_failure.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
-#include "platform/base/environment.h"
 #include "platform/base/notifications.h"
 #include "platform/ui/bar_item.h"
 #include "platform/ui/make.h"

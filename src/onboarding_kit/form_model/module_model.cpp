@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/service_client/manage_tool.h"
-#include "platform/base/environment.h"
 #include "platform/data/fields.h"
 #include "platform/ui/progress_hud.h"
 #include "service_api/app_config.h"

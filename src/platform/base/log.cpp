@@ -1,7 +1,6 @@
 #include "platform/base/log.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <mutex>
 

@@ -1,6 +1,5 @@
 #include "platform/ui/application.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include <nlohmann/json.hpp>
