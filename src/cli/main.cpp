@@ -48,7 +48,7 @@ constexpr const char* kSandboxAccounts =
     "  13800000003 signed with pay password 246810 and an avatar;\n"
     "  shop applications: 13800000011 汽配 under review, 13800000012 汽配 approved, 13800000013 专供店 rejected;\n"
     "  shop modules 汽配, 专供店, 生鲜果蔬, 五金建材 (管理 -> 线下实体店入驻);\n"
-    "SMS code for registration, password reset, pay-password set-up and recovery and phone change: 888888;\n"
+    "SMS code for registration, password reset and change, pay-password set-up and recovery: 888888;\n"
     "pay passwords are typed with keys (the entry keeps its digits off screen), photos picked with pick\n";
 
 }  // namespace
