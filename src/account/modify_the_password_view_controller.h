@@ -1,7 +1,7 @@
 #pragma once
 // "修改密码" and "更换手机": a new login password, or a new phone, for a phone proven by an SMS code.
 // Both are laid out in code the way their interface files would be. Neither screen checks more than
-// the Parts' messages say; the service judges the rest.
+// its own messages name; the service judges the rest.
 #include <memory>
 #include <string>
 
