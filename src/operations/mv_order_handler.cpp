@@ -10,6 +10,7 @@
 #include "platform/data/json.h"
 #include "service_api/app_config.h"
 #include "service_api/operations_endpoints.h"
+#include "service_api/reply_envelope.h"
 
 using nlohmann::ordered_json;
 
@@ -95,7 +96,7 @@ void MVOrderHandler::updateOrderStateBySellerId(const std::optional<std::string>
         MVManageTool::tranformParameter(params),
         [onComplete](const ordered_json& reply) {
             onComplete(NSStringHelpers::nullWithStr(reply, foundation::kResultKey) == foundation::kSuccessResult,
-                       NSStringHelpers::nullWithStr(reply, foundation::kDescKey));
+                       foundation::replyDesc(reply));
         },
         [onComplete](const foundation::ServiceFailure& failure) { onComplete(false, failure.message); });
 }

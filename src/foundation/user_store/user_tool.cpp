@@ -19,6 +19,7 @@
 #include "platform/ui/progress_hud.h"
 #include "service_api/app_config.h"
 #include "service_api/foundation_endpoints.h"
+#include "service_api/reply_envelope.h"
 
 using nlohmann::ordered_json;
 
@@ -234,7 +235,7 @@ LoginOutcome UserTool::applyLoginReply(const ordered_json& sent, const ordered_j
         outcome.message = kRecordSaveFailed;
     } else {
         bindAliasOf(outcome.record);
-        outcome.message = NSStringHelpers::nullWithStr(reply, "desc");
+        outcome.message = foundation::replyDesc(reply);
     }
     return outcome;
 }
