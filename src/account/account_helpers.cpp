@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "foundation/helpers/color_helpers.h"
-#include "foundation/helpers/string_helpers.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/text.h"
@@ -52,11 +49,6 @@ std::optional<std::string> storedUserId() {
 std::string storedPhone() { return platform::defaults().text(foundation::kPhoneStr).value_or(""); }
 
 std::string serviceUrl(const char* path) { return foundation::config().serviceHost() + path; }
-
-std::string successText(const nlohmann::ordered_json& reply, const char* fallback) {
-    std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
-    return desc.empty() ? std::string(fallback) : desc;
-}
 
 std::string maskPhone(const std::string& phone, std::size_t from) {
     std::u16string units = platform::text::toUtf16(phone);

@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace platform::ui {
 class ViewController;
 }  // namespace platform::ui
@@ -28,8 +26,6 @@ std::optional<std::string> storedUserId();
 std::string storedPhone();
 // The service API address of a path.
 std::string serviceUrl(const char* path);
-// "desc" of a reply when it is not empty after the null guard, else the fixed text.
-std::string successText(const nlohmann::ordered_json& reply, const char* fallback);
 // The phone with the UTF-16 units [from, from + 4) that exist replaced by "*" one for one.
 std::string maskPhone(const std::string& phone, std::size_t from);
 

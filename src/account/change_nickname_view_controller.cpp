@@ -10,6 +10,7 @@
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/environment.h"
 #include "platform/base/font.h"
+#include "platform/data/fields.h"
 #include "platform/ui/button.h"
 #include "platform/ui/keyboard_avoidance.h"
 #include "platform/ui/label.h"
@@ -21,6 +22,12 @@
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
+
+const platform::Fields<NickNameChangeModel>& NickNameChangeModel::fields() {
+    static const auto table = platform::Fields<NickNameChangeModel>("NickNameChangeModel")
+                                  .lenient("newNickName", &NickNameChangeModel::newNickName);
+    return table;
+}
 
 // ---- Form ----------------------------------------------------------------------------------------
 
@@ -119,7 +126,7 @@ void ChangeNicknameViewController::changeNicknameViewDidClickSaveBtnWithNickName
         [weakSelf, nickName](const ordered_json& reply) {
             ui::hud().showSuccess(account::kNicknameChanged);
             // The service's own form of the name when it says one, else what was sent.
-            std::string stored = NSStringHelpers::nullWithStr(reply, "newNickName");
+            std::string stored = NSStringHelpers::nullWithStr(NickNameChangeModel::fields().fromJson(reply).newNickName);
             if (stored.empty()) stored = nickName;
             if (auto user = UserTool::user()) {
                 user->nickName = stored;

@@ -2,12 +2,17 @@
 // "修改昵称": a field pre-filled with the stored nickname, the nickname rule, and "保存". The form only
 // checks that the field is not empty; the service judges the rest and answers the stored nickname.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "foundation/shell/shop_base_view_controller.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
 
+namespace platform {
+template <class T>
+class Fields;
+}
 namespace platform::ui {
 class Button;
 class Label;
@@ -18,6 +23,13 @@ inline constexpr const char* kNicknameRule = "用户昵称规则：可使用中�
 inline constexpr const char* kEmptyNickname = "请输入昵称";
 inline constexpr const char* kNicknameChanged = "修改成功";
 }  // namespace account
+
+// The nickname change's reply: the nickname as the service stored it.
+struct NickNameChangeModel {
+    std::optional<std::string> newNickName;
+
+    static const platform::Fields<NickNameChangeModel>& fields();
+};
 
 class ChangeNicknameView;
 

@@ -24,6 +24,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
 #include "service_api/account_endpoints.h"
+#include "service_api/reply_envelope.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
@@ -135,7 +136,7 @@ void ModifyThePasswordViewController::config() {
         [weakSelf, phone, digest](const ordered_json& reply) {
             // Another phone's password changed: this merchant's record and password stay.
             ForgetPwViewController::storeReset(phone, digest);
-            ui::hud().showSuccess(account::successText(reply, account::kPasswordChanged));
+            ui::hud().showSuccess(foundation::replyDesc(reply, account::kPasswordChanged));
             account::popIfTop(weakSelf.lock());
         },
         [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); });
@@ -204,7 +205,7 @@ void ChangePhoneViewController::config() {
     MVManageTool::mv_postWithURL(
         account::serviceUrl(account::kUpdatePhonePath), true, MVManageTool::tranformParameter(params),
         [weakSelf, phone](const ordered_json& reply) {
-            ui::hud().showSuccess(account::successText(reply, account::kPhoneChanged));
+            ui::hud().showSuccess(foundation::replyDesc(reply, account::kPhoneChanged));
             auto& defaults = platform::defaults();
             defaults.setText(foundation::kPhoneStr, phone);
             if (auto user = UserTool::user()) {

@@ -215,7 +215,7 @@ void MVChangePayPasswordViewController::postCheck(const std::string& text) {
             self->checkPending_ = false;
             if (!account::isInStack(*self)) return;
             self->emptyField();
-            if (failure.code == foundation::kCodeTransport || failure.code == foundation::kCodeClientEmpty) {
+            if (failure.kind != foundation::ServiceFailure::Kind::Refused) {
                 // The service never judged the password: say what went wrong, not that it was wrong.
                 ui::hud().showError(failure.message);
                 self->passWordField_->becomeFirstResponder();

@@ -16,6 +16,7 @@
 #include "platform/base/log.h"
 #include "platform/base/queues.h"
 #include "platform/data/defaults.h"
+#include "platform/data/fields.h"
 #include "platform/media/codecs.h"
 #include "platform/net/image_loader.h"
 #include "platform/services/photo_album.h"
@@ -61,6 +62,13 @@ std::optional<std::string> uploadedPath(const ordered_json& reply) {
 }
 
 }  // namespace
+
+const platform::Fields<PersonInfoModel>& PersonInfoModel::fields() {
+    static const auto table = platform::Fields<PersonInfoModel>("PersonInfoModel")
+                                  .lenient("userImage", &PersonInfoModel::userImage)
+                                  .lenient("userNickName", &PersonInfoModel::userNickName);
+    return table;
+}
 
 // ---- Avatar cell ---------------------------------------------------------------------------------
 
@@ -178,12 +186,13 @@ void PersonalMessageViewController::loadNetIcon() {
         account::serviceUrl(account::kPersonInfoPath), true, MVManageTool::tranformParameter(params),
         [weakSelf](const ordered_json& reply) {
             auto self = weakSelf.lock();
-            std::string image = NSStringHelpers::nullWithStr(reply, "userImage");
+            const auto info = PersonInfoModel::fields().fromJson(reply);
+            std::string image = NSStringHelpers::nullWithStr(info.userImage);
             if (!image.empty() && foundation::imageAddressForPath(image)) {
                 if (auto member = self ? account::memberAt(self->personalArray_, 0, 0) : nullptr) member->icon = image;
                 cacheAvatar(image);
             }
-            std::string nickname = NSStringHelpers::nullWithStr(reply, "userNickName");
+            std::string nickname = NSStringHelpers::nullWithStr(info.userNickName);
             if (!nickname.empty()) {
                 if (auto member = self ? account::memberAt(self->personalArray_, 1, 0) : nullptr) member->nickname = nickname;
                 if (auto user = UserTool::user()) {

@@ -6,6 +6,7 @@
 // Rows are built off the main thread if wished, but assigned, changed and reloaded on the main queue
 // only. A new avatar shows, and is cached, only once the service has registered it.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "account/personal_rows.h"
@@ -13,6 +14,11 @@
 #include "platform/services/image_picker.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/table_view.h"
+
+namespace platform {
+template <class T>
+class Fields;
+}
 
 namespace account {
 inline constexpr const char* kPersonalMessageList = "PersonalMessage.plist";
@@ -25,6 +31,14 @@ inline constexpr const char* kAvatarUploadType = "UserLogo";
 inline constexpr const char* kNoRemoteAvatar = "touxiang";
 inline constexpr double kAvatarSide = 100;
 }  // namespace account
+
+// The person-information reply: the avatar path and the nickname.
+struct PersonInfoModel {
+    std::optional<std::string> userImage;
+    std::optional<std::string> userNickName;
+
+    static const platform::Fields<PersonInfoModel>& fields();
+};
 
 class PersonalIconCell : public platform::ui::TableViewCell {
 public:

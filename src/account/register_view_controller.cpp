@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "account/sms_code.h"
-#include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/web/loading_web_view_controller.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/progress_hud.h"
 #include "service_api/account_endpoints.h"
 #include "service_api/app_config.h"
+#include "service_api/reply_envelope.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
@@ -40,8 +40,7 @@ void RegisterViewController::postDataToDatebase(const ordered_json& params,
             auto& defaults = platform::defaults();
             defaults.setText(foundation::kPhoneStr, phone);
             (void)defaults.synchronize();  // a failed write is logged and retried with the next change
-            std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
-            ui::hud().showSuccess(desc.empty() ? std::string("注册成功!") : desc);
+            ui::hud().showSuccess(foundation::replyDesc(reply, "注册成功!"));
             popIfOnTop(screen.lock());
         },
         [](const foundation::ServiceFailure& failure) {

@@ -8,7 +8,6 @@
 #include "account/sms_code.h"
 #include "account/stand_in.h"
 #include "foundation/helpers/color_helpers.h"
-#include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/switch.h"
 #include "platform/ui/text_field.h"
 #include "service_api/account_endpoints.h"
+#include "service_api/reply_envelope.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
@@ -161,7 +161,7 @@ void ImportVerificatonController::gotoNext() {
     MVManageTool::mv_postWithURL(
         url, false, MVManageTool::tranformParameter(params),
         [weakSelf](const ordered_json& reply) {
-            ui::hud().showSuccess(account::successText(reply, account::kCodeCheckedMessage));
+            ui::hud().showSuccess(foundation::replyDesc(reply, account::kCodeCheckedMessage));
             account::pushFrom(weakSelf.lock(), MVChangePayPasswordViewController::newEntry());
         },
         [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); });

@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "platform/base/environment.h"
 #include "platform/ui/button.h"
 #include "platform/ui/progress_hud.h"
 #include "service_api/account_endpoints.h"
 #include "service_api/app_config.h"
+#include "service_api/reply_envelope.h"
 
 namespace ui = platform::ui;
 using nlohmann::ordered_json;
@@ -133,8 +133,7 @@ void requestCodeMessage(const std::string& phone, std::shared_ptr<ui::Button> bu
     MVManageTool::mv_postWithURL(
         foundation::config().serviceHost() + kSendSmsPath, false, MVManageTool::tranformParameter(codeParameters(phone)),
         [button, startCountDown = std::move(startCountDown)](const ordered_json& reply) {
-            std::string desc = NSStringHelpers::nullWithStr(reply, "desc");
-            ui::hud().showSuccess(desc.empty() ? std::string(kCodeSentMessage) : desc);
+            ui::hud().showSuccess(foundation::replyDesc(reply, kCodeSentMessage));
             if (startCountDown) startCountDown(button);
         },
         [](const foundation::ServiceFailure& failure) {

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/helpers/image_address.h"
-#include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/defaults_keys.h"
 #include "foundation/user_store/user_tool.h"
@@ -18,6 +17,7 @@
 #include "platform/net/image_loader.h"
 #include "service_api/app_config.h"
 #include "service_api/operations_endpoints.h"
+#include "service_api/reply_envelope.h"
 
 using nlohmann::ordered_json;
 
@@ -72,7 +72,7 @@ void MVBusinessDataViewModel::getBussinessDataOnComplete(Completion completion) 
                 platform::defaults().remove(foundation::kUserName);
             }
             (void)platform::defaults().synchronize();  // a failed write is logged and retried with the next change
-            completion(true, NSStringHelpers::nullWithStr(reply, foundation::kDescKey), std::nullopt);
+            completion(true, foundation::replyDesc(reply), std::nullopt);
         },
         [completion](const foundation::ServiceFailure& failure) {
             platform::logLine(failure.message);

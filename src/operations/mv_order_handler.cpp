@@ -7,9 +7,9 @@
 #include "operations/reply_values.h"
 #include "platform/base/log.h"
 #include "platform/data/fields.h"
-#include "platform/data/json.h"
 #include "service_api/app_config.h"
 #include "service_api/operations_endpoints.h"
+#include "service_api/reply_envelope.h"
 
 using nlohmann::ordered_json;
 
@@ -49,9 +49,16 @@ double MVOrderModel::total() const {
     return sum;
 }
 
+const platform::Fields<MVOrderListResult>& MVOrderListResult::fields() {
+    using R = MVOrderListResult;
+    static const auto table = platform::Fields<R>("MVOrderListResult")
+                                  .jsonText("totalCount", &R::totalCount)
+                                  .sharedRecords("orderSellerList", &R::orderSellerList, MVOrderModel::fields());
+    return table;
+}
+
 std::int64_t pageCountOf(const MVOrderListResult& result) {
-    if (!result.totalCount) return 0;
-    return operations::integerValue(*result.totalCount).value_or(0);
+    return operations::integerValueOfJsonText(result.totalCount).value_or(0);
 }
 
 namespace {
@@ -73,12 +80,7 @@ void MVOrderHandler::queryOrderListBySellerId(const std::optional<std::string>& 
     MVManageTool::mv_postWithURL(
         foundation::config().serviceHost() + operations::kOrderListPath, true, MVManageTool::tranformParameter(params),
         [onComplete](const ordered_json& reply) {
-            MVOrderListResult result;
-            if (reply.contains("totalCount")) result.totalCount = std::make_shared<const ordered_json>(reply["totalCount"]);
-            for (auto& order : MVOrderModel::fields().listFromJson(platform::json::array(reply, "orderSellerList"))) {
-                result.orderSellerList.push_back(std::make_shared<MVOrderModel>(std::move(order)));
-            }
-            onComplete(true, result, std::string(), std::nullopt);
+            onComplete(true, MVOrderListResult::fields().fromJson(reply), std::string(), std::nullopt);
         },
         [onComplete](const foundation::ServiceFailure& failure) {
             onComplete(false, MVOrderListResult{}, failure.message, failure);
@@ -95,7 +97,7 @@ void MVOrderHandler::updateOrderStateBySellerId(const std::optional<std::string>
         MVManageTool::tranformParameter(params),
         [onComplete](const ordered_json& reply) {
             onComplete(NSStringHelpers::nullWithStr(reply, foundation::kResultKey) == foundation::kSuccessResult,
-                       NSStringHelpers::nullWithStr(reply, foundation::kDescKey));
+                       foundation::replyDesc(reply));
         },
         [onComplete](const foundation::ServiceFailure& failure) { onComplete(false, failure.message); });
 }

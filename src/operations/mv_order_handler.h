@@ -45,11 +45,13 @@ struct MVOrderModel {
     double total() const;
 };
 
-// What a list load hands the screen.
+// What a list load hands the screen: the reply's own record.
 struct MVOrderListResult {
-    // The reply's "totalCount" unchanged; null when the reply has none.
-    std::shared_ptr<const nlohmann::ordered_json> totalCount;
+    // The reply's "totalCount" unchanged, as JSON text; absent when the reply has none.
+    std::optional<std::string> totalCount;
     std::vector<std::shared_ptr<MVOrderModel>> orderSellerList;
+
+    static const platform::Fields<MVOrderListResult>& fields();
 };
 
 // "totalCount" as a number of pages: a number or numeric text; anything else (or nothing) is 0.

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/helpers/string_helpers.h"
+#include "platform/data/json.h"
 
 namespace operations {
 
@@ -38,6 +39,12 @@ std::optional<std::int64_t> integerValue(const nlohmann::ordered_json& value) {
     auto number = numberValue(value);
     if (!number || std::fabs(*number) >= 9.2e18) return std::nullopt;
     return static_cast<std::int64_t>(*number);
+}
+
+std::optional<std::int64_t> integerValueOfJsonText(const std::optional<std::string>& jsonText) {
+    if (!jsonText) return std::nullopt;
+    auto parsed = platform::parseJson(*jsonText);
+    return parsed ? integerValue(*parsed.value) : std::nullopt;
 }
 
 }  // namespace operations

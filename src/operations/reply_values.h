@@ -13,6 +13,8 @@ namespace operations {
 std::optional<double> numberValue(const nlohmann::ordered_json& value);
 // A whole number, or a text that is wholly one; nothing otherwise (a fraction is cut towards zero).
 std::optional<std::int64_t> integerValue(const nlohmann::ordered_json& value);
+// The same of a value a record kept as JSON text; nothing when it kept none.
+std::optional<std::int64_t> integerValueOfJsonText(const std::optional<std::string>& jsonText);
 
 // A reply text through the null guard: "(null)" reads as "".
 std::string guardedText(const std::string& text);

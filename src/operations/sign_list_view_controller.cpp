@@ -73,6 +73,13 @@ const platform::Fields<SignListModel>& SignListModel::fields() {
 
 SignListModel SignListModel::fromReply(const ordered_json& object) { return fields().fromJson(object); }
 
+const platform::Fields<SignListPage>& SignListPage::fields() {
+    static const auto table = platform::Fields<SignListPage>("SignListPage")
+                                  .records("list", &SignListPage::list, SignListModel::fields())
+                                  .jsonText("total", &SignListPage::total);
+    return table;
+}
+
 // ---- SignListViewModel --------------------------------------------------------------------------
 
 SignListViewModel::DataCommand& SignListViewModel::getDataCommand() {
@@ -99,10 +106,9 @@ platform::Signal<std::shared_ptr<SignListSuccessModel>> SignListViewModel::run(c
             MVManageTool::tranformParameter(params),
             [weakSelf, page, shown, subscriber](const ordered_json& reply) {
                 auto result = std::make_shared<SignListSuccessModel>();
-                const ordered_json data = reply.is_object() && reply.contains("data") ? reply["data"] : ordered_json();
-                std::vector<SignListModel> records = SignListModel::fields().listFromJson(platform::json::array(data, "list"));
-                std::optional<std::int64_t> total;
-                if (data.is_object() && data.contains("total")) total = operations::integerValue(data["total"]);
+                const SignListPage data = SignListPage::fields().fromJson(platform::json::object(reply, "data"));
+                const std::vector<SignListModel>& records = data.list;
+                const std::optional<std::int64_t> total = operations::integerValueOfJsonText(data.total);
                 result->total = total;
                 const std::int64_t n = total.value_or(0);
                 if (auto self = weakSelf.lock()) {
@@ -297,8 +303,7 @@ void SignListViewController::handleResult(const std::shared_ptr<SignListSuccessM
         ui::hud().showError(info.is_object() && info.contains("errorStr") && info["errorStr"].is_string()
                             ? info["errorStr"].get<std::string>()
                             : std::string());
-        if (auto failure = foundation::ServiceFailure::behind(*result->error);
-            failure && failure->code == foundation::kCodeTransport) {
+        if (auto failure = foundation::ServiceFailure::behind(*result->error); failure && failure->isTransport()) {
             firstShow_ = false;
             std::weak_ptr<SignListViewController> weakSelf = sharedAs<SignListViewController>();
             startRefreshViewOpenWithView(view(), [weakSelf] {

@@ -52,6 +52,15 @@ struct SignListModel {
     static SignListModel fromReply(const nlohmann::ordered_json& object);
 };
 
+// One page of the list, the reply's "data": its shops and the count of all signed shops.
+struct SignListPage {
+    std::vector<SignListModel> list;
+    // "total" unchanged, as JSON text; absent when the page has none.
+    std::optional<std::string> total;
+
+    static const platform::Fields<SignListPage>& fields();
+};
+
 class SignListSuccessModel : public SuccessModel {
 public:
     SignListSuccessModel() = default;

@@ -27,7 +27,12 @@ ReplyVerdict checkReply(const nlohmann::ordered_json* reply) {
     std::string code = envelopeText(*reply, kResultKey);
     if (code.empty()) return {false, kFailureNoResult, kCodeClientEmpty, Kind::NoResult};
     if (code == kSuccessResult) return {true, "", code};
-    return {false, envelopeText(*reply, kDescKey), code, Kind::Refused};
+    return {false, replyDesc(*reply), code, Kind::Refused};
+}
+
+std::string replyDesc(const nlohmann::ordered_json& reply, std::string_view orElse) {
+    std::string desc = envelopeText(reply, kDescKey);
+    return desc.empty() ? std::string(orElse) : desc;
 }
 
 }  // namespace foundation

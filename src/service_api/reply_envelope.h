@@ -3,6 +3,7 @@
 // "result" is the status code text ("000" is success) and "desc" the message, with the payload's keys
 // at top level. And the failures the service client makes of its own, (message, code, kind).
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -29,5 +30,9 @@ struct ReplyVerdict {
     ServiceFailure::Kind kind = ServiceFailure::Kind::Refused;  // failures
 };
 ReplyVerdict checkReply(const nlohmann::ordered_json* reply);
+
+// A reply's "desc" through the null guard, or orElse when that leaves it empty (a success reply
+// may say what it did, or leave it to the caller's own text).
+std::string replyDesc(const nlohmann::ordered_json& reply, std::string_view orElse = "");
 
 }  // namespace foundation

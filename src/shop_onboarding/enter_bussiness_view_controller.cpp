@@ -19,6 +19,7 @@
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/screen.h"
 #include "service_api/app_config.h"
+#include "service_api/reply_envelope.h"
 #include "service_api/shop_onboarding_endpoints.h"
 #include "shop_onboarding/choose_view_controller.h"
 #include "shop_onboarding/shop_form_view_controller.h"
@@ -225,8 +226,7 @@ void EnterBussinessViewController::didClickConfrimBtn() {
                 ui::hud().showError(kRecordSaveFailed);
                 return;
             }
-            const std::string desc = nullWithStr(reply, "desc");
-            ui::hud().showSuccess(desc.empty() ? std::string(shop_onboarding::kSignedDefault) : desc);
+            ui::hud().showSuccess(foundation::replyDesc(reply, shop_onboarding::kSignedDefault));
             platform::notifications().post(foundation::kLoginNotification, self);
             if (auto navigation = self->navigationController()) navigation->popToRootViewController(true);
         },

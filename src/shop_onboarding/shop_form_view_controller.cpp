@@ -11,10 +11,12 @@
 #include "foundation/user_store/user_tool.h"
 #include "onboarding_kit/application_form/photo_flow.h"
 #include "onboarding_kit/form_cells/cell_types.h"
+#include "onboarding_kit/form_model/bussiness_model.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/data/defaults.h"
+#include "platform/data/fields.h"
 #include "platform/net/image_loader.h"
 #include "platform/ui/button.h"
 #include "platform/ui/make.h"
@@ -295,8 +297,10 @@ void ShopFormViewController::updataData() {
 void ShopFormViewController::applyApplication(const ordered_json& reply) {
     using Kind = shop_onboarding::LoadStep::Kind;
     const auto record = BussinessShopModel::fromReply(reply);
-    // Every value by its reply key, null-guarded.
-    auto value = [&reply](const std::string& key) { return NSStringHelpers::nullWithStr(reply, key); };
+    // Every value of the record by its reply key, null-guarded.
+    auto value = [&record](const std::string& key) {
+        return NSStringHelpers::nullWithStr(BussinessShopModel::fields().valueAt(record, key));
+    };
     auto setText = [this](const std::optional<IndexPath>& path, const std::string& text) {
         if (!path) return;
         if (auto row = rowAt(*path)) row->inputText = text;

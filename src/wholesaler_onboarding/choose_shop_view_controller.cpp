@@ -395,7 +395,7 @@ void ChooseShopViewController::getDataWithCity(const std::string& city, const st
                 if (self->fakeLoadingView_) UIViewGifLoading::hideGif(self->fakeLoadingView_);
                 ui::hud().showError(nullWithStr(error.userInfo(), onboarding_kit::kErrorStrKey));
                 const auto failure = foundation::ServiceFailure::behind(error);
-                if (!failure || failure->code != foundation::kCodeTransport || !self->fakeLoadingView_) return;
+                if (!failure || !failure->isTransport() || !self->fakeLoadingView_) return;
                 // A location failure took the loading area away; the retry view needs it back where it
                 // was, under the bar and over the list.
                 if (!self->fakeLoadingView_->superview()) {

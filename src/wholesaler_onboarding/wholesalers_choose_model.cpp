@@ -20,24 +20,14 @@ const platform::Fields<WholesalersChooseModel>& WholesalersChooseModel::fields()
                                   .lenient("moduleName", &M::moduleName)
                                   .lenient("moduleImage", &M::moduleImage)
                                   .lenient("moduleId", &M::moduleId)
+                                  .sharedRecords("selectData", &M::selectData, WholesalersChooseSortModel::fields())
                                   .field("hasSelected", &M::hasSelected)
                                   .field("hasRotate", &M::hasRotate);
     return table;
 }
 
 std::shared_ptr<WholesalersChooseModel> WholesalersChooseModel::fromReply(const nlohmann::ordered_json& reply) {
-    auto module = std::make_shared<WholesalersChooseModel>(fields().fromJson(reply));
-    if (reply.is_object()) {
-        auto options = reply.find("selectData");
-        if (options != reply.end() && options->is_array()) {
-            for (const auto& option : *options) {
-                if (!option.is_object()) continue;
-                module->selectData.push_back(
-                    std::make_shared<WholesalersChooseSortModel>(WholesalersChooseSortModel::fields().fromJson(option)));
-            }
-        }
-    }
-    return module;
+    return std::make_shared<WholesalersChooseModel>(fields().fromJson(reply));
 }
 
 namespace wholesaler_onboarding {

@@ -301,7 +301,7 @@ void WholesalersChooseViewController::handleResult(const WholesalersChooseViewMo
         const auto& info = result->error->userInfo();
         ui::hud().showError(nullWithStr(info, onboarding_kit::kErrorStrKey));
         const auto failure = foundation::ServiceFailure::behind(*result->error);
-        if (failure && failure->code == foundation::kCodeTransport) {
+        if (failure && failure->isTransport()) {
             firstShow_ = false;
             std::weak_ptr<WholesalersChooseViewController> weakSelf = sharedAs<WholesalersChooseViewController>();
             startRefreshViewOpenWithView(view(), [weakSelf] {

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/change_nickname_view_controller.h"
+#include "account/personal_message_view_controller.h"
 #include "account/personal_rows.h"
 #include "foundation/startup/version_update_model.h"
 #include "foundation/user_store/user_tool.h"
@@ -45,12 +47,13 @@ void everyTable(const Json& value) {
 }
 
 void readAsRecords(const Json& value) {
-    everyTable<LoginMember, CartMember, CartMessageMember, MVVersionUpdateModel, PersonalMember, ModuleModel,
-               BussinessBaseModel, BussinessShopSort, BussinessShopModel, RegionArea, RegionCity, RegionMember,
-               WholesalersBussinessListModel, WholesalersModelSortModel, WholesalersShopModel, SellerModel,
-               WholesalersChooseSortModel, WholesalersChooseModel, MVBusinessDataModel,
-               MVshowOrderProductListListModel, MVOrderModel, MVOrderDetailCellModel, MVOrderDetailModel,
-               SurveyProduct, ProductInfoModel, ProductDetailInfoModel, SignListModel>(value);
+    everyTable<LoginMember, CartMember, CartMessageMember, MVVersionUpdateModel, PersonalMember, PersonInfoModel,
+               NickNameChangeModel, ModuleModel, BussinessBaseModel, BussinessShopSort, BussinessShopModel, RegionArea,
+               RegionCity, RegionMember, WholesalersBussinessListModel, WholesalersModelSortModel, WholesalersShopModel,
+               SellerModel, WholesalersChooseSortModel, WholesalersChooseModel, MVBusinessDataModel,
+               MVshowOrderProductListListModel, MVOrderModel, MVOrderListResult, MVOrderDetailCellModel,
+               MVOrderDetailModel, SurveyProduct, ProductInfoModel, ProductDetailInfoModel, SignListModel,
+               SignListPage>(value);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(CertificationRecord, ModulesStayInOrderAndTheRawListIsKept) {
     // Every key as received, written as the envelope writes ("\/").
     EXPECT_EQ(record.certModuleListJson,
               R"([{"moduleId":"M2","moduleName":"B","businessScope":"x\/y","extra":"kept"},{"moduleId":"M1","moduleName":"A"},"not a module"])");
-    EXPECT_EQ(WholesalersShopModel::fields().list().size(), 39u);
+    EXPECT_EQ(WholesalersShopModel::fields().list().size(), 40u);
     EXPECT_FALSE(WholesalersShopModel::fromReply(ordered_json::parse(R"({"certModuleList":null})")).certModuleListJson);
 }
 

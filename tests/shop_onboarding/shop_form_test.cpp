@@ -514,7 +514,7 @@ TEST_F(ShopFormCategoryTest, EmptyOrFailedListsOpenNothingAndAskAgain) {
         {ok(R"("data":[])"), "(none)"},
         {ok(), "(none)"},
         {ok(R"("data":{"key":"1"})"), "(none)"},
-        {fail("10000", "网络不好"), "网络不好"},
+        {Answer::dropConnection(), "网络请求失败，请检查您的网络设置"},
         {fail("2001", "出错了"), "(none)"},
     };
     for (const auto& c : cases) {

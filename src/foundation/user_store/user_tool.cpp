@@ -19,6 +19,7 @@
 #include "platform/ui/progress_hud.h"
 #include "service_api/app_config.h"
 #include "service_api/foundation_endpoints.h"
+#include "service_api/reply_envelope.h"
 
 using nlohmann::ordered_json;
 
@@ -221,20 +222,20 @@ LoginOutcome UserTool::applyLoginReply(const ordered_json& sent, const ordered_j
     outcome.saved = defaults.synchronize().ok();
     outcome.record = LoginMember::fromReply(reply);
     outcome.record.phone = phone;
-    outcome.userId = NSStringHelpers::nullWithStr(reply, "userId");
+    outcome.userId = NSStringHelpers::nullWithStr(outcome.record.userId);
     if (!outcome.saved) {
         outcome.message = kRecordSaveFailed;
-    } else if (NSStringHelpers::nullWithStr(reply, "isOnlineSign") == "0") {
+    } else if (NSStringHelpers::nullWithStr(outcome.record.isOnlineSign) == "0") {
         // Not yet settled in: the agreement screen stores the record once the agreement is signed.
         outcome.isSettleIn = true;
         outcome.message = "入驻," + outcome.userId;
-        outcome.shopType = NSStringHelpers::nullWithStr(reply, "shopType");
+        outcome.shopType = NSStringHelpers::nullWithStr(outcome.record.shopType);
     } else if (!writeRecord(kUserFile, outcome.record)) {
         outcome.saved = false;
         outcome.message = kRecordSaveFailed;
     } else {
         bindAliasOf(outcome.record);
-        outcome.message = NSStringHelpers::nullWithStr(reply, "desc");
+        outcome.message = foundation::replyDesc(reply);
     }
     return outcome;
 }

@@ -55,7 +55,7 @@ void showFetchingOptions() {
 }
 
 void answerOptionListFailure(const std::optional<foundation::ServiceFailure>& failure) {
-    if (failure && failure->code == foundation::kCodeTransport) {
+    if (failure && failure->isTransport()) {
         ui::hud().showError(failure->message);
     } else {
         ui::hud().dismiss();

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/data/fields.h"
-#include "platform/data/json.h"
 
 const platform::Fields<WholesalersBussinessListModel>& WholesalersBussinessListModel::fields() {
     using M = WholesalersBussinessListModel;
@@ -87,14 +86,11 @@ const platform::Fields<WholesalersShopModel>& WholesalersShopModel::fields() {
                                   .lenient("cosmeticsProductionPath", &M::cosmeticsProductionPath)
                                   .lenient("healthProductionPath", &M::healthProductionPath)
                                   .lenient("wineProductionPath", &M::wineProductionPath)
-                                  .lenient("grainProductionPath", &M::grainProductionPath);
+                                  .lenient("grainProductionPath", &M::grainProductionPath)
+                                  .jsonText("certModuleListJson", &M::certModuleListJson, "certModuleList");
     return table;
 }
 
 WholesalersShopModel WholesalersShopModel::fromReply(const nlohmann::ordered_json& reply) {
-    WholesalersShopModel made = fields().fromJson(reply);
-    if (const auto* list = platform::json::find(reply, "certModuleList"); list && list->is_array()) {
-        made.certModuleListJson = platform::toJsonText(*list);
-    }
-    return made;
+    return fields().fromJson(reply);
 }

@@ -91,9 +91,9 @@ struct WholesalersShopModel {
     std::optional<std::string> wineProductionPath;
     std::optional<std::string> grainProductionPath;
 
-    // Not a reply field: the reply's own "certModuleList" as JSON text (every key as received,
-    // written by the envelope writer), which the certification query hands on as "moduleIds".
-    // Absent when the reply has no such list.
+    // The reply's own "certModuleList" as JSON text (every key as received, written by the envelope
+    // writer), which the certification query hands on as "moduleIds" when the list has modules.
+    // Absent when the reply has none.
     std::optional<std::string> certModuleListJson;
 
     static const platform::Fields<WholesalersShopModel>& fields();

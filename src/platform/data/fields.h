@@ -20,14 +20,18 @@
 // absent. toJson writes the reply keys in declared order (a key shared by two fields is written
 // once, by the first). The archive form is a keyed object of the class name with every field
 // under its own name; both are the same for lenient and ordinary fields. A record that extends
-// another takes the other's table whole with base().
+// another takes the other's table whole with base(). A list of records the screens share (and change
+// in place) is held by shared pointers with sharedRecords(); a value a record hands on or judges as
+// it came is kept as its JSON text with jsonText().
 //
 // Include this from .cpp files: it brings in the full JSON library.
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -39,7 +43,7 @@
 
 namespace platform {
 
-enum class FieldKind { text, optionalText, flag, integer, number, records, texts };
+enum class FieldKind { text, optionalText, flag, integer, number, records, texts, jsonText };
 
 template <class T>
 class Fields {
@@ -135,6 +139,56 @@ public:
                        if (auto list = of.listFromArchive(v)) r.*member = std::move(*list);
                    });
     }
+    // The same, each record held by a shared pointer (a fresh one per element read); a null pointer
+    // is not written.
+    template <class U>
+    Fields& sharedRecords(std::string name, std::vector<std::shared_ptr<U>> T::*member, Fields<U> of,
+                          std::string replyKey = {}) {
+        return add(std::move(name), std::move(replyKey), FieldKind::records,
+                   [member, of](const Json& v, T& r) {
+                       if (!v.is_array()) return;
+                       (r.*member).clear();
+                       for (auto& item : of.listFromJson(v)) (r.*member).push_back(std::make_shared<U>(std::move(item)));
+                   },
+                   [member, of](const T& r) {
+                       Json out = Json::array();
+                       for (const auto& item : r.*member) {
+                           if (item) out.push_back(of.toJson(*item));
+                       }
+                       return out;
+                   },
+                   [member, of](const T& r) {
+                       ArchiveValue::Array items;
+                       for (const auto& item : r.*member) {
+                           if (item) items.push_back(of.toArchive(*item));
+                       }
+                       return ArchiveValue::array(std::move(items));
+                   },
+                   [member, of](const ArchiveValue& v, T& r) {
+                       auto list = of.listFromArchive(v);
+                       if (!list) return;
+                       (r.*member).clear();
+                       for (auto& item : *list) (r.*member).push_back(std::make_shared<U>(std::move(item)));
+                   });
+    }
+
+    // A value of any kind kept as its JSON text (toJsonText: compact, "/" escaped), as it came; null
+    // or a missing key leaves the member as it is. Written back as the value the text holds (null
+    // when absent), archived as the text.
+    Fields& jsonText(std::string name, std::optional<std::string> T::*member, std::string replyKey = {}) {
+        return add(std::move(name), std::move(replyKey), FieldKind::jsonText,
+                   [member](const Json& v, T& r) { r.*member = toJsonText(v); },
+                   [member](const T& r) {
+                       if (!(r.*member)) return Json(nullptr);
+                       auto parsed = parseJson(*(r.*member));
+                       return parsed ? *parsed.value : Json(nullptr);
+                   },
+                   [member](const T& r) { return r.*member ? ArchiveValue::text(*(r.*member)) : ArchiveValue::null(); },
+                   [member](const ArchiveValue& v, T& r) {
+                       if (auto* s = v.asText()) r.*member = *s;
+                       else if (v.isNull()) r.*member = std::nullopt;
+                   });
+    }
 
     // An array of texts, in order; elements of any other kind are skipped.
     Fields& texts(std::string name, std::vector<std::string> T::*member, std::string replyKey = {}) {
@@ -207,6 +261,13 @@ public:
             if (!out.contains(f.replyKey)) out[f.replyKey] = f.writeJson(record);
         }
         return out;
+    }
+    // What toJson writes under a reply key; null when no field has that key.
+    Json valueAt(const T& record, std::string_view replyKey) const {
+        for (const auto& f : fields_) {
+            if (f.replyKey == replyKey) return f.writeJson(record);
+        }
+        return nullptr;
     }
     Json toJson(const std::vector<T>& records) const {
         Json out = Json::array();

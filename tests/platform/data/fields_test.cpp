@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -276,6 +277,110 @@ TEST(Fields, ArchiveCodingIsByFieldName) {
     EXPECT_FALSE(memberFields().fromArchive(ArchiveValue::object("Other", {})));
     EXPECT_FALSE(memberFields().fromArchive(ArchiveValue::text("Member")));
     EXPECT_FALSE(areaFields().listFromArchive(ArchiveValue::array({memberFields().toArchive(sample())})));
+}
+
+// A record that hands on a list of shared options and keeps one value as it came.
+struct Option {
+    std::string key;
+    bool chosen = false;
+    bool operator==(const Option&) const = default;
+};
+struct Module {
+    std::string name;
+    std::vector<std::shared_ptr<Option>> options;
+    std::optional<std::string> raw;
+};
+
+Fields<Option> optionFields() { return Fields<Option>("Option").lenient("key", &Option::key).field("chosen", &Option::chosen); }
+Fields<Module> moduleFields() {
+    return Fields<Module>("Module")
+        .lenient("name", &Module::name)
+        .sharedRecords("options", &Module::options, optionFields(), "selectData")
+        .jsonText("raw", &Module::raw, "selectData");
+}
+
+std::vector<Option> values(const std::vector<std::shared_ptr<Option>>& options) {
+    std::vector<Option> out;
+    for (const auto& o : options) out.push_back(o ? *o : Option{"null", false});
+    return out;
+}
+
+TEST(Fields, SharedRecordsAreFreshPerReadAndSkipWhatIsNoRecord) {
+    const Json reply = {{"name", "酒水"},
+                        {"selectData", Json::array({{{"key", "白酒"}, {"chosen", true}}, "x", nullptr, {{"key", 7}}})}};
+    Module first = moduleFields().fromJson(reply);
+    EXPECT_EQ(values(first.options), (std::vector<Option>{{"白酒", true}, {"7", false}}));
+    Module second = moduleFields().fromJson(reply);
+    ASSERT_EQ(second.options.size(), 2u);
+    EXPECT_NE(first.options[0], second.options[0]) << "each read makes its own records";
+
+    // Not an array (or null): the list stays; an array replaces it.
+    for (const Json& kept : {Json("x"), Json::object(), Json(nullptr)}) {
+        Module m = first;
+        moduleFields().fromJson(Json{{"selectData", kept}}, m);
+        EXPECT_EQ(m.options, first.options) << kept.dump();
+    }
+    Module emptied = first;
+    moduleFields().fromJson(Json{{"selectData", Json::array()}}, emptied);
+    EXPECT_TRUE(emptied.options.empty());
+
+    // Written and archived without the null entries; read back as equal records in new pointers.
+    Module withNull = first;
+    withNull.options.push_back(nullptr);
+    EXPECT_EQ(moduleFields().toJson(withNull)["selectData"].dump(), R"([{"key":"白酒","chosen":true},{"key":"7","chosen":false}])");
+    auto archived = moduleFields().fromArchive(moduleFields().toArchive(withNull));
+    ASSERT_TRUE(archived);
+    EXPECT_EQ(values(archived->options), values(first.options));
+    EXPECT_NE(archived->options[0], first.options[0]);
+}
+
+TEST(Fields, JsonTextKeepsAValueOfAnyKindAsItCame) {
+    struct Case {
+        const char* value;                // JSON text under "selectData"; nullptr leaves the key out
+        std::optional<std::string> raw;   // from a record whose raw was "before"
+    };
+    const Case cases[] = {
+        {R"([{"key":"a/b","extra":[1,2.5]},"x"])", R"([{"key":"a\/b","extra":[1,2.5]},"x"])"},
+        {R"({"k":"v"})", R"({"k":"v"})"},
+        {R"("text")", R"("text")"},
+        {R"("")", R"("")"},
+        {"18446744073709551615", "18446744073709551615"},
+        {"-7", "-7"},
+        {"0.1", "0.1"},
+        {"true", "true"},
+        {"[]", "[]"},
+        {"null", "before"},
+        {nullptr, "before"},
+    };
+    for (const auto& c : cases) {
+        Json reply = Json::object();
+        if (c.value) reply["selectData"] = *platform::parseJson(c.value).value;
+        Module m;
+        m.raw = "before";
+        moduleFields().fromJson(reply, m);
+        EXPECT_EQ(m.raw, c.raw) << (c.value ? c.value : "missing");
+    }
+
+    // Written as the value it holds (null when absent), archived as the text.
+    auto table = Fields<Module>("Module").jsonText("raw", &Module::raw, "v");
+    Module m;
+    m.raw = R"({"n":[1,"\/"]})";
+    EXPECT_EQ(table.toJson(m).dump(), R"({"v":{"n":[1,"/"]}})");
+    EXPECT_EQ(table.fromJson(table.toJson(m)).raw, R"({"n":[1,"\/"]})");
+    EXPECT_EQ(table.fromArchive(table.toArchive(m))->raw, m.raw);
+    m.raw.reset();
+    EXPECT_TRUE(table.toJson(m)["v"].is_null());
+    EXPECT_FALSE(table.fromArchive(table.toArchive(m))->raw);
+}
+
+TEST(Fields, ValueAtIsWhatTheFirstFieldOfAReplyKeyWrites) {
+    Member m = sample();
+    EXPECT_EQ(memberFields().valueAt(m, "sessionId"), Json("tok")) << "token comes first under sessionId";
+    EXPECT_EQ(memberFields().valueAt(m, "points"), Json(7));
+    EXPECT_EQ(memberFields().valueAt(m, "AreaList").size(), 2u);
+    EXPECT_TRUE(memberFields().valueAt(m, "areas").is_null()) << "by reply key, not by name";
+    m.nickName.reset();
+    EXPECT_TRUE(memberFields().valueAt(m, "nickName").is_null());
 }
 
 class FieldsArchiveTest : public testsupport::EnvironmentTest {};
