@@ -4,7 +4,6 @@
 //   morven-merchant [--config FILE] [--data-dir DIR] [--script FILE] [--help]
 //
 // Exit status: see cli/session.h.
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,16 +23,10 @@
 #include "foundation/startup/app_delegate.h"
 #include "foundation/startup/launch_settings.h"
 #include "foundation/user_store/user_tool.h"
-#include "platform/base/call_log.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/base/settings.h"
 #include "platform/net/reachability.h"
-#include "platform/services/device_info.h"
-#include "platform/services/image_wiring.h"
-#include "platform/services/services_mode.h"
-#include "platform/services/web_engine.h"
-#include "platform/ui/screen.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "service_api/app_config.h"
@@ -138,19 +131,6 @@ int main(int argc, char** argv) {
     if (config.pushProductionGiven && !std::getenv(settings.environmentName(foundation::kPushProductionSetting).c_str())) {
         settings.set(foundation::kPushProductionSetting, "false");
     }
-
-    struct utsname machine {};
-    if (::uname(&machine) == 0) settings.set(platform::services::kDeviceMachineSetting, machine.machine);
-    settings.set(platform::services::kDeviceScreenSetting, "375x667@2");
-    environment.get<platform::ui::Screen>().setSize({375, 667});
-    settings.set(platform::services::kServicesModeSetting, "simulated");
-    environment.get<platform::services::WebEngines>().use(platform::services::WebEngineKind::Http);
-    platform::services::installDefaultServices(environment);
-
-    // The launch order on the console, keys masked by the log.
-    environment.get<platform::CallLog>().setListener([&environment](const platform::CallEntry& entry) {
-        environment.log().line("call: " + entry.text());
-    });
 
     const bool sandboxOn = config.sandbox ? *config.sandbox : hostsSet.empty();
     std::unique_ptr<sandbox::Server> server;

@@ -1,6 +1,7 @@
 #include "operations/home_view_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "account/login_view_controller.h"
 #include "foundation/helpers/color_helpers.h"
@@ -380,7 +381,8 @@ void HomeViewController::loadData() {
         const bool showsResult = current && (current->kind == ui::ProgressHUD::Kind::Success ||
                                              current->kind == ui::ProgressHUD::Kind::Error ||
                                              current->kind == ui::ProgressHUD::Kind::Info);
-        if (!showsResult) ui::hud().showStatus(operations::kFirstLoadStatus, ui::ProgressHUD::Mask::Clear);
+        if (!showsResult)
+            firstLoadStatus_ = ui::hud().showStatus(operations::kFirstLoadStatus, ui::ProgressHUD::Mask::Clear);
         platform::defaults().setFlag(foundation::kFirstLogin, true);
         (void)platform::defaults().synchronize();  // a failed write is logged and retried with the next change
     }
@@ -392,9 +394,8 @@ void HomeViewController::loadData() {
         self->updateViewContent();
         self->endPull();
         // Only the first-load status is this screen's own; a message another screen shows meanwhile stays.
-        auto dismissOwn = [] {
-            const auto& current = ui::hud().current();
-            if (current && current->kind == ui::ProgressHUD::Kind::Status && current->text == operations::kFirstLoadStatus) ui::hud().dismiss();
+        auto dismissOwn = [&self] {
+            if (self->firstLoadStatus_) ui::hud().dismiss(*std::exchange(self->firstLoadStatus_, std::nullopt));
         };
         if (success) {
             self->setHasHideErrorView(true);

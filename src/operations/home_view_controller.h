@@ -5,6 +5,7 @@
 // empties itself on log-out. The statistics and management screens have headers of their own.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "operations/order_status_change.h"
 #include "operations/statistics_view_controller.h"
 #include "platform/base/color.h"
+#include "platform/ui/progress_hud.h"
 #include "platform/ui/view.h"
 
 namespace platform::ui {
@@ -173,4 +175,6 @@ private:
     std::shared_ptr<HomePageDetailView> detailView_;
     std::shared_ptr<BadgeButtonView> orderView_;
     std::shared_ptr<HomeSecView> secView_;
+    // The first-load status this screen put up, the only showing of the shared HUD it takes down.
+    std::optional<platform::ui::ProgressHUD::Handle> firstLoadStatus_;
 };

@@ -350,24 +350,29 @@ void MVOrderViewController::orderFooterViewDidClicked(MVOrderFooterView&, int in
     if (opensDetail) {
         gotoOrderDetailViewByOrderId(order->orderId);
     } else {
-        setupAlertView(waitingToShip ? operations::kShipAction : operations::kRefundAction);
+        setupAlertView(waitingToShip ? OrderAction::Ship : OrderAction::Refund);
     }
 }
 
-void MVOrderViewController::setupAlertView(const std::string& message) {
-    ui::Alert::make(std::nullopt, message, std::weak_ptr<ui::AlertDelegate>(sharedAs<MVOrderViewController>()), "取消",
-                    {"确定"})
-        ->show();
+void MVOrderViewController::setupAlertView(OrderAction action) {
+    const char* message = action == OrderAction::Ship ? operations::kShipAction : operations::kRefundAction;
+    auto alert = ui::Alert::make(std::nullopt, std::string(message),
+                                 std::weak_ptr<ui::AlertDelegate>(sharedAs<MVOrderViewController>()), "取消", {"确定"});
+    pendingAlert_ = alert;
+    pendingAction_ = action;
+    alert->show();
 }
 
 void MVOrderViewController::alertClicked(ui::Alert& alert, int buttonIndex) {
-    if (buttonIndex == 1) updateOrderStatus(alert.message().value_or(""));
+    if (&alert != pendingAlert_.lock().get()) return;
+    pendingAlert_.reset();
+    if (buttonIndex == 1) updateOrderStatus(pendingAction_);
 }
 
-void MVOrderViewController::updateOrderStatus(const std::string& message) {
+void MVOrderViewController::updateOrderStatus(OrderAction action) {
     if (!selectedOrder_) return;
     ui::hud().show();
-    const bool shipping = message == operations::kShipAction;
+    const bool shipping = action == OrderAction::Ship;
     const std::int64_t state = shipping ? 2 : 4;
     std::weak_ptr<MVOrderViewController> weakSelf = sharedAs<MVOrderViewController>();
     orderHandler_->updateOrderStateBySellerId(

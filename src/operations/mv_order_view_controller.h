@@ -132,9 +132,11 @@ public:
     void fooerReload();
     void gotoOrderDetailViewByOrderId(const std::string& orderId);
     void popToOrderDetail(const std::string& orderId) override;
-    void setupAlertView(const std::string& message);
+    // What the selected order's confirmation asks for.
+    enum class OrderAction { Ship, Refund };
+    void setupAlertView(OrderAction action);
     void alertClicked(platform::ui::Alert& alert, int buttonIndex) override;
-    void updateOrderStatus(const std::string& message);
+    void updateOrderStatus(OrderAction action);
     void orderFooterViewDidClicked(MVOrderFooterView& footer, int index,
                                    const std::shared_ptr<MVOrderModel>& order) override;
 
@@ -164,6 +166,9 @@ private:
     std::int64_t maxCount_ = 0;
     std::shared_ptr<MVOrderHandler> orderHandler_ = std::make_shared<MVOrderHandler>();
     std::shared_ptr<MVOrderModel> selectedOrder_;
+    // The confirmation up now and what it asks for: its answer is told by the alert, not by its text.
+    std::weak_ptr<platform::ui::Alert> pendingAlert_;
+    OrderAction pendingAction_ = OrderAction::Ship;
     bool hasErrorReload_ = false;
     // Every first-page load starts a new generation; replies of an older one change nothing.
     std::uint64_t loadGeneration_ = 0;

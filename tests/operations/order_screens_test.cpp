@@ -17,6 +17,7 @@
 #include "platform/base/settings.h"
 #include "platform/services/location_service.h"
 #include "platform/testing/driver.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/badge_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
@@ -341,6 +342,25 @@ TEST_F(OrderScreensTest, ActionsFollowTheOrdersOwnStatusAndConfirmBeforeSending)
     EXPECT_EQ(hud().history().back().text, "订单状态不允许此操作");
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(server.requestsTo(operations::kOrderListPath).size(), listLoads + 1);
+}
+
+TEST_F(OrderScreensTest, OnlyTheConfirmationTheListPutUpActsWhateverAnotherAlertSays) {
+    testsupport::signInStored();
+    server.setDefault(operations::kOrderListPath,
+                      reply({{"totalCount", 1}, {"orderSellerList", {order("DD1", "1", ordered_json::array())}}}));
+    server.setDefault(operations::kUpdateOrderStatusPath, reply({}));
+    auto screen = openList(1);
+    auto footer = std::dynamic_pointer_cast<MVOrderFooterView>(screen->tableView()->footerViewForSection(0));
+    ASSERT_TRUE(driver->tap(footer->actionThirdBtn()));
+    ASSERT_TRUE(driver->pressAlertButton("取消"));
+    settle();
+    // An alert with the confirmation's very words, answered to the list, is not the list's.
+    ui::Alert::make(std::nullopt, std::string(operations::kShipAction), std::weak_ptr<ui::AlertDelegate>(screen), "取消",
+                    {"确定"})
+        ->show();
+    ASSERT_TRUE(driver->pressAlertButton("确定"));
+    settle();
+    EXPECT_TRUE(server.requestsTo(operations::kUpdateOrderStatusPath).empty());
 }
 
 TEST_F(OrderScreensTest, ALoadMoreTransportFailureShowsNothingAndTheNextPullAsksTheSamePage) {

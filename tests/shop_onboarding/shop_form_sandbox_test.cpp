@@ -391,7 +391,8 @@ TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewStat
             EXPECT_EQ(param("transportPermitPath"), "/images/seed/permit.jpg");
         }
         if (c.phone == "13800000012") {
-            // Nothing reacts and nothing is sent.
+            // Nothing reacts and no request is sent; the photo rows a tap scrolls into view fetch their
+            // pictures as they would anyway.
             const std::size_t before = logLines().size();
             for (IndexPath at : {IndexPath{0, 2}, IndexPath{3, 0}}) {
                 auto picker = std::dynamic_pointer_cast<MVBussinessSelectedCell>(cell(at));
@@ -407,7 +408,9 @@ TEST_F(ShopFormSandboxTest, EachSeededMerchantFindsItsApplicationInItsReviewStat
             EXPECT_FALSE(driver->exists(by::type<CityChangePicker>()));
             EXPECT_FALSE(form->confirmBtn()->isEnabled());
             EXPECT_FALSE(std::dynamic_pointer_cast<MVBussinessCodeCell>(cell({5, 1}))->codeBtn()->isEnabled());
-            for (std::size_t i = before; i < logLines().size(); ++i) EXPECT_EQ(logLines()[i].find("http.send"), std::string::npos);
+            for (std::size_t i = before; i < logLines().size(); ++i) {
+                EXPECT_EQ(logLines()[i].find("http.send(POST"), std::string::npos) << logLines()[i];
+            }
         }
         if (c.phone == "13800000013") {
             EXPECT_EQ(form->rowAt({1, 0})->selectedTitle.value_or(""), "便利店,水果店");

@@ -241,7 +241,7 @@ void showOtherUserLoginAlert(std::weak_ptr<ui::AlertDelegate> delegate) {
 
 void reloginWithStoredAccount() {
     auto& hud = ui::hud();
-    hud.showStatus(kReloginStatus, ui::ProgressHUD::Mask::Gradient);
+    const auto status = hud.showStatus(kReloginStatus, ui::ProgressHUD::Mask::Gradient);
     auto& defaults = platform::defaults();
     auto phone = defaults.text(kPhoneStr);
     auto password = defaults.text(kPwStr);
@@ -256,19 +256,15 @@ void reloginWithStoredAccount() {
     // The status blocks every touch, so it must come down whatever the answer. The HUD is the
     // process's, not a screen's: nothing here depends on who asked.
     UserTool::loginWithUserName(phone, password,
-                                [](bool ok, const std::string& message, const std::optional<std::string>&,
-                                   const std::optional<LoginMember>&) {
+                                [status](bool ok, const std::string& message, const std::optional<std::string>&,
+                                         const std::optional<LoginMember>&) {
                                     auto& shared = ui::hud();
                                     if (!ok) {
                                         shared.showError(message);
                                         return;
                                     }
                                     // Leave alone whatever someone put up since.
-                                    auto& current = shared.current();
-                                    if (current && current->kind == ui::ProgressHUD::Kind::Status &&
-                                        current->text == kReloginStatus) {
-                                        shared.dismiss();
-                                    }
+                                    shared.dismiss(status);
                                 });
 }
 

@@ -42,32 +42,32 @@ ProgressHUD::~ProgressHUD() {
     if (expiry_) expiry_->invalidate();
 }
 
-void ProgressHUD::show() {
+ProgressHUD::Handle ProgressHUD::show() {
     assertMainThread("ProgressHUD::show");
-    present(Kind::Busy, "", defaultMask_, std::nullopt);
+    return present(Kind::Busy, "", defaultMask_, std::nullopt);
 }
 
-void ProgressHUD::showStatus(std::string text, std::optional<Mask> mask) {
+ProgressHUD::Handle ProgressHUD::showStatus(std::string text, std::optional<Mask> mask) {
     assertMainThread("ProgressHUD::showStatus");
-    present(Kind::Status, std::move(text), mask.value_or(defaultMask_), std::nullopt);
+    return present(Kind::Status, std::move(text), mask.value_or(defaultMask_), std::nullopt);
 }
 
-void ProgressHUD::showSuccess(std::string text) {
+ProgressHUD::Handle ProgressHUD::showSuccess(std::string text) {
     assertMainThread("ProgressHUD::showSuccess");
     double duration = displayDuration(text);
-    present(Kind::Success, std::move(text), defaultMask_, duration);
+    return present(Kind::Success, std::move(text), defaultMask_, duration);
 }
 
-void ProgressHUD::showError(std::string text) {
+ProgressHUD::Handle ProgressHUD::showError(std::string text) {
     assertMainThread("ProgressHUD::showError");
     double duration = displayDuration(text);
-    present(Kind::Error, std::move(text), defaultMask_, duration);
+    return present(Kind::Error, std::move(text), defaultMask_, duration);
 }
 
-void ProgressHUD::showInfo(std::string text) {
+ProgressHUD::Handle ProgressHUD::showInfo(std::string text) {
     assertMainThread("ProgressHUD::showInfo");
     double duration = displayDuration(text);
-    present(Kind::Info, std::move(text), defaultMask_, duration);
+    return present(Kind::Info, std::move(text), defaultMask_, duration);
 }
 
 void ProgressHUD::dismiss() {
@@ -75,16 +75,21 @@ void ProgressHUD::dismiss() {
     hideCurrent();
 }
 
+void ProgressHUD::dismiss(Handle shown) {
+    assertMainThread("ProgressHUD::dismiss");
+    if (current_ && current_->handle == shown) hideCurrent();
+}
+
 double ProgressHUD::displayDuration(std::string_view text) const {
     double byLength = std::min(5.0, 1.5 + 0.05 * static_cast<double>(utf16Length(text)));
     return std::max(minimumDismissTime_, byLength);
 }
 
-void ProgressHUD::present(Kind kind, std::string text, Mask mask, std::optional<double> duration) {
+ProgressHUD::Handle ProgressHUD::present(Kind kind, std::string text, Mask mask, std::optional<double> duration) {
     hideCurrent();
-    Record record{kind, std::move(text), mask, env_.clock().now(), std::nullopt, duration};
+    Record record{kind, std::move(text), mask, env_.clock().now(), std::nullopt, duration, ++lastHandle_};
     history_.push_back(record);
-    currentIndex_ = history_.size() - 1;
+    if (history_.size() > kKeptRecords) history_.pop_front();
     current_ = std::move(record);
     if (duration) {
         // The timer holds no strong reference: the HUD goes with the environment, which drops its timers first.
@@ -95,6 +100,7 @@ void ProgressHUD::present(Kind kind, std::string text, Mask mask, std::optional<
         // The HUD is the app's, not a screen's: a message outlives the screen that showed it.
         expiry_->setLabel("progress HUD hide");
     }
+    return lastHandle_;
 }
 
 void ProgressHUD::hideCurrent() {
@@ -104,7 +110,7 @@ void ProgressHUD::hideCurrent() {
     }
     if (!current_) return;
     Micros now = env_.clock().now();
-    history_[currentIndex_].hiddenAt = now;
+    history_.back().hiddenAt = now;
     current_.reset();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The one shared progress overlay: a busy spinner, a status text, or a short success / error / information
 // message that hides itself on the clock. It lives in the Environment; nothing is drawn, tests and the
-// renderer read its state and history.
+// renderer read its state and its latest showings.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/base/color.h"
@@ -25,6 +26,10 @@ public:
     // None lets touches through; Clear and Gradient block every touch outside the HUD (Gradient also dims).
     enum class Mask { None, Clear, Gradient };
     enum class Style { Light, Dark, Custom };
+    // One showing: whoever put it up takes down that one and leaves alone whatever was shown since.
+    using Handle = std::uint64_t;
+    // How many of the latest showings are kept: a launch and far more than any test looks at.
+    static constexpr std::size_t kKeptRecords = 1000;
 
     struct Record {
         Kind kind = Kind::Busy;
@@ -34,6 +39,7 @@ public:
         std::optional<Micros> hiddenAt;  // absent while shown
         // How long a message stays (absent for busy and status, which stay until dismissed).
         std::optional<double> duration;
+        Handle handle = 0;
     };
 
     static std::shared_ptr<ProgressHUD> create(Environment& env);
@@ -43,12 +49,14 @@ public:
     ProgressHUD& operator=(const ProgressHUD&) = delete;
 
     // Every show replaces what is shown now.
-    void show();                                          // busy, no text
-    void showStatus(std::string text, std::optional<Mask> mask = std::nullopt);
-    void showSuccess(std::string text);
-    void showError(std::string text);
-    void showInfo(std::string text);
+    Handle show();                                          // busy, no text
+    Handle showStatus(std::string text, std::optional<Mask> mask = std::nullopt);
+    Handle showSuccess(std::string text);
+    Handle showError(std::string text);
+    Handle showInfo(std::string text);
     void dismiss();
+    // Takes down that showing if it is still the one shown.
+    void dismiss(Handle shown);
     void endActivity() { dismiss(); }
 
     // One setting for the whole process: it stays until someone changes it.
@@ -71,8 +79,8 @@ public:
     bool isVisible() const { return current_.has_value(); }
     // What is shown now.
     const std::optional<Record>& current() const { return current_; }
-    // Everything shown, oldest first, the current one included.
-    const std::vector<Record>& history() const { return history_; }
+    // The latest kKeptRecords showings, oldest first, the current one included.
+    const std::deque<Record>& history() const { return history_; }
     // Shown with a mask that refuses touches outside the HUD.
     bool blocksTouches() const { return current_ && current_->mask != Mask::None; }
     // A short description for refusal messages ("progress HUD (clear mask) \"正在提交\"").
@@ -82,7 +90,7 @@ public:
     static const char* maskName(Mask mask);
 
 private:
-    void present(Kind kind, std::string text, Mask mask, std::optional<double> duration);
+    Handle present(Kind kind, std::string text, Mask mask, std::optional<double> duration);
     void hideCurrent();
 
     Environment& env_;
@@ -91,9 +99,9 @@ private:
     Color backgroundColor_ = Color::white();
     Color foregroundColor_ = Color::black();
     double minimumDismissTime_ = 0;
-    std::optional<Record> current_;
-    std::size_t currentIndex_ = 0;  // its place in history_
-    std::vector<Record> history_;
+    std::optional<Record> current_;  // when shown, also the last of history_
+    Handle lastHandle_ = 0;
+    std::deque<Record> history_;
     TimerPtr expiry_;
 };
 

@@ -1,5 +1,5 @@
-// The progress HUD: message durations on the clock, replacement, history, the process-wide default
-// mask, and which masks refuse touches.
+// The progress HUD: message durations on the clock, replacement, the bounded history, handles to one
+// showing, the process-wide default mask, and which masks refuse touches.
 #include <memory>
 #include <string>
 
@@ -85,6 +85,31 @@ TEST_F(HudTest, AShowReplacesTheCurrentOneAndAStatusStaysUntilDismissed) {
     EXPECT_EQ(hud().history().size(), 3u);
     hud().dismiss();  // nothing shown: nothing happens
     EXPECT_EQ(hud().history().size(), 3u);
+}
+
+TEST_F(HudTest, KeepsOnlyTheLatestShowingsAndTheCurrentOneIsStillHiddenOnTime) {
+    const std::size_t shown = Hud::kKeptRecords + 10;
+    for (std::size_t i = 0; i < shown; ++i) hud().showStatus(std::to_string(i));
+    hud().showSuccess("done");  // 4 units: 1.7 s
+    ASSERT_EQ(hud().history().size(), Hud::kKeptRecords);
+    EXPECT_EQ(hud().history().front().text, "11");
+    EXPECT_EQ(hud().history()[hud().history().size() - 2].hiddenAt, 0) << "replaced at once";
+    advance(1.7);
+    EXPECT_FALSE(hud().isVisible());
+    EXPECT_EQ(hud().history().back().text, "done");
+    EXPECT_EQ(hud().history().back().hiddenAt, secondsToMicros(1.7));
+}
+
+TEST_F(HudTest, AHandleTakesDownItsOwnShowingAndNothingShownSince) {
+    const auto status = hud().showStatus("正在加载");
+    const auto other = hud().showStatus("正在加载");  // the same text, another showing
+    EXPECT_NE(status, other);
+    hud().dismiss(status);
+    ASSERT_TRUE(hud().isVisible()) << "a later showing of the same text is not the first one's";
+    hud().dismiss(other);
+    EXPECT_FALSE(hud().isVisible());
+    hud().dismiss(other);  // already down: nothing happens
+    EXPECT_EQ(hud().history().size(), 2u);
 }
 
 TEST_F(HudTest, DefaultMaskIsOneSettingThatPersists) {
