@@ -90,6 +90,7 @@ guide)
     run 0 "$guide_script"
     grep -q '^--- launch$' "$work/out" || fail "no launch dump"
     grep -q '^--- tap newGuder_Normal$' "$work/out" || fail "no dump after the tap"
+    grep -q '^--- ready$' "$work/out" && fail "a script file's prints end with --- ready"
     ;;
 second_launch)
     run 0 "$guide_script"
@@ -866,9 +867,19 @@ piped_live)
         for _ in $(seq 600); do grep -q "$1" "$work/out" && return 0; sleep 0.1; done
         fail "no \"$1\" while the input stays open"
     }
+    # Each print ends with "--- ready", the last line out while the app waits for the next one.
+    ready() {
+        for _ in $(seq 600); do [ "$(grep -c '^--- ready$' "$work/out")" -ge "$1" ] && break; sleep 0.1; done
+        [ "$(grep -c '^--- ready$' "$work/out")" -eq "$1" ] || fail "not $1 \"--- ready\" lines while the input stays open"
+        [ "$(tail -n 1 "$work/out")" = '--- ready' ] || fail "the print goes on after \"--- ready\""
+    }
     shown '^--- launch$'
+    ready 1
     echo 'tap newGuder_Normal' >&3
     shown '^--- tap newGuder_Normal$'
+    ready 2
+    echo 'expect ShopTabBarController' >&3
+    ready 3
     echo 'quit' >&3
     wait "$app"
     status=$?
