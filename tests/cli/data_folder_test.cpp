@@ -285,7 +285,8 @@ TEST_F(DataFolderTest, EverySettingTheProgramReadsTakesItsValuesWithoutAWarning)
         "analytics.appKey": "a", "push.appKey": "p", "hotpatch.appKey": "h",
         "device": {"camera": false, "foundationVersion": "1200", "systemVersion": "10.3", "machine": "x86_64",
                    "screen": "375x667@2", "timeZone": "Asia/Shanghai"},
-        "map": {"authorization": 0, "devicePosition": "30.2741,120.1551", "fixture": "map.json", "servicesEnabled": true},
+        "map": {"authorization": 0, "devicePosition": "30.2741,120.1551", "fixture": "map.json",
+                "servicesEnabled": true},
         "services.mode": "simulated", "web.engine": "http"})"),
                                 config, err));
     EXPECT_EQ(err.str(), "");
@@ -293,7 +294,8 @@ TEST_F(DataFolderTest, EverySettingTheProgramReadsTakesItsValuesWithoutAWarning)
     EXPECT_EQ(config.sandbox, false);
     // The port nested under the sandbox's key, and the unknown still warned about.
     std::ostringstream nested;
-    EXPECT_TRUE(cli::readConfig(writeConfig(R"({"sandbox": {"port": 1}, "http": {"overallLimt": 5}})"), config, nested));
+    EXPECT_TRUE(
+        cli::readConfig(writeConfig(R"({"sandbox": {"port": 1}, "http": {"overallLimt": 5}})"), config, nested));
     EXPECT_EQ(nested.str(), "morven-merchant: warning: config key \"http.overallLimt\" is not known; ignored\n");
 }
 
@@ -320,7 +322,8 @@ TEST_F(DataFolderTest, ASettingFromTheEnvironmentIsCheckedAsTheFilesAre) {
         const char* says;
     };
     const Case cases[] = {
-        {"MORVEN_HTTP_OVERALLLIMIT", "abc", "MORVEN_HTTP_OVERALLLIMIT (http.overallLimit) must be a number from 0.001 to 3600"},
+        {"MORVEN_HTTP_OVERALLLIMIT", "abc",
+         "MORVEN_HTTP_OVERALLLIMIT (http.overallLimit) must be a number from 0.001 to 3600"},
         {"MORVEN_HTTP_OVERALLLIMIT", "-5", "(http.overallLimit) must be a number"},
         {"MORVEN_HTTP_OVERALLLIMIT", "0", "(http.overallLimit) must be a number"},
         {"MORVEN_HTTP_OVERALLLIMIT", "1e30", "(http.overallLimit) must be a number"},
