@@ -112,7 +112,9 @@ Failure typeInto(Runner& runner, const std::string& field, const std::string& te
         }
     }
     const std::string what = "type " + inQuotes(field);
-    if (!target) return what + ": no such text field on the screen";
+    if (!target) {
+        return what + ": no such text field on the screen" + (digits ? std::string() : reachHint(driver, field));
+    }
     auto textField = std::dynamic_pointer_cast<ui::TextField>(target);
     runner.setTypedSecurely(textField->isSecureTextEntry());
     auto focused = driver.focus(target);

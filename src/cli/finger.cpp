@@ -253,7 +253,42 @@ std::shared_ptr<ui::ScrollView> frontMost(platform::testing::Driver& driver,
     return nullptr;
 }
 
+// The front-most wheel picker a finger reaches. In tree order, the window's views come before those
+// in the keyboard's place: the last is in front.
+std::shared_ptr<ui::WheelPicker> frontPicker(platform::testing::Driver& driver) {
+    auto pickers = driver.findAll(by::type<ui::WheelPicker>());
+    for (auto it = pickers.rbegin(); it != pickers.rend(); ++it) {
+        if (driver.canTap(*it)) return std::static_pointer_cast<ui::WheelPicker>(*it);
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+std::string reachHint(platform::testing::Driver& driver, const std::string& text) {
+    // A picker's rows are no views a finger lands on: a wheel turns to them.
+    if (auto picker = frontPicker(driver)) {
+        for (int wheel = 0; wheel < picker->numberOfComponents(); ++wheel) {
+            for (int row = 0; row < picker->numberOfRows(wheel); ++row) {
+                if (picker->titleForRow(row, wheel) == text) {
+                    return "; it is a row of the picker's wheel " + std::to_string(wheel + 1) + ": wheel " +
+                           std::to_string(wheel + 1) + " " + inQuotes(text);
+                }
+            }
+        }
+    }
+    // A table builds no rows below the fold until they come into view.
+    if (auto window = driver.window()) {
+        std::vector<std::shared_ptr<ui::ScrollView>> scrolling;
+        collectScrolling(window, scrolling);
+        std::string blocked;
+        auto list = frontMost(driver, scrolling, blocked);
+        if (list && list->maximumContentOffset().y > list->minimumContentOffset().y) {
+            return "; the list goes on out of sight: scroll " + inQuotes(text) + " first";
+        }
+    }
+    return {};
+}
 
 namespace {
 
@@ -289,7 +324,7 @@ Failure tapText(platform::testing::Driver& driver, const std::string& text, std:
         return std::nullopt;
     }
     auto views = matchesOf(driver, text);
-    if (views.empty()) return what + ": " + driver.find(by::text(text)).reason();
+    if (views.empty()) return what + ": " + driver.find(by::text(text)).reason() + reachHint(driver, text);
 
     struct Candidate {
         ViewPtr view;
@@ -311,7 +346,7 @@ Failure tapText(platform::testing::Driver& driver, const std::string& text, std:
 Failure tapNthText(platform::testing::Driver& driver, const std::string& text, std::size_t nth, std::string& landed) {
     const std::string what = "tap " + inQuotes(text) + " " + std::to_string(nth);
     auto views = matchesOf(driver, text);
-    if (views.empty()) return what + ": " + driver.find(by::text(text)).reason();
+    if (views.empty()) return what + ": " + driver.find(by::text(text)).reason() + reachHint(driver, text);
     struct Candidate {
         ViewPtr view;
         Landing landing;
@@ -466,13 +501,9 @@ Failure scrollToText(platform::testing::Driver& driver, const std::string& text)
 
 Failure turnWheel(platform::testing::Driver& driver, int wheel, const std::string& text) {
     const std::string what = "wheel " + std::to_string(wheel) + " " + inQuotes(text);
-    // In tree order, the window's views before those in the keyboard's place: the last is in front.
     auto pickers = driver.findAll(by::type<ui::WheelPicker>());
     if (pickers.empty()) return what + ": no wheel picker on the screen";
-    std::shared_ptr<ui::WheelPicker> picker;
-    for (auto it = pickers.rbegin(); it != pickers.rend() && !picker; ++it) {
-        if (driver.canTap(*it)) picker = std::static_pointer_cast<ui::WheelPicker>(*it);
-    }
+    auto picker = frontPicker(driver);
     if (!picker) return what + ": " + driver.canTap(pickers.back()).reason();
     const int wheels = picker->numberOfComponents();
     if (wheel > wheels) return what + ": the picker has " + std::to_string(wheels) + " wheels";

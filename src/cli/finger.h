@@ -44,6 +44,11 @@ Failure pull(platform::testing::Driver& driver, PullDirection direction);
 // into view, so rows below the fold can be reached this way.
 Failure scrollToText(platform::testing::Driver& driver, const std::string& text);
 
+// The command that would reach a text no view on the screen shows, as the end of a refusal: a row of
+// the front-most picker's wheels ("; … wheel N \"TEXT\""), or, when the front-most list reaches past
+// the window, its rows out of sight ("; … scroll \"TEXT\" first"). Empty when neither.
+std::string reachHint(platform::testing::Driver& driver, const std::string& text);
+
 // Turns the wheel-th wheel (from 1, left to right) of the front-most wheel picker to the row showing
 // the text, as a flick would: the picker's delegate hears of it once, as after a finger's turn, so
 // the wheels right of it reload.

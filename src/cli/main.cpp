@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
 
     cli::Config config;
     if (arguments.config && !cli::readConfig(*arguments.config, config, std::cerr)) return cli::kExitUsage;
+    if (!cli::readEnvironment(config, std::cerr)) return cli::kExitUsage;
 
     platform::Environment::Options options;
     options.envPrefix = cli::kEnvPrefix;
@@ -102,30 +103,11 @@ int main(int argc, char** argv) {
         if (fromTerminal) std::cerr << "morven-merchant: log lines go to " << (*dataDir / cli::kLogFileName).string() << "\n";
     }
 
-    // Hosts set through environment variables are checked as strictly as the file's.
+    // The hosts given, from the file or the environment; every other one is the sandbox.
     std::set<std::string> hostsSet;
-    for (const auto& key : cli::hostKeys()) {
-        if (const char* fromEnv = std::getenv(settings.environmentName(key).c_str())) {
-            std::string host = fromEnv;
-            if (auto problem = cli::hostProblem(host)) {
-                std::cerr << "morven-merchant: " << settings.environmentName(key) << " (" << key << ") " << *problem << "\n";
-                return cli::kExitUsage;
-            }
-            settings.set(key, host);
-            hostsSet.insert(key);
-        } else if (config.hosts.count(key)) {
-            settings.set(key, config.hosts[key]);
-            hostsSet.insert(key);
-        }
-    }
-    // The same check as the file's for the two header values, when they come from the environment.
-    for (const char* key : {foundation::kHeaderSecretSetting, foundation::kVersionSetting}) {
-        const char* fromEnv = std::getenv(settings.environmentName(key).c_str());
-        if (fromEnv && !cli::headerValueAllowed(fromEnv)) {
-            std::cerr << "morven-merchant: " << settings.environmentName(key) << " (" << key << ") "
-                      << cli::kControlCharacterProblem << "\n";
-            return cli::kExitUsage;
-        }
+    for (const auto& [key, host] : config.hosts) {
+        settings.set(key, host);
+        hostsSet.insert(key);
     }
     // Push runs against the development service unless the environment says otherwise.
     if (config.pushProductionGiven && !std::getenv(settings.environmentName(foundation::kPushProductionSetting).c_str())) {

@@ -5,20 +5,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <ostream>
-#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "foundation/startup/launch_settings.h"
+#include "platform/base/dates.h"
+#include "platform/base/settings.h"
 #include "platform/data/json.h"
+#include "platform/media/image.h"
+#include "platform/net/http_client.h"
 #include "platform/net/url.h"
+#include "platform/services/device_info.h"
+#include "platform/services/map_kit_simulated.h"
+#include "platform/services/services_mode.h"
+#include "platform/services/web_engine.h"
 #include "service_api/app_config.h"
 
 namespace cli {
@@ -40,26 +49,211 @@ constexpr const char* kUsage =
     "  -h, --help       this text\n"
     "Type help (at the prompt or in a script) for the commands.\n";
 
-// Settings of the platform that a config file may carry.
-const std::set<std::string>& platformSettingKeys() {
-    static const std::set<std::string> keys = {
-        "analytics.appKey", "device.camera", "device.foundationVersion", "device.machine", "device.screen",
-        "device.systemVersion", "device.timeZone", "hotpatch.appKey", "http.caBundle", "http.idleTimeout",
-        "http.overallLimit", "http.replyCap", "map.authorization", "map.devicePosition", "map.fixture",
-        "map.servicesEnabled", "push.appKey", "services.mode", "web.engine", "cache.dir", "image.pixelBudget",
-        "reachability.interval", "reachability.probe", "payPasswordSalt"};
-    return keys;
+// What a setting's value must be: a text (of at most maxLength bytes; a header value without control
+// characters; a base address as hostProblem says), a number or whole number from min to max, or a flag.
+enum class Kind { Text, HeaderValue, Host, Number, Integer, Flag };
+// Where the executable takes a setting from.
+enum class Source { FileAndEnvironment, File, Environment };
+
+struct SettingRule {
+    std::string key;
+    Kind kind = Kind::Text;
+    double min = 0;
+    double max = 0;
+    std::size_t minLength = 0;
+    std::size_t maxLength = 0;
+    // A text of a form its reader understands, and the form's words for the message.
+    bool (*form)(const std::string&) = nullptr;
+    const char* formText = "";
+    Source source = Source::FileAndEnvironment;
+};
+
+// Long enough for any real value, short enough that a runaway one (a megabyte of secret in every
+// request header, of host in every log line) is refused at start.
+constexpr std::size_t kHostLength = 512;
+constexpr std::size_t kKeyLength = 256;
+constexpr std::size_t kNameLength = 64;
+constexpr std::size_t kPathLength = 4096;
+
+SettingRule text(std::string key, std::size_t maxLength) {
+    SettingRule rule;
+    rule.key = std::move(key);
+    rule.maxLength = maxLength;
+    return rule;
+}
+SettingRule textOfForm(std::string key, bool (*form)(const std::string&), const char* formText) {
+    SettingRule rule = text(std::move(key), kNameLength);
+    rule.form = form;
+    rule.formText = formText;
+    return rule;
+}
+SettingRule ofKind(std::string key, Kind kind, double min = 0, double max = 0) {
+    SettingRule rule;
+    rule.key = std::move(key);
+    rule.kind = kind;
+    rule.min = min;
+    rule.max = max;
+    return rule;
+}
+SettingRule host(std::string key) {
+    SettingRule rule = text(std::move(key), kHostLength);
+    rule.kind = Kind::Host;
+    return rule;
+}
+SettingRule headerValue(std::string key, std::size_t minLength, std::size_t maxLength) {
+    SettingRule rule = text(std::move(key), maxLength);
+    rule.kind = Kind::HeaderValue;
+    rule.minLength = minLength;
+    return rule;
+}
+SettingRule from(SettingRule rule, Source source) {
+    rule.source = source;
+    return rule;
 }
 
-void flattenKeys(const json& value, const std::string& prefix, std::vector<std::string>& out) {
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        std::string key = prefix.empty() ? it.key() : prefix + "." + it.key();
-        if (it->is_object() && !platformSettingKeys().count(key)) {
-            flattenKeys(*it, key, out);
-        } else {
-            out.push_back(key);
+// Every setting the program reads, the one place its kind and range are declared; a value of another
+// kind or out of range stops the start as a malformed host does.
+const std::vector<SettingRule>& settingRules() {
+    namespace services = platform::services;
+    static const std::vector<SettingRule> rules = {
+        host(foundation::kServiceHostSetting),
+        host(foundation::kWholesaleHostSetting),
+        host(foundation::kImageHostSetting),
+        host(foundation::kH5HostSetting),
+        headerValue(foundation::kVersionSetting, 1, kNameLength),
+        headerValue(foundation::kHeaderSecretSetting, 0, kKeyLength),
+        text(foundation::kPayPasswordSaltSetting, kKeyLength),
+        from(ofKind(kSandboxKey, Kind::Flag), Source::File),
+        from(ofKind(foundation::kPushProductionSetting, Kind::Flag), Source::Environment),
+        ofKind("sandbox.port", Kind::Integer, 1, 65535),
+        text("sandbox.appKey", kKeyLength),
+        text("sandbox.secret", kKeyLength),
+        ofKind(platform::kHttpIdleTimeoutSetting, Kind::Number, 0.001, 3600),
+        ofKind(platform::kHttpOverallLimitSetting, Kind::Number, 0.001, 3600),
+        ofKind(platform::kHttpReplyCapSetting, Kind::Integer, 1024, 1 << 30),
+        text(platform::kHttpCaBundleSetting, kPathLength),
+        text("cache.dir", kPathLength),
+        ofKind(platform::kImagePixelBudgetSetting, Kind::Integer, 1, 1 << 28),
+        ofKind("reachability.interval", Kind::Number, 0.1, 3600),
+        ofKind("reachability.probe", Kind::Flag),
+        text(services::kAnalyticsAppKeySetting, kKeyLength),
+        text(services::kPushAppKeySetting, kKeyLength),
+        text(services::kHotPatchAppKeySetting, kKeyLength),
+        ofKind(services::kDeviceCameraSetting, Kind::Flag),
+        text(services::kDeviceFoundationVersionSetting, kNameLength),
+        text(services::kDeviceSystemVersionSetting, kNameLength),
+        text(services::kDeviceMachineSetting, kNameLength),
+        text(services::kDeviceScreenSetting, kNameLength),
+        textOfForm(platform::dates::kDeviceTimeZoneSetting,
+                   [](const std::string& v) { return platform::dates::TimeZone::named(v).has_value(); },
+                   "a time zone such as Asia/Shanghai, UTC or +08:00"),
+        ofKind(services::kMapAuthorizationSetting, Kind::Integer, 0, 4),
+        textOfForm(services::kMapDevicePositionSetting,
+                   [](const std::string& v) { return services::parseCoordinateText(v).has_value(); },
+                   "\"<latitude>,<longitude>\""),
+        text(services::kMapFixtureSetting, kPathLength),
+        ofKind(services::kMapServicesEnabledSetting, Kind::Flag),
+        textOfForm(services::kServicesModeSetting,
+                   [](const std::string& v) { return v == "simulated" || v == "scriptable"; },
+                   "simulated or scriptable"),
+        textOfForm(services::kWebEngineSetting, [](const std::string& v) { return v == "http" || v == "scripted"; },
+                   "http or scripted"),
+    };
+    return rules;
+}
+
+const SettingRule* ruleFor(const std::string& key, Source source) {
+    for (const auto& rule : settingRules()) {
+        if (rule.key == key && rule.source != (source == Source::File ? Source::Environment : Source::File)) {
+            return &rule;
         }
     }
+    return nullptr;
+}
+
+// A nested object in the file stands for dotted keys, unless the key is a setting with no settings
+// under it (then the object is a value of the wrong kind).
+bool holdsKeys(const std::string& key) {
+    if (!ruleFor(key, Source::File)) return true;
+    return std::any_of(settingRules().begin(), settingRules().end(),
+                       [&](const SettingRule& rule) { return rule.key.rfind(key + ".", 0) == 0; });
+}
+
+void flattenKeys(const json& value, const std::string& prefix, std::vector<std::pair<std::string, const json*>>& out) {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        std::string key = prefix.empty() ? it.key() : prefix + "." + it.key();
+        if (it->is_object() && holdsKeys(key)) {
+            flattenKeys(*it, key, out);
+        } else {
+            out.emplace_back(std::move(key), &*it);
+        }
+    }
+}
+
+std::string numberText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+std::string rangeProblem(const SettingRule& rule) {
+    if (rule.kind == Kind::Flag) return "must be true or false";
+    return std::string("must be a ") + (rule.kind == Kind::Integer ? "whole number" : "number") + " from " +
+           numberText(rule.min) + " to " + numberText(rule.max);
+}
+
+// The number a setting's text says, written as the readers read it; absent for anything else (a
+// number with words after it, hexadecimal, infinity).
+std::optional<double> numberIn(const std::string& text, bool whole) {
+    const char* allowed = whole ? "-0123456789" : "-+.eE0123456789";
+    if (text.empty() || text.size() > 32 || text.find_first_not_of(allowed) != std::string::npos) return std::nullopt;
+    if (whole && text.find('-', 1) != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// Why the text is no value of the setting; a host loses one trailing "/".
+std::optional<std::string> valueProblem(const SettingRule& rule, std::string& value) {
+    switch (rule.kind) {
+        case Kind::Flag:
+            if (!platform::Settings::flagValue(value)) return rangeProblem(rule);
+            return std::nullopt;
+        case Kind::Number:
+        case Kind::Integer: {
+            auto number = numberIn(value, rule.kind == Kind::Integer);
+            if (!number || !(*number >= rule.min && *number <= rule.max)) return rangeProblem(rule);
+            return std::nullopt;
+        }
+        default:
+            break;
+    }
+    if (value.size() > rule.maxLength) return "is longer than " + std::to_string(rule.maxLength) + " bytes";
+    if (value.size() < rule.minLength) return "must be a non-empty text";
+    if (rule.kind == Kind::HeaderValue && !headerValueAllowed(value)) return std::string(kControlCharacterProblem);
+    if (rule.kind == Kind::Host) return hostProblem(value);
+    if (rule.form && !rule.form(value)) return std::string("must be ") + rule.formText;
+    return std::nullopt;
+}
+
+// The file's value as the settings layer reads it, once it is of the setting's kind.
+std::optional<std::string> fileValueProblem(const SettingRule& rule, const json& value, std::string& text) {
+    switch (rule.kind) {
+        case Kind::Flag:
+            if (!value.is_boolean()) return rangeProblem(rule);
+            text = value.get<bool>() ? "true" : "false";
+            break;
+        case Kind::Number:
+        case Kind::Integer:
+            if (!value.is_number()) return rangeProblem(rule);
+            text = value.dump();
+            break;
+        default:
+            if (!value.is_string()) return std::string("must be a text");
+            text = value.get<std::string>();
+    }
+    return valueProblem(rule, text);
 }
 
 }  // namespace
@@ -70,12 +264,6 @@ bool headerValueAllowed(std::string_view value) {
         auto u = static_cast<unsigned char>(c);
         return u < 0x20 || u == 0x7f;
     });
-}
-
-const std::vector<std::string>& hostKeys() {
-    static const std::vector<std::string> keys = {foundation::kServiceHostSetting, foundation::kWholesaleHostSetting,
-                                                  foundation::kImageHostSetting, foundation::kH5HostSetting};
-    return keys;
 }
 
 ParsedArguments parseArguments(const std::vector<std::string>& args) {
@@ -134,6 +322,7 @@ std::optional<std::string> hostProblem(std::string& value) {
     if (!url->path.empty() || url->query || url->fragment) return "must have no path, query or fragment";
     // A URL may end its host with ":" for the scheme's port; a setting that does so lost its number.
     if (value.back() == ':') return "has a \":\" without a port number";
+    if (url->port && *url->port == 0) return "has port 0; a port is from 1 to 65535";
     return std::nullopt;
 }
 
@@ -157,52 +346,43 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
         err << "morven-merchant: the config file " << file << " is not a JSON object\n";
         return false;
     }
-    for (const auto& key : hostKeys()) {
-        if (!value.contains(key)) continue;
-        if (!value[key].is_string()) {
-            err << "morven-merchant: config key \"" << key << "\" must be a text\n";
-            return false;
+    std::vector<std::pair<std::string, const json*>> entries;
+    flattenKeys(value, "", entries);
+    std::vector<std::string> unknown;
+    for (const auto& [key, entry] : entries) {
+        const SettingRule* rule = ruleFor(key, Source::File);
+        if (!rule) {
+            unknown.push_back(key);
+            continue;
         }
-        std::string host = value[key].get<std::string>();
-        if (auto problem = hostProblem(host)) {
+        std::string text;
+        if (auto problem = fileValueProblem(*rule, *entry, text)) {
             err << "morven-merchant: config key \"" << key << "\" " << *problem << "\n";
             return false;
         }
-        config.hosts[key] = host;
+        if (rule->kind == Kind::Host) config.hosts[key] = text;
+        if (key == kSandboxKey) config.sandbox = entry->get<bool>();
     }
-    if (value.contains(foundation::kHeaderSecretSetting) && !value[foundation::kHeaderSecretSetting].is_string()) {
-        err << "morven-merchant: config key \"headerSecret\" must be a text\n";
-        return false;
-    }
-    if (value.contains(foundation::kVersionSetting)) {
-        const auto& v = value[foundation::kVersionSetting];
-        if (!v.is_string() || v.get<std::string>().empty()) {
-            err << "morven-merchant: config key \"version\" must be a non-empty text\n";
-            return false;
-        }
-    }
-    for (const char* key : {foundation::kHeaderSecretSetting, foundation::kVersionSetting}) {
-        if (!value.contains(key)) continue;
-        if (!headerValueAllowed(value[key].get<std::string>())) {
-            err << "morven-merchant: config key \"" << key << "\" " << kControlCharacterProblem << "\n";
-            return false;
-        }
-    }
-    if (value.contains(kSandboxKey)) {
-        if (!value[kSandboxKey].is_boolean()) {
-            err << "morven-merchant: config key \"sandbox\" must be true or false\n";
-            return false;
-        }
-        config.sandbox = value[kSandboxKey].get<bool>();
-    }
-    std::set<std::string> own(hostKeys().begin(), hostKeys().end());
-    own.insert({foundation::kHeaderSecretSetting, foundation::kVersionSetting, kSandboxKey});
-    std::vector<std::string> keys;
-    flattenKeys(value, "", keys);
-    for (auto& key : keys) {
-        if (own.count(key) || platformSettingKeys().count(key)) continue;
+    for (const auto& key : unknown) {
         if (key == foundation::kPushProductionSetting) config.pushProductionGiven = true;
         err << "morven-merchant: warning: config key \"" << key << "\" is not known; ignored\n";
+    }
+    return true;
+}
+
+bool readEnvironment(Config& config, std::ostream& err) {
+    const platform::Settings naming(kEnvPrefix, std::nullopt, {});
+    for (const auto& rule : settingRules()) {
+        if (rule.source == Source::File) continue;
+        const std::string name = naming.environmentName(rule.key);
+        const char* given = std::getenv(name.c_str());
+        if (!given) continue;
+        std::string text = given;
+        if (auto problem = valueProblem(rule, text)) {
+            err << "morven-merchant: " << name << " (" << rule.key << ") " << *problem << "\n";
+            return false;
+        }
+        if (rule.kind == Kind::Host) config.hosts[rule.key] = text;
     }
     return true;
 }

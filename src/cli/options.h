@@ -20,9 +20,6 @@ inline constexpr const char* kEnvPrefix = "MORVEN_";
 // The settings-file key that turns the embedded sandbox on or off.
 inline constexpr const char* kSandboxKey = "sandbox";
 
-// The four base addresses the app talks to, as setting keys.
-const std::vector<std::string>& hostKeys();
-
 struct Arguments {
     std::optional<std::string> config;
     std::optional<std::string> dataDir;
@@ -52,16 +49,23 @@ std::string usageText();
 // "/" is dropped from `value`. The reason when it is not one.
 std::optional<std::string> hostProblem(std::string& value);
 
-// What the settings file says that the executable itself acts on. The file as a whole is also the
-// settings layer of the environment (Environment::Options::settingsFile).
+// What the settings file and the environment say that the executable itself acts on. The file as a
+// whole is also the settings layer of the environment (Environment::Options::settingsFile).
 struct Config {
-    std::map<std::string, std::string> hosts;  // validated
+    std::map<std::string, std::string> hosts;  // validated; the environment's over the file's
     std::optional<bool> sandbox;
     bool pushProductionGiven = false;
 };
 
+// Every setting the program reads has a kind and a range (a text's length, a number's bounds, a
+// port's 1 to 65535), declared in one table; a value of another kind or out of range is refused,
+// the message naming the key and what is wrong, never the value.
+
 // Checks the file; false after writing why to `err`. Unknown keys are warned about and ignored.
 bool readConfig(const std::string& file, Config& config, std::ostream& err);
+// Checks the settings given as environment variables (MORVEN_ + the key) the same way; false after
+// writing why to `err`, naming the variable and its key.
+bool readEnvironment(Config& config, std::ostream& err);
 
 // No control characters: "headerSecret" and "version" are sent as header values.
 bool headerValueAllowed(std::string_view value);

@@ -72,11 +72,18 @@ int runScript(Runner& runner, const std::vector<ScriptLine>& script, std::ostrea
 }
 
 int runPiped(Runner& runner, std::istream& in, std::ostream& err) {
+    // The program at the other end reads up to the marker, then writes the next line.
+    auto ready = [&runner] {
+        runner.out() << kReadyLine << "\n";
+        runner.out().flush();
+    };
     int number = 0;
     ScriptLine line;
     Next next;
+    ready();
     while ((next = nextScriptLine(in, number, line, err)) == Next::Command) {
         if (auto status = runScriptLine(runner, line, err)) return *status;
+        ready();
     }
     return next == Next::End ? kExitOk : kExitUsage;
 }
@@ -93,7 +100,6 @@ int runTerminal(Runner& runner, std::istream& in, std::ostream& err) {
         std::atomic<bool> closed{false};
     };
     auto inbox = std::make_shared<Inbox>();
-    int status = kExitOk;
     int number = 0;
     bool busy = false;
     bool stopped = false;
@@ -130,7 +136,6 @@ int runTerminal(Runner& runner, std::istream& in, std::ostream& err) {
             } else if (parsed.command) {
                 auto step = runner.run(*parsed.command);
                 if (step.failure) {
-                    status = kExitFailure;
                     err << "line " << number << ": " << *step.failure << "\n";
                     out << runner.dump();
                 } else if (step.stop) {
@@ -185,7 +190,8 @@ int runTerminal(Runner& runner, std::istream& in, std::ostream& err) {
     } else {
         reader.detach();
     }
-    return status;
+    // A person saw why each refused command was refused and went on: the session itself went well.
+    return kExitOk;
 }
 
 }  // namespace cli

@@ -2,15 +2,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cli/options.h"
+#include "service_api/app_config.h"
 #include "support/environment_fixture.h"
 
 namespace {
@@ -220,6 +223,144 @@ TEST_F(DataFolderTest, ABadConfigFileIsAMessageNeverACrash) {
     std::ostringstream err;
     EXPECT_TRUE(cli::readConfig(writeConfig(R"({"headerSecret":"ABC123","version":"2.1.0"})"), config, err))
         << err.str();
+}
+
+// Values standing for secrets: a message that names the key must never show them.
+const std::string kLongSecret = "s3cr3t" + std::string(1 << 20, 'x');
+const std::string kLongHost = "https://s3cr3t" + std::string(1 << 20, 'h') + ".example.com";
+
+TEST_F(DataFolderTest, ASettingOfAnotherKindOrOutOfRangeInTheFileIsRefusedNamingItsKey) {
+    struct Case {
+        std::string text;
+        const char* key;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {R"({"http": {"overallLimit": "abc"}})", "http.overallLimit", "must be a number from 0.001 to 3600"},
+        {R"({"http": {"overallLimit": -5}})", "http.overallLimit", "must be a number from 0.001 to 3600"},
+        {R"({"http": {"overallLimit": 0}})", "http.overallLimit", "must be a number from 0.001 to 3600"},
+        {R"({"http": {"overallLimit": 1e30}})", "http.overallLimit", "must be a number from 0.001 to 3600"},
+        {R"({"http": {"overallLimit": true}})", "http.overallLimit", "must be a number from 0.001 to 3600"},
+        {R"({"http.overallLimit": {"seconds": 5}})", "http.overallLimit", "must be a number"},
+        {R"({"http.idleTimeout": null})", "http.idleTimeout", "must be a number"},
+        {R"({"http.replyCap": 10.5})", "http.replyCap", "must be a whole number from 1024 to 1073741824"},
+        {R"({"sandbox.port": 0})", "sandbox.port", "must be a whole number from 1 to 65535"},
+        {R"({"sandbox": {"port": 65536}})", "sandbox.port", "must be a whole number from 1 to 65535"},
+        {R"({"sandbox.port": "8080"})", "sandbox.port", "must be a whole number from 1 to 65535"},
+        {R"({"image.pixelBudget": 0})", "image.pixelBudget", "must be a whole number from 1 to"},
+        {R"({"map.authorization": 5})", "map.authorization", "must be a whole number from 0 to 4"},
+        {R"({"reachability.interval": 0})", "reachability.interval", "must be a number from 0.1 to 3600"},
+        {R"({"map.servicesEnabled": "maybe"})", "map.servicesEnabled", "must be true or false"},
+        {R"({"sandbox": "yes"})", "sandbox", "must be true or false"},
+        {R"({"map.devicePosition": "north of here"})", "map.devicePosition", "must be \"<latitude>,<longitude>\""},
+        {R"({"device.timeZone": "Mars/Olympus"})", "device.timeZone", "must be a time zone"},
+        {R"({"web.engine": "gecko"})", "web.engine", "must be http or scripted"},
+        {R"({"version": ""})", "version", "must be a non-empty text"},
+        {R"({"headerSecret": 12345})", "headerSecret", "must be a text"},
+        {R"({"headerSecret": ")" + kLongSecret + "\"}", "headerSecret", "is longer than 256 bytes"},
+        {R"({"payPasswordSalt": ")" + kLongSecret + "\"}", "payPasswordSalt", "is longer than 256 bytes"},
+        {R"({"serviceHost": ")" + kLongHost + "\"}", "serviceHost", "is longer than 512 bytes"},
+        {R"({"imageHost": "https://s3cr3t.example.com:0"})", "imageHost", "has port 0"},
+    };
+    for (const auto& c : cases) {
+        cli::Config config;
+        std::ostringstream err;
+        EXPECT_FALSE(cli::readConfig(writeConfig(c.text), config, err)) << c.key;
+        EXPECT_NE(err.str().find("config key \"" + std::string(c.key) + "\" " + c.problem), std::string::npos)
+            << c.text.substr(0, 80) << ": " << err.str().substr(0, 200);
+        EXPECT_EQ(err.str().find("s3cr3t"), std::string::npos) << c.key << ": the value was shown";
+        EXPECT_LT(err.str().size(), 300u) << c.key;
+    }
+}
+
+TEST_F(DataFolderTest, EverySettingTheProgramReadsTakesItsValuesWithoutAWarning) {
+    cli::Config config;
+    std::ostringstream err;
+    EXPECT_TRUE(cli::readConfig(writeConfig(R"({
+        "serviceHost": "https://api.example.com/", "version": "2.1.0", "headerSecret": "", "payPasswordSalt": "salt",
+        "sandbox": false, "sandbox.port": 65535, "sandbox.appKey": "k", "sandbox.secret": "s",
+        "http": {"overallLimit": 30, "idleTimeout": 0.5, "replyCap": 1048576, "caBundle": "/etc/ssl/certs/ca.pem"},
+        "cache.dir": "/tmp/cache", "image.pixelBudget": 24000000,
+        "reachability": {"interval": 2, "probe": true},
+        "analytics.appKey": "a", "push.appKey": "p", "hotpatch.appKey": "h",
+        "device": {"camera": false, "foundationVersion": "1200", "systemVersion": "10.3", "machine": "x86_64",
+                   "screen": "375x667@2", "timeZone": "Asia/Shanghai"},
+        "map": {"authorization": 0, "devicePosition": "30.2741,120.1551", "fixture": "map.json",
+                "servicesEnabled": true},
+        "services.mode": "simulated", "web.engine": "http"})"),
+                                config, err));
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(config.hosts[foundation::kServiceHostSetting], "https://api.example.com");
+    EXPECT_EQ(config.sandbox, false);
+    // The port nested under the sandbox's key, and the unknown still warned about.
+    std::ostringstream nested;
+    EXPECT_TRUE(
+        cli::readConfig(writeConfig(R"({"sandbox": {"port": 1}, "http": {"overallLimt": 5}})"), config, nested));
+    EXPECT_EQ(nested.str(), "morven-merchant: warning: config key \"http.overallLimt\" is not known; ignored\n");
+}
+
+// Sets environment variables for its lifetime.
+class Variables {
+public:
+    explicit Variables(std::vector<std::pair<std::string, std::string>> values) : values_(std::move(values)) {
+        for (const auto& [name, value] : values_) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~Variables() {
+        for (const auto& [name, value] : values_) ::unsetenv(name.c_str());
+    }
+    Variables(const Variables&) = delete;
+    Variables& operator=(const Variables&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::string>> values_;
+};
+
+TEST_F(DataFolderTest, ASettingFromTheEnvironmentIsCheckedAsTheFilesAre) {
+    struct Case {
+        const char* name;
+        std::string value;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"MORVEN_HTTP_OVERALLLIMIT", "abc",
+         "MORVEN_HTTP_OVERALLLIMIT (http.overallLimit) must be a number from 0.001 to 3600"},
+        {"MORVEN_HTTP_OVERALLLIMIT", "-5", "(http.overallLimit) must be a number"},
+        {"MORVEN_HTTP_OVERALLLIMIT", "0", "(http.overallLimit) must be a number"},
+        {"MORVEN_HTTP_OVERALLLIMIT", "1e30", "(http.overallLimit) must be a number"},
+        {"MORVEN_HTTP_OVERALLLIMIT", "true", "(http.overallLimit) must be a number"},
+        {"MORVEN_HTTP_OVERALLLIMIT", "30s", "(http.overallLimit) must be a number"},
+        {"MORVEN_HTTP_IDLETIMEOUT", "0x10", "(http.idleTimeout) must be a number"},
+        {"MORVEN_HTTP_IDLETIMEOUT", "inf", "(http.idleTimeout) must be a number"},
+        {"MORVEN_IMAGE_PIXELBUDGET", "1e6", "(image.pixelBudget) must be a whole number"},
+        {"MORVEN_SANDBOX_PORT", "0", "MORVEN_SANDBOX_PORT (sandbox.port) must be a whole number from 1 to 65535"},
+        {"MORVEN_SANDBOX_PORT", "65536", "(sandbox.port) must be a whole number from 1 to 65535"},
+        {"MORVEN_PUSHPRODUCTION", "maybe", "MORVEN_PUSHPRODUCTION (pushProduction) must be true or false"},
+        {"MORVEN_HEADERSECRET", kLongSecret, "MORVEN_HEADERSECRET (headerSecret) is longer than 256 bytes"},
+        {"MORVEN_HEADERSECRET", "s3cr3t\r\nX: 1", "(headerSecret) must not hold control characters"},
+        {"MORVEN_SERVICEHOST", kLongHost, "MORVEN_SERVICEHOST (serviceHost) is longer than 512 bytes"},
+        {"MORVEN_IMAGEHOST", "ftp://s3cr3t.example.com", "MORVEN_IMAGEHOST (imageHost) must start with https://"},
+        {"MORVEN_VERSION", "", "MORVEN_VERSION (version) must be a non-empty text"},
+    };
+    for (const auto& c : cases) {
+        Variables set({{c.name, c.value}});
+        cli::Config config;
+        std::ostringstream err;
+        EXPECT_FALSE(cli::readEnvironment(config, err)) << c.name;
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << c.name << ": " << err.str().substr(0, 200);
+        EXPECT_EQ(err.str().find("s3cr3t"), std::string::npos) << c.name << ": the value was shown";
+    }
+    // Good values pass; a host given there wins over the file's.
+    Variables set({{"MORVEN_HTTP_OVERALLLIMIT", "30"},
+                   {"MORVEN_SANDBOX_PORT", "8080"},
+                   {"MORVEN_MAP_SERVICESENABLED", "no"},
+                   {"MORVEN_HTTP_IDLETIMEOUT", "2.5"},
+                   {"MORVEN_SERVICEHOST", "https://env.example.com/"}});
+    cli::Config config;
+    std::ostringstream err;
+    ASSERT_TRUE(cli::readConfig(writeConfig(R"({"serviceHost": "https://file.example.com"})"), config, err));
+    EXPECT_TRUE(cli::readEnvironment(config, err)) << err.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(config.hosts[foundation::kServiceHostSetting], "https://env.example.com");
 }
 
 }  // namespace

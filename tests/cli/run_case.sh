@@ -90,6 +90,7 @@ guide)
     run 0 "$guide_script"
     grep -q '^--- launch$' "$work/out" || fail "no launch dump"
     grep -q '^--- tap newGuder_Normal$' "$work/out" || fail "no dump after the tap"
+    grep -q '^--- ready$' "$work/out" && fail "a script file's prints end with --- ready"
     ;;
 second_launch)
     run 0 "$guide_script"
@@ -792,6 +793,44 @@ hostile_config)
     MORVEN_VERSION=$'1.0\n' run 2 'show'
     grep -q 'MORVEN_VERSION (version) must not hold control characters' "$work/err" || fail "the variable is not named"
     ;;
+bad_settings)
+    # A setting of the wrong kind or out of range, from the file or the environment: the key named,
+    # never the value, exit 2 and nothing started.
+    refused() {
+        grep -qF -- "$1" "$work/err" || fail "the message does not say: $1"
+        grep -q 's3cr3t' "$work/err" "$work/out" && fail "the value was shown"
+        grep -q '^--- launch' "$work/out" && fail "launched despite a bad setting"
+        grep -q '^sandbox: \|^call: ' "$work/err" && fail "the app or the sandbox started despite a bad setting"
+        return 0
+    }
+    printf '{"http": {"overallLimit": "s3cr3t"}}' > "$work/config.json"
+    run 2 'show' --config "$work/config.json"
+    refused 'config key "http.overallLimit" must be a number from'
+    printf '{"sandbox.port": 0}' > "$work/config.json"
+    run 2 'show' --config "$work/config.json"
+    refused 'config key "sandbox.port" must be a whole number from 1 to 65535'
+    printf '{"headerSecret": "s3cr3t%0300d"}' 0 > "$work/config.json"
+    run 2 'show' --config "$work/config.json"
+    refused 'config key "headerSecret" is longer than 256 bytes'
+    MORVEN_HTTP_OVERALLLIMIT=abc run 2 'show'
+    refused 'MORVEN_HTTP_OVERALLLIMIT (http.overallLimit) must be a number from'
+    MORVEN_SANDBOX_PORT=s3cr3t pipe 2 'show'
+    refused 'MORVEN_SANDBOX_PORT (sandbox.port) must be a whole number'
+    # Good values start the app; the sandbox's own port is a known key, and the sandbox listens there.
+    port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2> /dev/null)"
+    [ -n "$port" ] || port=0
+    if [ "$port" -gt 0 ]; then
+        printf '{"http": {"overallLimit": 30}, "sandbox": {"port": %s}}' "$port" > "$work/config.json"
+    else
+        printf '{"http": {"overallLimit": 30}}' > "$work/config.json"
+    fi
+    MORVEN_HTTP_IDLETIMEOUT=20 run 0 'show' --config "$work/config.json"
+    grep -q '^--- launch' "$work/out" || fail "good values did not launch"
+    grep -q 'is not known' "$work/err" && fail "a setting the program reads was called unknown"
+    if [ "$port" -gt 0 ]; then
+        grep -q "^sandbox: http://127.0.0.1:$port" "$work/err" || fail "the sandbox did not listen on sandbox.port"
+    fi
+    ;;
 wheels)
     # The region wheels turned as a finger turns them: the market chooser's 浙江省/宁波市 has no market,
     # and 上海市/上海市/黄浦区 fills a shop form's region row.
@@ -828,9 +867,19 @@ piped_live)
         for _ in $(seq 600); do grep -q "$1" "$work/out" && return 0; sleep 0.1; done
         fail "no \"$1\" while the input stays open"
     }
+    # Each print ends with "--- ready", the last line out while the app waits for the next one.
+    ready() {
+        for _ in $(seq 600); do [ "$(grep -c '^--- ready$' "$work/out")" -ge "$1" ] && break; sleep 0.1; done
+        [ "$(grep -c '^--- ready$' "$work/out")" -eq "$1" ] || fail "not $1 \"--- ready\" lines while the input stays open"
+        [ "$(tail -n 1 "$work/out")" = '--- ready' ] || fail "the print goes on after \"--- ready\""
+    }
     shown '^--- launch$'
+    ready 1
     echo 'tap newGuder_Normal' >&3
     shown '^--- tap newGuder_Normal$'
+    ready 2
+    echo 'expect ShopTabBarController' >&3
+    ready 3
     echo 'quit' >&3
     wait "$app"
     status=$?

@@ -599,6 +599,132 @@ TEST_F(RunnerTest, AWheelTurnsAsAFlickTurnsItAndTheWheelsRightOfItFollow) {
     EXPECT_EQ(regions->chosen.size(), 2u);
 }
 
+TEST_F(RunnerTest, ARefusalNamesTheCommandThatWouldReachWhatWasMeant) {
+    auto regions = std::make_shared<Regions>();
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+        const char* line;
+        std::string says;  // the whole refusal
+    };
+    auto list = [&](double contentHeight) {
+        auto view = add<ui::ScrollView>({0, 64, 375, 603});
+        view->setContentSize({375, contentHeight});
+        label("店铺名称：", {20, 20, 200, 30}, view);
+    };
+    const Case cases[] = {
+        {"a row of a picker's wheel",
+         [&] {
+             auto picker = add<ui::WheelPicker>({0, 451, 375, 216});
+             picker->setDataSource(regions);
+             picker->setDelegate(regions);
+         },
+         "tap 宁波市", "tap \"宁波市\": no view matches text \"宁波市\"; the screen shows nothing; it is a row of the picker's wheel 2: "
+         "wheel 2 \"宁波市\""},
+        {"a text beyond a list's fold", [&] { list(2000); }, "tap 门牌号：",
+         "tap \"门牌号：\": no view matches text \"门牌号：\"; the screen shows Label \"店铺名称：\"; the list goes on out of "
+         "sight: scroll \"门牌号：\" first"},
+        {"a field beyond a list's fold", [&] { list(2000); }, "type 请输入门牌号 3号楼",
+         "type \"请输入门牌号\": no such text field on the screen; the list goes on out of sight: scroll \"请输入门牌号\" "
+         "first"},
+        {"the N-th of a text beyond the fold", [&] { list(2000); }, "tap 门牌号： 2",
+         "tap \"门牌号：\" 2: no view matches text \"门牌号：\"; the screen shows Label \"店铺名称：\"; the list goes on "
+         "out of sight: scroll \"门牌号：\" first"},
+        {"a list wholly in sight", [&] { list(603); }, "type 请输入门牌号 3号楼",
+         "type \"请输入门牌号\": no such text field on the screen"},
+        {"nothing that scrolls or turns", [] {}, "tap 宁波市",
+         "tap \"宁波市\": no view matches text \"宁波市\"; the screen shows nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto& view : screen->view()->subviews()) view->removeFromSuperview();
+        c.build();
+        runner->settle();
+        EXPECT_EQ(run(c.line), c.says);
+    }
+}
+
+TEST_F(RunnerTest, AtATerminalARefusalOnlySaysWhyAndQuitEndsWell) {
+    int taps = 0;
+    button("下一步", {20, 400, 335, 44}, [&] { ++taps; });
+    const struct {
+        const char* lines;
+        int taps;
+    } cases[] = {
+        {"expect 不存在\ntap 不存在\nfrobnicate\ntap 下一步\nquit\ntap 下一步\n", 1},
+        {"tap 不存在\ntap 下一步\n", 1},  // the input ends without quit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        taps = 0;
+        std::istringstream in(c.lines);
+        std::ostringstream err;
+        EXPECT_EQ(cli::runTerminal(*runner, in, err), cli::kExitOk);
+        EXPECT_EQ(taps, c.taps);
+        EXPECT_THAT(err.str(), HasSubstr("line 1: "));
+        EXPECT_THAT(err.str(), HasSubstr("tap \"不存在\": no view matches"));
+    }
+}
+
+namespace {
+
+// Input that hands out one line a read, as a pipe does when the other end writes a line and waits,
+// noting what had been printed at each read.
+class LineByLine : public std::streambuf {
+public:
+    LineByLine(std::vector<std::string> lines, const std::ostringstream& printed)
+        : lines_(std::move(lines)), printed_(printed) {}
+    std::vector<std::string> printedAtRead;
+
+protected:
+    int_type underflow() override {
+        if (next_ >= lines_.size()) return traits_type::eof();
+        printedAtRead.push_back(printed_.str());
+        current_ = lines_[next_++] + "\n";
+        setg(current_.data(), current_.data(), current_.data() + current_.size());
+        return traits_type::to_int_type(current_.front());
+    }
+
+private:
+    std::vector<std::string> lines_;
+    const std::ostringstream& printed_;
+    std::size_t next_ = 0;
+    std::string current_;
+};
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(RunnerTest, OnAPipeEveryPrintEndsWithTheReadyLineBeforeTheNextLineIsRead) {
+    button("下一步", {20, 400, 335, 44}, [] {});
+    runner->settle();
+    LineByLine lines({"tap 下一步", "", "# a comment", "expect 下一步", "help", "show", "expect 不存在", "show"}, output);
+    std::istream in(&lines);
+    std::ostringstream err;
+    EXPECT_EQ(cli::runPiped(*runner, in, err), cli::kExitFailure);
+    // Before each line was read, what was printed ended with the marker: once before the first line
+    // and once after each command, not for the blank and comment lines.
+    const std::vector<std::size_t> markersAtRead = {1, 2, 2, 2, 3, 4, 5};
+    ASSERT_EQ(lines.printedAtRead.size(), markersAtRead.size());
+    for (std::size_t i = 0; i < markersAtRead.size(); ++i) {
+        const std::string& printed = lines.printedAtRead[i];
+        SCOPED_TRACE("read " + std::to_string(i));
+        ASSERT_GE(printed.size(), 10u);
+        EXPECT_EQ(printed.substr(printed.size() - 10), "--- ready\n");
+        EXPECT_EQ(countOf(printed, "--- ready\n"), markersAtRead[i]);
+    }
+    // The refusal ends the pipe: no marker after its screen, and the line after it is never read.
+    const std::string all = output.str();
+    EXPECT_EQ(countOf(all, "--- ready\n"), 5u);
+    EXPECT_NE(all.substr(all.size() - 10), "--- ready\n");
+    EXPECT_THAT(all, HasSubstr("--- tap 下一步\n"));
+}
+
 TEST_F(RunnerTest, PipedLinesRunOneByOneAndAMistakeEndsThemThere) {
     int taps = 0;
     button("下一步", {20, 400, 335, 44}, [&] { ++taps; });

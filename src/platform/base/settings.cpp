@@ -122,10 +122,14 @@ std::int64_t Settings::integer(const std::string& key, std::int64_t fallback) co
 bool Settings::flag(const std::string& key, bool fallback) const {
     auto v = get(key);
     if (!v) return fallback;
-    const std::string s = text::asciiLower(*v);
+    return flagValue(*v).value_or(fallback);
+}
+
+std::optional<bool> Settings::flagValue(const std::string& text) {
+    const std::string s = text::asciiLower(text);
     if (s == "1" || s == "true" || s == "yes" || s == "on") return true;
     if (s == "0" || s == "false" || s == "no" || s == "off" || s.empty()) return false;
-    return fallback;
+    return std::nullopt;
 }
 
 std::vector<std::string> Settings::keys() const {

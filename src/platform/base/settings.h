@@ -31,6 +31,9 @@ public:
     double number(const std::string& key, double fallback) const;
     std::int64_t integer(const std::string& key, std::int64_t fallback) const;
     bool flag(const std::string& key, bool fallback) const;
+    // A flag's text as flag() reads it (1/true/yes/on, 0/false/no/off or empty, any case); absent for
+    // anything else.
+    static std::optional<bool> flagValue(const std::string& text);
 
     // Why the settings file could not be used, if it could not.
     const std::optional<std::string>& fileError() const { return fileError_; }
