@@ -178,7 +178,7 @@ std::optional<fs::path> FileFolder::pathThroughDescriptor(std::string_view name,
     }
     const int folder = descriptor(true, why);
     if (folder < 0) return std::nullopt;
-    return fs::path("/proc/self/fd") / std::to_string(folder) / std::string(name);
+    return fs::path(kOpenDescriptorsFolder) / std::to_string(folder) / std::string(name);
 }
 
 DataResult FileFolder::write(std::string_view name, std::span<const std::uint8_t> bytes) {

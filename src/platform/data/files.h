@@ -28,6 +28,9 @@ namespace platform {
 
 class Environment;
 
+// The process's open descriptors, one link each, named by number (Linux).
+inline constexpr const char* kOpenDescriptorsFolder = "/proc/self/fd";
+
 // Default cap of read(): larger files are refused rather than loaded.
 inline constexpr std::size_t kDefaultReadCap = 64u * 1024u * 1024u;
 
