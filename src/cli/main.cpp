@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     options.appFolderName = "morven-merchant";
     options.resourcesDir = cli::findResources();
     options.documentsDir = *dataDir;
+    options.documentsFolder = dataLock.fd();
     if (arguments.config) options.settingsFile = fs::absolute(*arguments.config);
     options.virtualClock = !fromTerminal;
     options.wallTime = std::chrono::duration_cast<std::chrono::microseconds>(

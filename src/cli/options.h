@@ -90,6 +90,8 @@ public:
     DataDirLock& operator=(DataDirLock&& other) noexcept;
     ~DataDirLock();
     explicit operator bool() const { return fd_ >= 0; }
+    // The folder's descriptor: the app works through it, so the folder it locked is the one it uses.
+    int fd() const { return fd_; }
 
 private:
     int fd_ = -1;

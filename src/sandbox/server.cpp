@@ -22,6 +22,7 @@
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/base/settings.h"
+#include "platform/data/files.h"
 #include "sandbox/h5_pages.h"
 #include "service_api/onboarding_kit_endpoints.h"
 #include "service_api/request_rules.h"
@@ -37,7 +38,7 @@ void shutdownConnections(int localPort, std::optional<int> remotePort) {
     static std::mutex scanning;
     std::lock_guard lock(scanning);
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec);
+    for (auto it = std::filesystem::directory_iterator(platform::kOpenDescriptorsFolder, ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         int fd = std::atoi(it->path().filename().c_str());
         struct stat st {};

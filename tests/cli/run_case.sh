@@ -779,6 +779,51 @@ hostile_folder)
     wait "$first" || fail "the first copy did not end well once its script came"
     run 0 'show'
     ;;
+swapped_folder)
+    # The data folder's path swapped for a link to another folder while the copy runs: the copy keeps to
+    # the folder it locked, reading, writing and removing there, and nothing lands in the other one.
+    # Temporary files that cut-short downloads left in its picture cache go at launch; entries stay.
+    mkdir -m 700 "$data" "$data/Caches" "$data/Caches/images"
+    printf 'half a picture' > "$data/Caches/images/.0123abcd.tmp-AbC123"
+    printf 'a picture' > "$data/Caches/images/0123abcd"
+    mkfifo "$work/in"
+    env -u XDG_CACHE_HOME -u MORVEN_CACHE_DIR "$exe" --data-dir "$data" < "$work/in" > "$work/out" 2> "$work/err" &
+    app=$!
+    trap '' PIPE  # a copy that ended early is reported below, not by the shell's death on a write
+    exec 3> "$work/in"
+    # Each step's last command is its own, so its echo says the step is done.
+    step() {
+        printf '%s\n' "$1" >&3
+        for _ in $(seq 600); do
+            grep -qxF -- "--- $2" "$work/out" && return 0
+            kill -0 "$app" 2> /dev/null || fail "the copy ended before \"$2\""
+            sleep 0.1
+        done
+        fail "no \"$2\" while the input stays open"
+    }
+    step "$guide_script
+$(sign_in 13800000001)" 'wait 3'
+    [ -e "$data/Caches/images/.0123abcd.tmp-AbC123" ] && fail "the picture cache's temporary file was not removed"
+    [ -e "$data/Caches/images/0123abcd" ] || fail "an entry of the picture cache was removed"
+    [ -e "$data/user.data" ] || fail "the merchant was not stored"
+    mv "$data" "$work/held"
+    mkdir -m 700 "$work/other"
+    ln -s "$work/other" "$data"
+    step 'tap 个人中心
+expect MyCenterViewController
+tap 退出登录
+alert 确定
+expect 请登录
+wait 4' 'wait 4'
+    [ -e "$work/held/user.data" ] && fail "the log-out left the merchant in the folder it locked"
+    step "$(sign_in 13800000003)
+wait 5" 'wait 5'
+    echo quit >&3
+    exec 3>&-
+    wait "$app" || fail "exit $?"
+    [ -e "$work/held/user.data" ] || fail "the next sign-in was not stored in the folder it locked"
+    [ -z "$(ls -A "$work/other")" ] || fail "written into the other folder: $(ls -A "$work/other")"
+    ;;
 hostile_config)
     # A deeply nested file is a message and exit 2, never a crash.
     python3 -c 'print("{\"a\":" + "[" * 5000 + "]" * 5000 + "}")' > "$work/config.json" 2> /dev/null ||

@@ -61,7 +61,7 @@ std::shared_ptr<platform::DatabaseQueue> SellerTool::queue() {
 void SellerTool::setup() {
     std::lock_guard lock(mutex_);
     if (queue_ && queue_->isOpen()) return;
-    queue_ = platform::DatabaseQueue::open(env_.get<platform::Files>().documentsDir() / kDatabaseName);
+    queue_ = platform::DatabaseQueue::open(env_.get<platform::Files>().documents(), kDatabaseName);
     if (!queue_->isOpen()) {
         logFailure("open", queue_->openError());
         return;

@@ -33,6 +33,9 @@ public:
         Micros wallTime = 1767225600LL * 1000000LL;
         // Empty: the setting "documents.dir", else $XDG_DATA_HOME/<appFolderName> (~/.local/share/...).
         std::filesystem::path documentsDir;
+        // An open descriptor of documentsDir (the one the data folder's lock is held on), or -1: the
+        // files work through it, so the folder's path cannot be swapped from under the process.
+        int documentsFolder = -1;
         // Removed with the environment (tests' temporary folders).
         bool removeDocumentsOnExit = false;
         std::string appFolderName = "app";

@@ -1,10 +1,14 @@
 #include "platform/data/database.h"
 
+#include <cstring>
 #include <exception>
 
 #include <sys/stat.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include "platform/data/files.h"
 
 namespace platform {
 
@@ -60,6 +64,33 @@ SqlValue columnValue(const SQLite::Column& column) {
         return SqlBytes(data, data + (data ? size : 0));
     }
     return nullptr;
+}
+
+// SQLite makes a database's full name by resolving the links in its path, and opens the journal of
+// every later transaction by that name: through /proc/self/fd/N it would resolve to the folder's path
+// of the moment, and a journal would land wherever that path points by then. This file system keeps
+// an absolute name as given; all else is the default one's.
+sqlite3_vfs* gDefaultVfs = nullptr;
+
+int keepAbsoluteName(sqlite3_vfs* /*vfs*/, const char* name, int size, char* out) {
+    if (name[0] != '/') return gDefaultVfs->xFullPathname(gDefaultVfs, name, size, out);
+    if (static_cast<int>(std::strlen(name)) >= size) return SQLITE_CANTOPEN;
+    sqlite3_snprintf(size, out, "%s", name);
+    return SQLITE_OK;
+}
+
+const char* descriptorPathVfs() {
+    static constexpr const char* kName = "descriptor-path";
+    static const bool registered = [] {
+        gDefaultVfs = sqlite3_vfs_find(nullptr);
+        if (!gDefaultVfs) return false;
+        static sqlite3_vfs vfs = *gDefaultVfs;
+        vfs.zName = kName;
+        vfs.pNext = nullptr;
+        vfs.xFullPathname = keepAbsoluteName;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    }();
+    return registered ? kName : nullptr;
 }
 
 }  // namespace
@@ -152,19 +183,36 @@ std::int64_t Database::lastInsertRowId() const { return db_.getLastInsertRowid()
 int Database::changes() const { return db_.getChanges(); }
 
 std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const std::filesystem::path& file) {
+    return openAs(file, file.string(), nullptr);
+}
+
+std::shared_ptr<DatabaseQueue> DatabaseQueue::open(FileFolder& folder, std::string_view name) {
+    std::string why;
+    auto through = folder.pathThroughDescriptor(name, &why);
+    if (!through) {
+        std::shared_ptr<DatabaseQueue> queue(new DatabaseQueue());
+        queue->openError_ = "cannot open database " + folder.dir().string() + "/" + std::string(name) + ": " + why;
+        return queue;
+    }
+    return openAs(*through, (folder.dir() / std::string(name)).string(), descriptorPathVfs());
+}
+
+std::shared_ptr<DatabaseQueue> DatabaseQueue::openAs(const std::filesystem::path& file, const std::string& shown,
+                                                     const char* vfs) {
     std::shared_ptr<DatabaseQueue> queue(new DatabaseQueue());
     struct stat st {};
     bool existed = ::lstat(file.c_str(), &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) {
         // SQLite would follow a link, and block on a FIFO's first read.
-        queue->openError_ = "cannot open database " + file.string() + ": not a regular file";
+        queue->openError_ = "cannot open database " + shown + ": not a regular file";
         return queue;
     }
     try {
-        queue->db_ = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        queue->db_ = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0,
+                                                        vfs ? std::string(vfs) : std::string());
         if (!existed) ::chmod(file.c_str(), 0600);
     } catch (const std::exception& e) {
-        queue->openError_ = "cannot open database " + file.string() + ": " + e.what();
+        queue->openError_ = "cannot open database " + shown + ": " + e.what();
     }
     return queue;
 }

@@ -24,6 +24,8 @@ class Database;
 
 namespace platform {
 
+class FileFolder;
+
 using SqlBytes = std::vector<std::uint8_t>;
 // A bound parameter or a column value.
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string, SqlBytes>;
@@ -76,6 +78,9 @@ public:
     // Opens (creating when missing, owner-only) the database file. A queue that could not open
     // still exists; every block then fails with openError().
     static std::shared_ptr<DatabaseQueue> open(const std::filesystem::path& file);
+    // The same for the file `name` in the folder, opened through the folder's descriptor (its journal
+    // too), so it stays in that folder whatever becomes of the folder's path.
+    static std::shared_ptr<DatabaseQueue> open(FileFolder& folder, std::string_view name);
     ~DatabaseQueue();
     DatabaseQueue(const DatabaseQueue&) = delete;
     DatabaseQueue& operator=(const DatabaseQueue&) = delete;
@@ -92,6 +97,9 @@ public:
 
 private:
     DatabaseQueue() = default;
+    // `shown` names the file in messages; `vfs` is SQLite's file system to use (none: the default).
+    static std::shared_ptr<DatabaseQueue> openAs(const std::filesystem::path& file, const std::string& shown,
+                                                 const char* vfs);
     DataResult enter();
 
     std::unique_ptr<SQLite::Database> db_;

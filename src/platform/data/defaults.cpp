@@ -1,8 +1,5 @@
 #include "platform/data/defaults.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/base/environment.h"
@@ -71,14 +68,10 @@ void Defaults::load() {
     }
     // Read and found damaged: start empty, but keep what was there for whoever wants to look at it.
     loadError_ = reason;
-    auto path = *folder.pathFor(kFileName);
-    auto bad = path;
-    bad += kBadSuffix;
-    std::error_code ec;
-    std::filesystem::rename(path, bad, ec);
+    const std::string bad = std::string(kFileName) + kBadSuffix;
+    auto kept = folder.rename(kFileName, bad);
     note("defaults: unreadable store (" + reason + "), " +
-         (ec ? "could not be kept as " + bad.filename().string() + ": " + ec.message()
-             : "kept as " + bad.filename().string()));
+         (kept ? "kept as " + bad : "could not be kept as " + bad + ": " + kept.error()));
 }
 
 const ArchiveValue* Defaults::findLocked(std::string_view key) const {

@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +25,7 @@ namespace {
 
 std::string errnoText(int err) { return std::generic_category().message(err); }
 
-// A write's temporary file: "." + the name + kTemporaryMark + what mkstemp puts for its six X.
+// A write's temporary file: "." + the name + kTemporaryMark + six random letters and digits.
 constexpr std::string_view kTemporaryMark = ".tmp-";
 constexpr std::size_t kTemporaryUniqueLength = 6;
 
@@ -70,17 +72,25 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size, int& err) {
     return true;
 }
 
-void syncFolder(const fs::path& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+void syncFolder(int folder, const fs::path& dir) {
     // The rename is already done; a folder that cannot be synced (some file systems refuse)
     // still holds the new file.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    if (::fsync(folder) != 0 && errno != EINVAL && errno != EROFS) {
         if (auto* env = Environment::currentOrNull()) {
             env->log().line("files: fsync of " + dir.string() + " failed: " + errnoText(errno));
         }
     }
-    ::close(fd);
+}
+
+// A temporary file's name, as mkstemp would make it (which takes a path, not a folder's descriptor).
+std::string uniqueTemporaryName(std::string_view name) {
+    static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string temp = temporaryTemplate(name);
+    for (std::size_t i = temp.size() - kTemporaryUniqueLength; i < temp.size(); ++i) {
+        temp[i] = kLetters[random() % kLetters.size()];
+    }
+    return temp;
 }
 
 fs::path defaultCaches(Environment& env) {
@@ -94,6 +104,53 @@ fs::path defaultCaches(Environment& env) {
 }  // namespace
 
 FileFolder::FileFolder(fs::path dir) : dir_(std::move(dir)) {}
+
+FileFolder::FileFolder(fs::path dir, int folder) : dir_(std::move(dir)) {
+    if (folder >= 0) fd_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+}
+
+FileFolder::FileFolder(FileFolder& parent, const std::string& name)
+    : dir_(parent.dir() / name), parent_(&parent), nameInParent_(name) {}
+
+FileFolder::~FileFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int FileFolder::descriptor(bool make, std::string* why, bool* missing) const {
+    if (int fd = fd_.load(); fd >= 0) return fd;
+    std::lock_guard lock(openMutex_);
+    if (int fd = fd_.load(); fd >= 0) return fd;
+    auto fail = [&](const std::string& reason, bool isMissing) {
+        if (why) *why = reason;
+        if (missing) *missing = isMissing;
+        return -1;
+    };
+    int fd = -1;
+    bool made = false;
+    if (parent_) {
+        const int parent = parent_->descriptor(make, why, missing);
+        if (parent < 0) return -1;
+        if (make) {
+            made = ::mkdirat(parent, nameInParent_.c_str(), 0700) == 0;
+            if (!made && errno != EEXIST) return fail("cannot make " + dir_.string() + ": " + errnoText(errno), false);
+        }
+        fd = ::openat(parent, nameInParent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        if (make) {
+            if (auto ok = makeFolder(dir_); !ok) return fail(ok.error(), false);
+        }
+        fd = ::open(dir_.empty() ? "." : dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOTDIR) return fail(dir_.string() + " is not a folder", false);
+        return fail("cannot open " + dir_.string() + ": " + errnoText(err), err == ENOENT);
+    }
+    // mkdir's mode is filtered by the umask; a folder made here is owner-only whatever it is.
+    if (made) ::fchmod(fd, 0700);
+    fd_ = fd;
+    return fd;
+}
 
 bool FileFolder::isValidName(std::string_view name) {
     if (name.empty() || name == ".") return false;
@@ -109,8 +166,19 @@ std::optional<fs::path> FileFolder::pathFor(std::string_view name) const {
 }
 
 DataResult FileFolder::ensureExists() {
-    std::lock_guard lock(mutex_);
-    return makeFolder(dir_);
+    std::string why;
+    if (descriptor(true, &why) < 0) return DataResult::failure(why);
+    return {};
+}
+
+std::optional<fs::path> FileFolder::pathThroughDescriptor(std::string_view name, std::string* why) {
+    if (!isValidName(name)) {
+        if (why) *why = "refused file name \"" + std::string(name) + "\"";
+        return std::nullopt;
+    }
+    const int folder = descriptor(true, why);
+    if (folder < 0) return std::nullopt;
+    return fs::path(kOpenDescriptorsFolder) / std::to_string(folder) / std::string(name);
 }
 
 DataResult FileFolder::write(std::string_view name, std::span<const std::uint8_t> bytes) {
@@ -126,18 +194,26 @@ DataResult FileFolder::write(std::string_view name, std::string_view bytes) {
 DataResult FileFolder::writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size) {
     auto target = pathFor(name);
     if (!target) return DataResult::failure("refused file name \"" + std::string(name) + "\"");
-    if (auto made = makeFolder(dir_); !made) return made;
+    std::string why;
+    const int folder = descriptor(true, &why);
+    if (folder < 0) return DataResult::failure(why);
     if (writeFault_ && writeFault_(name)) {
         return DataResult::failure("cannot create a file in " + dir_.string() + ": " + errnoText(EROFS));
     }
 
-    std::string temp = (dir_ / temporaryTemplate(name)).string();
-    int fd = ::mkstemp(temp.data());
+    // Made exclusively under a fresh name, as mkstemp makes it: nothing planted there is followed.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = uniqueTemporaryName(name);
+        fd = ::openat(folder, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return DataResult::failure("cannot create a file in " + dir_.string() + ": " + errnoText(errno));
 
     auto fail = [&](const std::string& step, int err) {
         if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, temp.c_str(), 0);
         return DataResult::failure(step + " " + target->string() + ": " + errnoText(err));
     };
 
@@ -148,8 +224,8 @@ DataResult FileFolder::writeLocked(std::string_view name, const std::uint8_t* da
     int closing = fd;
     fd = -1;
     if (::close(closing) != 0) return fail("cannot close", errno);
-    if (::rename(temp.c_str(), target->c_str()) != 0) return fail("cannot replace", errno);
-    syncFolder(dir_);
+    if (::renameat(folder, temp.c_str(), folder, std::string(name).c_str()) != 0) return fail("cannot replace", errno);
+    syncFolder(folder, dir_);
     return {};
 }
 
@@ -160,9 +236,11 @@ FileRead FileFolder::read(std::string_view name, std::size_t cap) const {
         result.error = "refused file name \"" + std::string(name) + "\"";
         return result;
     }
+    const int folder = descriptor(false, &result.error, &result.missing);
+    if (folder < 0) return result;
     // Without O_NONBLOCK a FIFO planted under the name would block the open forever; a link is
     // refused, so another file cannot be read in the name of ours.
-    int fd = ::open(target->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    int fd = ::openat(folder, std::string(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         int err = errno;
         result.missing = err == ENOENT;
@@ -216,10 +294,11 @@ FileRead FileFolder::read(std::string_view name, std::size_t cap) const {
 }
 
 bool FileFolder::exists(std::string_view name) const {
-    auto target = pathFor(name);
-    if (!target) return false;
+    if (!isValidName(name)) return false;
+    const int folder = descriptor(false, nullptr);
     struct stat st {};
-    return ::lstat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return folder >= 0 && ::fstatat(folder, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode);
 }
 
 DataResult FileFolder::remove(std::string_view name) {
@@ -227,9 +306,31 @@ DataResult FileFolder::remove(std::string_view name) {
     auto target = pathFor(name);
     if (!target) return DataResult::failure("refused file name \"" + std::string(name) + "\"");
     if (removeFault_ && removeFault_(name)) return DataResult::failure("cannot remove " + target->string() + ": injected fault");
-    if (::unlink(target->c_str()) != 0 && errno != ENOENT) {
+    std::string why;
+    bool missing = false;
+    const int folder = descriptor(false, &why, &missing);
+    if (folder < 0) return missing ? DataResult() : DataResult::failure(why);
+    if (::unlinkat(folder, std::string(name).c_str(), 0) != 0 && errno != ENOENT) {
         return DataResult::failure("cannot remove " + target->string() + ": " + errnoText(errno));
     }
+    return {};
+}
+
+DataResult FileFolder::rename(std::string_view from, std::string_view to) {
+    std::lock_guard lock(mutex_);
+    auto source = pathFor(from);
+    auto target = pathFor(to);
+    if (!source || !target) {
+        return DataResult::failure("refused file name \"" + std::string(source ? to : from) + "\"");
+    }
+    std::string why;
+    const int folder = descriptor(false, &why);
+    if (folder < 0) return DataResult::failure(why);
+    if (::renameat(folder, std::string(from).c_str(), folder, std::string(to).c_str()) != 0) {
+        return DataResult::failure("cannot rename " + source->string() + " to " + target->filename().string() + ": " +
+                                   errnoText(errno));
+    }
+    syncFolder(folder, dir_);
     return {};
 }
 
@@ -245,14 +346,23 @@ bool FileFolder::isTemporaryName(std::string_view name) {
 std::size_t FileFolder::removeLeftoverTemporaries() {
     std::lock_guard lock(mutex_);
     std::size_t removed = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    const int folder = descriptor(false, nullptr);
+    if (folder < 0) return 0;
+    // A descriptor of its own for the listing, which closedir closes; the folder's stays.
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (!entries) {
+        if (listing >= 0) ::close(listing);
+        return 0;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
         if (!isTemporaryName(name)) continue;
         struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::unlink(it->path().c_str()) == 0) ++removed;
+        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlinkat(folder, entry->d_name, 0) == 0) ++removed;
     }
+    ::closedir(entries);
     if (removed > 0) {
         if (auto* env = Environment::currentOrNull()) {
             env->log().line("files: removed " + std::to_string(removed) + " leftover temporary files from " +
@@ -263,13 +373,19 @@ std::size_t FileFolder::removeLeftoverTemporaries() {
 }
 
 std::shared_ptr<Files> Files::create(Environment& env) {
-    auto made = std::make_shared<Files>(env.documentsDir(), defaultCaches(env));
+    auto made = std::make_shared<Files>(env.documentsDir(), defaultCaches(env), env.options().documentsFolder);
     if (auto ok = made->documents().ensureExists(); !ok) env.log().line("files: " + ok.error());
     return made;
 }
 
-Files::Files(fs::path documentsDir, fs::path cachesDir)
-    : documents_(std::move(documentsDir)), caches_(std::move(cachesDir)) {}
+Files::Files(fs::path documentsDir, fs::path cachesDir, int documentsFolder)
+    : documents_(std::move(documentsDir), documentsFolder) {
+    if (cachesDir.has_parent_path() && cachesDir.parent_path() == documents_.dir() && cachesDir.has_filename()) {
+        caches_ = std::make_unique<FileFolder>(documents_, cachesDir.filename().string());
+    } else {
+        caches_ = std::make_unique<FileFolder>(std::move(cachesDir));
+    }
+}
 
 Files& files() { return env().get<Files>(); }
 

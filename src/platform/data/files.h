@@ -5,6 +5,11 @@
 // behind; a process that ends between making the temporary file and the rename leaves it, with
 // whatever it held, until removeLeftoverTemporaries. Folders are made 0700. Safe to use from any
 // thread.
+//
+// A folder is opened once, the first time it is needed, and every access after that goes through its
+// descriptor (openat, renameat, unlinkat, ...): once the process holds the folder, a path swapped for a
+// link to another folder, or the folder moved, changes nothing for it.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +28,9 @@ namespace platform {
 
 class Environment;
 
+// The process's open descriptors, one link each, named by number (Linux).
+inline constexpr const char* kOpenDescriptorsFolder = "/proc/self/fd";
+
 // Default cap of read(): larger files are refused rather than loaded.
 inline constexpr std::size_t kDefaultReadCap = 64u * 1024u * 1024u;
 
@@ -40,7 +48,15 @@ struct FileRead {
 class FileFolder {
 public:
     explicit FileFolder(std::filesystem::path dir);
+    // Over `folder`, an open descriptor of dir (the one a lock is held on, say); a duplicate is kept.
+    FileFolder(std::filesystem::path dir, int folder);
+    // The folder `name` inside `parent`, reached through the parent's descriptor. The parent outlives it.
+    FileFolder(FileFolder& parent, const std::string& name);
+    ~FileFolder();
+    FileFolder(const FileFolder&) = delete;
+    FileFolder& operator=(const FileFolder&) = delete;
 
+    // The folder's path when it was given: for messages, and for tests to look into.
     const std::filesystem::path& dir() const { return dir_; }
 
     // Makes the folder (and its parents) if missing; a folder made here is 0700.
@@ -53,6 +69,8 @@ public:
     bool exists(std::string_view name) const;
     // Succeeds when the file is gone afterwards, including when it never existed.
     DataResult remove(std::string_view name);
+    // Renames a file within the folder, over whatever `to` names.
+    DataResult rename(std::string_view from, std::string_view to);
     // Removes the temporary files that writes of an earlier process left behind (regular files named as
     // a write names them, nothing else). The folder's writes wait meanwhile, so none in progress loses
     // its file; a writer in another process must not share the folder. How many went.
@@ -61,6 +79,10 @@ public:
     static bool isTemporaryName(std::string_view name);
     // The file's full path, when the name is acceptable.
     std::optional<std::filesystem::path> pathFor(std::string_view name) const;
+    // A path to the file through the folder's descriptor (/proc/self/fd/N/name), for libraries that open
+    // files by path only; the folder is made if missing. None when the name is refused or the folder
+    // cannot be opened (`why` says which).
+    std::optional<std::filesystem::path> pathThroughDescriptor(std::string_view name, std::string* why = nullptr);
 
     static bool isValidName(std::string_view name);
 
@@ -77,8 +99,15 @@ public:
     }
 
 private:
+    // The folder's descriptor, opened on first need (and the folder made first when `make`); -1 after
+    // saying why in `why` (missing: the folder does not exist and was not to be made).
+    int descriptor(bool make, std::string* why, bool* missing = nullptr) const;
     DataResult writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size);
     std::filesystem::path dir_;
+    FileFolder* parent_ = nullptr;
+    std::string nameInParent_;
+    mutable std::mutex openMutex_;
+    mutable std::atomic<int> fd_{-1};
     std::mutex mutex_;
     std::function<bool(std::string_view)> removeFault_;
     std::function<bool(std::string_view)> writeFault_;
@@ -86,15 +115,18 @@ private:
 
 class Files {
 public:
-    // Documents: the environment's documents folder. Caches: the setting "cache.dir", else
-    // $XDG_CACHE_HOME/<app folder>, else "Caches" inside the documents folder.
+    // Documents: the environment's documents folder (through the descriptor its options give, if any).
+    // Caches: the setting "cache.dir", else $XDG_CACHE_HOME/<app folder>, else "Caches" inside the
+    // documents folder.
     static std::shared_ptr<Files> create(Environment& env);
-    Files(std::filesystem::path documentsDir, std::filesystem::path cachesDir);
+    // A caches folder directly inside the documents folder is reached through the documents folder's
+    // descriptor. `documentsFolder`: an open descriptor of documentsDir, or -1.
+    Files(std::filesystem::path documentsDir, std::filesystem::path cachesDir, int documentsFolder = -1);
 
     FileFolder& documents() { return documents_; }
-    FileFolder& caches() { return caches_; }
+    FileFolder& caches() { return *caches_; }
     const std::filesystem::path& documentsDir() const { return documents_.dir(); }
-    const std::filesystem::path& cachesDir() const { return caches_.dir(); }
+    const std::filesystem::path& cachesDir() const { return caches_->dir(); }
 
     // The documents folder.
     DataResult write(std::string_view name, std::span<const std::uint8_t> bytes) { return documents_.write(name, bytes); }
@@ -108,7 +140,7 @@ public:
 
 private:
     FileFolder documents_;
-    FileFolder caches_;
+    std::unique_ptr<FileFolder> caches_;
 };
 
 // The current environment's files.

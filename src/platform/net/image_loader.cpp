@@ -21,11 +21,18 @@ struct ImageLoader::Fetch {
 };
 
 std::shared_ptr<ImageLoader> ImageLoader::create(Environment& env) {
-    return std::make_shared<ImageLoader>(env, env.getShared<HttpClient>(), env.get<Files>().cachesDir() / "images");
+    auto loader = std::make_shared<ImageLoader>(env, env.getShared<HttpClient>(), env.getShared<Files>());
+    // Nothing of this process writes there yet. A copy run on another data folder may share a caches
+    // folder set by the settings; a file of its taken here only costs it that picture's cache entry.
+    loader->disk_.removeLeftoverTemporaries();
+    return loader;
 }
 
 ImageLoader::ImageLoader(Environment& env, std::shared_ptr<HttpClient> http, std::filesystem::path diskDir)
     : env_(env), http_(std::move(http)), disk_(std::move(diskDir)) {}
+
+ImageLoader::ImageLoader(Environment& env, std::shared_ptr<HttpClient> http, std::shared_ptr<Files> files)
+    : env_(env), http_(std::move(http)), files_(std::move(files)), disk_(files_->caches(), "images") {}
 
 ImageLoader::~ImageLoader() = default;
 

@@ -44,9 +44,12 @@ public:
     // Cached files larger than this are not read back.
     static constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
 
-    // Environment component, over the environment's HTTP client and caches folder ("images" inside it).
+    // Environment component, over the environment's HTTP client and caches folder ("images" inside it,
+    // reached through the caches folder's descriptor). The temporary files of downloads that an earlier
+    // process cut short go at once.
     static std::shared_ptr<ImageLoader> create(Environment& env);
     ImageLoader(Environment& env, std::shared_ptr<HttpClient> http, std::filesystem::path diskDir);
+    ImageLoader(Environment& env, std::shared_ptr<HttpClient> http, std::shared_ptr<Files> files);
     ~ImageLoader();
     ImageLoader(const ImageLoader&) = delete;
     ImageLoader& operator=(const ImageLoader&) = delete;
@@ -87,6 +90,7 @@ private:
 
     Environment& env_;
     std::shared_ptr<HttpClient> http_;
+    std::shared_ptr<Files> files_;  // holds the folder disk_ is reached through, if any
     FileFolder disk_;
 
     mutable std::mutex mutex_;

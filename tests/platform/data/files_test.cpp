@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/queues.h"
+#include "platform/data/database.h"
 #include "platform/data/files.h"
 #include "support/environment_fixture.h"
 #include "support/planted.h"
@@ -227,6 +229,68 @@ TEST_F(FilesTest, RemovingLeftoversNeverTakesTheFileOfAWriteInProgress) {
     while (done.load() < 40) files().removeLeftoverTemporaries();
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(entries(documents()).size(), 40u);
+}
+
+// Everything under the folder, as paths inside it.
+std::vector<std::string> tree(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(fs::relative(e.path(), dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FilesTest, TheFolderHeldStaysTheOneUsedWhenItsPathIsSwappedForALink) {
+    // As the executable holds its data folder: opened (and locked) first, the files over that descriptor.
+    const fs::path dir = tempDir() / "data";
+    fs::create_directory(dir);
+    std::ofstream(dir / "user.data") << "the merchant";
+    std::ofstream(dir / ".cart.data.tmp-Ab12Cd") << "cut short";
+    const int held = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    platform::Files files(dir, dir / "Caches", held);
+    ::close(held);  // the files keep a descriptor of their own
+    auto database = platform::DatabaseQueue::open(files.documents(), "Seller.sqlite");
+    ASSERT_TRUE(database->isOpen()) << database->openError();
+    ASSERT_TRUE(database->inDatabase([](platform::Database& db) { (void)db.execute("create table t (a text)"); }));
+
+    // The path now leads to another folder; the one held lives on under another name.
+    const fs::path moved = tempDir() / "data.moved";
+    const fs::path other = tempDir() / "other";
+    fs::rename(dir, moved);
+    fs::create_directory(other);
+    fs::create_directory_symlink(other, dir);
+
+    auto read = files.read("user.data");
+    ASSERT_TRUE(read) << read.error;
+    EXPECT_EQ(std::string(read.bytes->begin(), read.bytes->end()), "the merchant");
+    EXPECT_TRUE(files.exists("user.data"));
+    EXPECT_FALSE(files.exists("defaults.archive"));
+    ASSERT_TRUE(files.write("defaults.archive", std::string_view("digest")));
+    ASSERT_TRUE(files.documents().rename("defaults.archive", "defaults.archive.bad"));
+    EXPECT_EQ(files.removeLeftoverTemporaries(), 1u);
+    // Folders inside are made, and reached, through the one held.
+    ASSERT_TRUE(files.caches().write("0123abcd", std::string_view("img")));
+    platform::FileFolder images(files.caches(), "images");
+    ASSERT_TRUE(images.ensureExists());
+    ASSERT_TRUE(images.write("4567ef", std::string_view("picture")));
+    // The database's journal too, made by the transaction's first change.
+    bool journalHeld = false;
+    ASSERT_TRUE(database->inTransaction([&](platform::Database& db) {
+        (void)db.execute("insert into t values (?)", {std::string("x")});
+        journalHeld = fs::exists(moved / "Seller.sqlite-journal");
+        return true;
+    }));
+    EXPECT_TRUE(journalHeld);
+    database.reset();
+    ASSERT_TRUE(files.remove("user.data"));
+
+    EXPECT_EQ(tree(other), std::vector<std::string>{}) << "written through the swapped path";
+    EXPECT_EQ(tree(moved), (std::vector<std::string>{"Caches", "Caches/0123abcd", "Caches/images", "Caches/images/4567ef",
+                                                     "Seller.sqlite", "defaults.archive.bad"}));
+    for (const char* folder : {"Caches", "Caches/images"}) EXPECT_EQ(modeOf(moved / folder), 0700u) << folder;
+    for (const char* file : {"Caches/0123abcd", "Caches/images/4567ef", "Seller.sqlite", "defaults.archive.bad"}) {
+        EXPECT_EQ(modeOf(moved / file), 0600u) << file;
+    }
 }
 
 }  // namespace

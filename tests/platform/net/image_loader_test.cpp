@@ -107,6 +107,23 @@ TEST_F(ImageLoaderTest, MemoryThenDiskThenNetwork) {
     EXPECT_EQ(server_.requestCount(), 1u) << "no download after the first";
 }
 
+TEST_F(ImageLoaderTest, TemporaryFilesOfDownloadsCutShortGoAtTheNextLaunch) {
+    ASSERT_TRUE(loadAndWait("/a.png")->image);
+    const auto entry = loader().diskPathFor(server_.url("/a.png"));
+    const auto folder = entry.parent_path();
+    const std::string cutShort[] = {"." + entry.filename().string() + ".tmp-AbC123", ".0123abcd.tmp-x9Y8z7"};
+    for (const auto& name : cutShort) std::ofstream(folder / name) << "half a picture";
+    std::ofstream(folder / "0123abcd") << "an entry of another address";
+
+    restartEnvironment();
+    (void)loader();  // made at launch, as the services make it
+    for (const auto& name : cutShort) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(folder / "0123abcd"));
+    EXPECT_EQ(readFile(entry), png_);
+    ASSERT_TRUE(loadAndWait("/a.png")->image);
+    EXPECT_EQ(server_.requestCount(), 1u) << "the entry still serves";
+}
+
 TEST_F(ImageLoaderTest, ConcurrentLoadsShareOneDownload) {
     server_.enqueue("/b.jpg", Answer::bytes(asString(testsupport::makeJpeg(40, 30)), "image/jpeg").heldUntilRelease("b"));
     std::vector<std::shared_ptr<LoadResult>> outs;
