@@ -193,14 +193,15 @@ wait 0.3
 expect 登录成功
 wait 3
 expect 示例汽配店"
-    # The next launch starts signed in: the new sandbox takes over the stored session. The launch's
-    # silent log-in replaces that session while the home's first request may still carry it (the
-    # sandbox honours only a merchant's latest), so a pull brings the shop's figures either way.
-    run 0 'wait 1
-expect 首页
-pull down
-wait 1
-expect 示例汽配店'
+    # The next launch starts signed in: the new sandbox takes over the stored session, and the home's
+    # first requests carry it however the launch's silent log-in crosses them. The first home screen,
+    # as the launch prints it, shows the shop's name, figures and badges.
+    run 0 'expect 首页'
+    awk '/^--- /{n++} n==1' "$work/out" > "$work/first"
+    grep -q '^--- launch$' "$work/first" || fail "no launch print"
+    for shown in 'Label "示例汽配店"' 'Label "1234567.89"' 'BadgeView "15"'; do
+        grep -qF -- "$shown" "$work/first" || fail "the first home screen lacks $shown"
+    done
     [ -e "$data/user.data" ] || fail "no record stored"
     no_secrets
     ;;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -312,6 +313,34 @@ TEST_F(SandboxTest, FaultHooksAnswerWithAStatusOrDropTheConnection) {
     auto ok = client().Post("/app/echo", httplib::Params{{"jsonData", "{}"}});
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->status, 200);
+}
+
+// A held path answers only once released, whatever answers meanwhile; a stop ends a hold too.
+TEST_F(SandboxTest, AHeldPathAnswersOnlyOnceReleased) {
+    auto& server = start();
+    sandbox::Fault held;
+    held.hold = true;
+    server.setFault("/app/echo", held);
+    auto post = [this] { return client().Post("/app/echo", httplib::Params{{"jsonData", R"({"n":1})"}}); };
+    auto waiting = std::async(std::launch::async, post);
+    auto health = client().Get("/sandbox/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_NE(waiting.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "answered while held";
+
+    server.release("/app/echo");
+    auto answered = waiting.get();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(body(answered)["echo"]["n"], 1);
+    auto later = post();
+    ASSERT_TRUE(later) << "a released path stays open";
+    EXPECT_EQ(later->status, 200);
+
+    server.setFault("/app/echo", held);
+    auto stopped = std::async(std::launch::async, post);
+    ASSERT_TRUE(client().Get("/sandbox/health"));
+    server.stop();
+    stopped.get();  // returns: the stop did not wait on the hold
 }
 
 TEST_F(SandboxTest, RequestLogIsMaskedAndHoldsNoHeaderValues) {
