@@ -218,13 +218,28 @@ void Server::updateCollection(const std::string& name, const std::function<void(
 }
 
 void Server::setFault(const std::string& path, Fault fault) {
-    std::lock_guard lock(mutex_);
-    faults_[path] = fault;
+    {
+        std::lock_guard lock(mutex_);
+        faults_[path] = fault;
+    }
+    stopping_.notify_all();
 }
 
 void Server::clearFaults() {
-    std::lock_guard lock(mutex_);
-    faults_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        faults_.clear();
+    }
+    stopping_.notify_all();
+}
+
+void Server::release(const std::string& path) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = faults_.find(path);
+        if (it != faults_.end()) it->second.hold = false;
+    }
+    stopping_.notify_all();
 }
 
 SigningPolicy Server::signing() const {
@@ -378,6 +393,12 @@ std::optional<Reply> Server::applyFault(const Listener& listener, const std::str
         fault = it->second;
         if (fault.delaySeconds > 0) {
             stopping_.wait_for(lock, std::chrono::duration<double>(fault.delaySeconds), [&] { return stopRequested_; });
+        }
+        if (fault.hold) {
+            stopping_.wait(lock, [&] {
+                auto now = faults_.find(path);
+                return stopRequested_ || now == faults_.end() || !now->second.hold;
+            });
         }
     }
     if (fault.drop) {

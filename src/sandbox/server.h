@@ -43,6 +43,7 @@ struct Fault {
     double delaySeconds = 0;    // real seconds before answering
     std::optional<int> status;  // answer with this HTTP status and a failure envelope
     bool drop = false;          // close the connection without a reply
+    bool hold = false;          // wait until release(path), so a test orders replies without a clock
 };
 
 class Server {
@@ -89,6 +90,8 @@ public:
 
     void setFault(const std::string& path, Fault fault);
     void clearFaults();
+    // Lets the requests held on a path go on, and those that come later.
+    void release(const std::string& path);
 
     SigningPolicy signing() const;
     void setSigning(SigningPolicy policy);

@@ -14,7 +14,7 @@ SignedIn signedInMerchant(Server& server, const Request& request, const nlohmann
     const std::string token = request.header(foundation::kSessionIdHeader).value_or("");
     if (token.empty()) return refused;
     auto userId = server.tokens().userFor(token);
-    if (!userId || server.tokens().latestFor(*userId) != token) return refused;
+    if (!userId) return refused;
     if (params.is_object()) {
         for (const char* key : {"userId", "sellerId"}) {
             auto named = params.find(key);

@@ -1,7 +1,9 @@
 #pragma once
 // The one signed-in check of the sandbox's endpoints: the merchant is the one to whom the
-// "sessionId" header's token was issued at their latest log-in, and a request that names a
-// merchant ("userId" or "sellerId") must name that one.
+// "sessionId" header's token was issued, and a request that names a merchant ("userId" or
+// "sellerId") must name that one. A later log-in of the same merchant leaves an earlier session good,
+// as a server does: the launch's silent log-in and the home's first requests, which still carry the
+// stored session, cross on the wire. Only a log-out (TokenTable::revoke) ends a session.
 #include <optional>
 #include <string>
 

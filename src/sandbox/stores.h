@@ -18,10 +18,11 @@ public:
     // Takes over a token issued by an earlier run, as the user's latest: a real server's sessions
     // outlive a restart of the app, the sandbox's would not.
     void adopt(const std::string& token, const std::string& userId);
-    // The user of any token issued and not revoked.
+    // The user of any token issued and not revoked: an earlier log-in's as well as the latest's.
     std::optional<std::string> userFor(const std::string& token) const;
     // The token of the user's latest log-in; an earlier one of the same user is not it.
     std::optional<std::string> latestFor(const std::string& userId) const;
+    // Ends the session: a log-out.
     void revoke(const std::string& token);
     void clear();
     std::size_t size() const;

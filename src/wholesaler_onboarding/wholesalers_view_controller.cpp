@@ -295,7 +295,6 @@ void WholesalersViewController::changeImageWrite() {
         auto index = row ? wo::photoRowIndex(nullWithStr(row->title)) : std::nullopt;
         return index && !shown[*index];
     });
-    if (auto table = tableView()) table->reloadSections({s});
     imageGroup_ = fresh;
 
     // The first two photos survive every run.
@@ -317,6 +316,8 @@ void WholesalersViewController::changeImageWrite() {
     for (const char* key : wo::kResetPhotoKeys) {
         if (std::find(keptKeys.begin(), keptKeys.end(), key) == keptKeys.end()) setParam(key, "");
     }
+    // Reloaded once the kept photos are back in the rows, so the rows on screen show them at once.
+    if (auto table = tableView()) table->reloadSections({s});
 
     if (hasUpdate_) {
         hasUpdate_ = false;

@@ -77,6 +77,17 @@ sign_in() {
     printf '%s\n' "tap 请登录" "type 请输入手机号码 $1" "type 请输入大于6位的密码 123456" "tap 登录" "wait 3"
 }
 
+# The launch's print, the first in the last run's output, shows the seeded shop signed in: its name,
+# figures and badges.
+launch_shows_the_shop() {
+    local shown
+    awk '/^--- /{n++} n==1' "$work/out" > "$work/first"
+    grep -q '^--- launch$' "$work/first" || fail "no launch print"
+    for shown in 'Label "示例汽配店"' 'Label "1234567.89"' 'BadgeView "15"'; do
+        grep -qF -- "$shown" "$work/first" || fail "the first home screen lacks $shown"
+    done
+}
+
 readme="$(dirname "$0")/../../README.md"
 # The README's command block "```morven-merchant NAME ...": its header line, then its commands.
 readme_block() {
@@ -194,14 +205,11 @@ wait 0.3
 expect 登录成功
 wait 3
 expect 示例汽配店"
-    # The next launch starts signed in: the new sandbox takes over the stored session. The launch's
-    # silent log-in replaces that session while the home's first request may still carry it (the
-    # sandbox honours only a merchant's latest), so a pull brings the shop's figures either way.
-    run 0 'wait 1
-expect 首页
-pull down
-wait 1
-expect 示例汽配店'
+    # The next launch starts signed in: the new sandbox takes over the stored session, and the home's
+    # first requests carry it however the launch's silent log-in crosses them. The first home screen,
+    # as the launch prints it, shows the shop's name, figures and badges.
+    run 0 'expect 首页'
+    launch_shows_the_shop
     [ -e "$data/user.data" ] || fail "no record stored"
     no_secrets
     ;;
@@ -276,10 +284,8 @@ readme_session)
         pipe 0 "tap newGuder_Normal
 $session"
         [ -e "$data/user.data" ] || fail "attempt $attempt: not signed in"
-        pipe 0 'wait 1
-tab 1
-wait 1
-expect 示例汽配店'
+        pipe 0 'expect 示例汽配店'
+        launch_shows_the_shop
     done
     no_secrets
     ;;

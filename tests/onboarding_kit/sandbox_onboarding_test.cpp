@@ -155,7 +155,7 @@ TEST_F(OnboardingSandboxTest, OptionListsAndSalesmenAnswer) {
     EXPECT_EQ(modules->size(), 7u);
 }
 
-TEST_F(OnboardingSandboxTest, OnlyTheLatestTokenOfAMerchantPassesTheSignedInCheck) {
+TEST_F(OnboardingSandboxTest, OnlyTheMerchantsOwnTokensNotLoggedOutPassTheSignedInCheck) {
     signIn("13800000022");
     LoginMember earlier = *UserTool::user();
     signIn("13800000022");
@@ -171,8 +171,11 @@ TEST_F(OnboardingSandboxTest, OnlyTheLatestTokenOfAMerchantPassesTheSignedInChec
     };
     auto latest = *UserTool::user();
     EXPECT_TRUE(call([](Block b) { VM::getApplyStatusWithSignalBlock(b); }).model);
+    // A later log-in of the same merchant leaves the earlier session good, until it is logged out.
     UserTool::addUser(earlier);
-    expectSignedOut("an earlier token");
+    EXPECT_TRUE(call([](Block b) { VM::getApplyStatusWithSignalBlock(b); }).model) << "an earlier token";
+    server->tokens().revoke(*earlier.token);
+    expectSignedOut("a logged-out token");
     UserTool::addUser(unknown);
     expectSignedOut("an unknown token");
     UserTool::removeUser();

@@ -1,6 +1,7 @@
 // Sign-in, registration and password reset end to end: the real tab shell and screens, driven like a
 // merchant would, against the sandbox on 127.0.0.1 with the virtual clock.
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/data/files.h"
 #include "platform/net/reachability.h"
 #include "platform/testing/driver.h"
+#include "platform/ui/application.h"
 #include "platform/ui/button.h"
 #include "platform/ui/diagnostics.h"
 #include "platform/ui/navigation_controller.h"
@@ -31,6 +33,7 @@
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
 #include "service_api/app_config.h"
+#include "service_api/operations_endpoints.h"
 #include "shop_onboarding/enter_bussiness_view_controller.h"
 #include "wholesaler_onboarding/wholesaler_screens.h"
 #include "support/sandbox_app_fixture.h"
@@ -198,6 +201,44 @@ TEST_F(SignInFlowsTest, SignedInElsewhereThenOutThenBackInThroughTheModalLogIn) 
     EXPECT_FALSE(shell->presentedViewController());
     ASSERT_TRUE(UserTool::user());
     rememberToken();
+}
+
+// The next launch over a data folder that holds a signed-in merchant, as the text driver starts it:
+// the sandbox knows the stored session, the home asks for its figures with it, and the launch's
+// silent log-in gets the merchant a new one. The figures request is held at the sandbox until the
+// log-in has answered, so it is judged once the newer session exists; the first home screen still
+// shows the shop's name, figures and badges.
+TEST_F(SignInFlowsTest, ASignedInLaunchShowsTheFiguresWhenTheSilentLogInAnswersFirst) {
+    ASSERT_NO_FATAL_FAILURE(signIn(kSignedPhone));
+    const std::string stored = UserTool::user()->token.value();
+    platform::defaults().setText(foundation::kBundleShortVersion, foundation::config().appVersion());
+    server->setFault(operations::kOrderCountPath, sandbox::Fault{.delaySeconds = 0, .status = std::nullopt, .drop = false, .hold = true});
+
+    auto delegate = std::make_shared<AppDelegate>();
+    environment().get<ui::Application>().setDelegate(delegate);
+    ASSERT_TRUE(environment().get<ui::Application>().launch());
+    auto launched = std::dynamic_pointer_cast<ShopTabBarController>(delegate->window->rootViewController());
+    ASSERT_TRUE(launched) << "the launch did not open the tab shell";
+    ASSERT_TRUE(driver->waitFor([&] {
+        driver->pump();
+        auto user = UserTool::user();
+        return user && user->token && *user->token != stored;
+    })) << "the silent log-in did not answer";
+    rememberToken();
+    server->release(operations::kOrderCountPath);
+    settleReplies();
+
+    std::optional<std::string> asked;
+    for (const auto& [name, value] : server->lastHeaders(operations::kOrderCountPath)) {
+        if (name == "sessionId") asked = value;
+    }
+    EXPECT_EQ(asked, stored) << "the figures were asked for with the stored session";
+    const std::string screen = driver->render();
+    for (const char* shown : {"Label \"示例汽配店\"", "Label \"1234567.89\"", "BadgeView \"15\""}) {
+        EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+    }
+    EXPECT_FALSE(driver->currentAlert()) << "no signed-out alert";
+    launched.reset();
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "sandbox/server.h"
 #include "sandbox/sandbox_fixture.h"
 #include "service_api/app_config.h"
+#include "service_api/foundation_endpoints.h"
+#include "service_api/operations_endpoints.h"
 
 namespace {
 
@@ -75,6 +77,45 @@ TEST_F(MerchantSandboxTest, WrongPasswordAndSettleInMerchant) {
     EXPECT_TRUE(settle.ok);
     EXPECT_EQ(settle.message, "入驻,10002");
     EXPECT_FALSE(UserTool::user());
+}
+
+// One sandbox: the merchant 10001 logs in twice and 10002 once, then each row's session asks for
+// 10001's figures. A later log-in leaves the earlier session good; only the merchant's own sessions
+// not ended by a log-out are.
+TEST_F(MerchantSandboxTest, AnEarlierSessionStaysGoodThroughLaterLogInsUntilLogOut) {
+    auto logIn = [&](const std::string& phone) {
+        EXPECT_EQ(post(foundation::kLoginPath, {{"phone", phone}, {"password", UserTool::md5("123456")}}), "000 登录成功");
+        return lastReply["sessionId"].get<std::string>();
+    };
+    const std::string adopted = "0123456789abcdef0123456789abcdef";
+    server->tokens().adopt(adopted, "10001");  // stored by an earlier run
+    const std::string first = logIn("13800000001");
+    const std::string other = logIn("13800000002");
+    const std::string ended = logIn("13800000001");
+    const std::string latest = logIn("13800000001");
+    server->tokens().revoke(ended);
+
+    struct Case {
+        const char* name;
+        std::string token;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the latest session", latest, "000 成功"},
+        {"an earlier log-in's session", first, "000 成功"},
+        {"an earlier run's session", adopted, "000 成功"},
+        {"another merchant's session", other, "9002 登录已失效，请重新登录"},
+        {"a forged session", "fedcba9876543210fedcba9876543210", "9002 登录已失效，请重新登录"},
+        {"a session ended by log-out", ended, "9002 登录已失效，请重新登录"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginMember member;
+        member.userId = "10001";
+        member.token = c.token;
+        UserTool::addUser(member);
+        EXPECT_EQ(post(operations::kOrderCountPath, {{"sellerId", "10001"}}), c.expected);
+    }
 }
 
 TEST_F(MerchantSandboxTest, WrongSecretIsRefused) {

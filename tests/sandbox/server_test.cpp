@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -312,6 +313,41 @@ TEST_F(SandboxTest, FaultHooksAnswerWithAStatusOrDropTheConnection) {
     auto ok = client().Post("/app/echo", httplib::Params{{"jsonData", "{}"}});
     ASSERT_TRUE(ok);
     EXPECT_EQ(ok->status, 200);
+}
+
+// A held path answers only once released, whatever answers meanwhile; a stop ends a hold too.
+TEST_F(SandboxTest, AHeldPathAnswersOnlyOnceReleased) {
+    auto& server = start();
+    // The client library makes its statics at first use: here, before a second thread uses it.
+    ASSERT_TRUE(client().Post("/app/echo", httplib::Params{{"jsonData", "{}"}}));
+    ASSERT_TRUE(client().Get("/sandbox/health"));
+    sandbox::Fault held;
+    held.hold = true;
+    server.setFault("/app/echo", held);
+    // Each client made here: the server's ports are not read from another thread while it stops.
+    auto post = [](httplib::Client& c) { return c.Post("/app/echo", httplib::Params{{"jsonData", R"({"n":1})"}}); };
+    auto first = client();
+    auto waiting = std::async(std::launch::async, [&] { return post(first); });
+    auto health = client().Get("/sandbox/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_NE(waiting.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "answered while held";
+
+    server.release("/app/echo");
+    auto answered = waiting.get();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(body(answered)["echo"]["n"], 1);
+    auto again = client();
+    auto later = post(again);
+    ASSERT_TRUE(later) << "a released path stays open";
+    EXPECT_EQ(later->status, 200);
+
+    server.setFault("/app/echo", held);
+    auto last = client();
+    auto stopped = std::async(std::launch::async, [&] { return post(last); });
+    ASSERT_TRUE(client().Get("/sandbox/health"));
+    server.stop();
+    stopped.get();  // returns: the stop did not wait on the hold
 }
 
 TEST_F(SandboxTest, RequestLogIsMaskedAndHoldsNoHeaderValues) {

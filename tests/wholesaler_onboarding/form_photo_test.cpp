@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "form_fixture.h"
+#include "foundation/helpers/image_address.h"
 #include "foundation/user_store/user_tool.h"
 #include "onboarding_kit/application_form/photo_flow.h"
 #include "onboarding_kit/form_cells/choice_cells.h"
@@ -16,6 +17,7 @@
 #include "platform/services/image_picker.h"
 #include "platform/services/photo_album.h"
 #include "platform/testing/driver.h"
+#include "platform/testing/renderer.h"
 #include "platform/ui/alert.h"
 #include "service_api/onboarding_kit_endpoints.h"
 #include "support/image_fixtures.h"
@@ -212,6 +214,46 @@ TEST_F(FormPhotoTest, TheSheetOffersTheCameraOnlyWhenThereIsOneAndOnlyCameraShot
         driver->advance(3);
         form.reset();
     }
+}
+
+// A brand owner with the health-products module has five photo rows; four photos go up from the
+// album. A settlement-cycle pick runs the photo rules, which keep all four, and the rows on screen
+// show them in the very next print, not the empty "add" picture until they are scrolled away and back.
+TEST_F(FormPhotoTest, TheUploadedPhotosStayOnScreenThroughASettlementCyclePick) {
+    openForm({chosenModule("保健品", kHealthId)}, marketRecord("P1001", "华东酒水批发城", "A01", "李明"));
+    pickShopMode("3", "品牌商");
+    ASSERT_EQ(photoTitles(), (std::vector<std::string>{"营业执照副本：", "前台照片：", "门店照片：",
+                                                       "商标注册证或受理通知书图片：", "保健品生产(经营)许可证："}));
+    std::vector<std::string> paths;
+    for (int row = 0; row < 4; ++row) {
+        paths.push_back("/upload/images/wholesale/" + std::to_string(row + 1) + ".jpg");
+        server.enqueue(onboarding_kit::kUploadImagePath, uploaded(paths.back()));
+        attach(row);
+        ASSERT_EQ(hudText(), "上传成功!") << row;
+        driver->advance(3);
+    }
+
+    server.setDefault(onboarding_kit::kSelectDataPath,
+                      ok({{"data", ordered_json::parse(R"([{"key":"1","value":"周结"},{"key":"3","value":"月结"}])")}}));
+    ASSERT_TRUE(rows().tapPicker({3, 3}));
+    waitForRequestsTo(onboarding_kit::kSelectDataPath, 1);
+    ASSERT_TRUE(driver->tap(platform::testing::by::text("周结")));
+    driver->pump();
+    ASSERT_EQ(param("settlementType"), "1");
+
+    // The next print, with the five photo rows below the settlement row: each photo in its row, the
+    // "add" picture only in the fifth.
+    const std::string printed = driver->render();
+    for (const auto& path : paths) {
+        EXPECT_NE(printed.find("background-url=" + foundation::imageAddressForPath(path).value_or("?")), std::string::npos)
+            << path << "\n" << printed;
+    }
+    std::size_t adds = 0;
+    for (auto at = printed.find("background=add1@2x"); at != std::string::npos; at = printed.find("background=add1@2x", at + 1)) {
+        ++adds;
+    }
+    EXPECT_EQ(adds, 1u) << printed;
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(photoRow(row)->image1Path, paths[static_cast<std::size_t>(row)]);
 }
 
 }  // namespace
