@@ -24,7 +24,8 @@ struct ServiceFailure {
         EmptyReply,
         // A reply without "result" (code "404").
         NoResult,
-        // A successful reply without the data the call needs (the view models' "没有数据", code "11000").
+        // A successful reply without the data the call needs (the view models' "没有数据", an upload
+        // without a path; code "11000").
         NoData,
     };
 

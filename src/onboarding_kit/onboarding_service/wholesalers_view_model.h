@@ -1,11 +1,11 @@
 #pragma once
 // The onboarding service model shared by the forms: the region tree, the SMS code, list options,
 // markets, the salesman lookup, photo uploads and the wholesale certification. It knows no form's
-// layout: a caller that fills rows from a certification brings its own fill. Class operations only. Each request operation sends one request
-// through the service client and calls its signal block exactly once, on the main queue, inside the
-// client's callback, with a cold signal that sends the one result record and completes, or sends an
-// error record. Every path ends in one of the two, so a caller's HUD always comes down. No block
-// given: nothing is delivered.
+// layout: a caller that fills rows from a certification brings its own fill.
+// Class operations only. Each request operation sends one request through the service client and
+// calls its signal block exactly once, on the main queue, inside the client's callback, with a cold
+// signal that sends the one result record and completes, or sends an error record. Every path ends
+// in one of the two, so a caller's HUD always comes down. No block given: nothing is delivered.
 #include <functional>
 #include <memory>
 #include <optional>
