@@ -276,7 +276,9 @@ TEST_F(ShopFormPhotoTest, OnlyAReplyWithAUsableFirstPathStoresThePhotoOnARowOrTh
             attach(target.path);
             EXPECT_EQ(hudText(), reply.stored ? "上传成功!" : kFailureText);
             EXPECT_EQ(param(target.key), reply.stored.value_or(earlierPath));
-            if (target.path) EXPECT_EQ(row(*target.path)->image1Path, reply.stored.value_or(earlierPath));
+            if (target.path) {
+                EXPECT_EQ(row(*target.path)->image1Path, reply.stored.value_or(earlierPath));
+            }
             EXPECT_EQ(shown(target) == earlierPhoto, !reply.stored) << "the earlier photo stays after a failed upload";
             driver->advance(3);
         }
