@@ -261,13 +261,14 @@ TEST_F(ShopFormPhotoTest, OnlyAReplyWithAUsableFirstPathStoresThePhotoOnARowOrTh
     };
     const Target targets[] = {{IndexPath{4, 2}, "doorPath"}, {std::nullopt, "trademarkPath"}};
     openForm(Form::AutoParts);
-    for (const auto& target : targets) attach(target.path);
     auto shown = [&](const Target& target) {
         auto button = target.path ? cellAs<MVBussinessImageCell>(*target.path)->image1Btn() : form->photoView()->logoImage();
         return button->backgroundImageForState(ui::ControlStates::Normal);
     };
-    for (const auto& reply : testsupport::uploadReplies("/upload/images/x/2.jpg")) {
-        for (const auto& target : targets) {
+    for (const auto& target : targets) {
+        // An earlier photo, then every reply in turn on the same button.
+        attach(target.path);
+        for (const auto& reply : testsupport::uploadReplies("/upload/images/x/2.jpg")) {
             SCOPED_TRACE(reply.what + (target.path ? " on " + target.path->description() : " on the avatar"));
             const std::string earlierPath = param(target.key);
             const auto earlierPhoto = shown(target);
