@@ -394,7 +394,7 @@ void ChooseShopViewController::getDataWithCity(const std::string& city, const st
                 if (auto indicator = self->indicatorView()) indicator->stopAnimating();
                 if (self->fakeLoadingView_) UIViewGifLoading::hideGif(self->fakeLoadingView_);
                 ui::hud().showError(nullWithStr(error.userInfo(), onboarding_kit::kErrorStrKey));
-                if (!error.failure().isTransport() || !self->fakeLoadingView_) return;
+                if (error.failure().code != foundation::kCodeTransport || !self->fakeLoadingView_) return;
                 // A location failure took the loading area away; the retry view needs it back where it
                 // was, under the bar and over the list.
                 if (!self->fakeLoadingView_->superview()) {

@@ -91,7 +91,8 @@ kit::ApplicationFormDescriptor makeDescriptor() {
         {std::nullopt, {"012"}, Answer::StayingAlert},
         // No application yet ("006", or no certification record): the hint.
         {std::nullopt, {"006", foundation::kCodeNoData}, Answer::Hint},
-        {foundation::ServiceFailure::Kind::Transport, {}, Answer::Retry},
+        // The client's transport code.
+        {std::nullopt, {foundation::kCodeTransport}, Answer::Retry},
     };
     // The form hears of a failed load through the service's error record and keeps the record's code,
     // the service's code as a decimal number ("006" is kept as "6").

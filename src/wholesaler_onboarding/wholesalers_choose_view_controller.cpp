@@ -300,7 +300,7 @@ void WholesalersChooseViewController::handleResult(const WholesalersChooseViewMo
     if (result->error) {
         const auto& info = result->error->userInfo();
         ui::hud().showError(nullWithStr(info, onboarding_kit::kErrorStrKey));
-        if (result->error->failure().isTransport()) {
+        if (result->error->failure().code == foundation::kCodeTransport) {
             firstShow_ = false;
             std::weak_ptr<WholesalersChooseViewController> weakSelf = sharedAs<WholesalersChooseViewController>();
             startRefreshViewOpenWithView(view(), [weakSelf] {

@@ -55,7 +55,7 @@ void showFetchingOptions() {
 }
 
 void answerOptionListFailure(const foundation::ServiceFailure& failure) {
-    if (failure.isTransport()) {
+    if (failure.code == foundation::kCodeTransport) {
         ui::hud().showError(failure.message);
     } else {
         ui::hud().dismiss();
