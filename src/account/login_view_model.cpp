@@ -33,7 +33,7 @@ void LoginViewModel::loginWithUserName(const std::string& phone, const std::stri
         [signalBlock](const foundation::ServiceFailure& failure) {
             if (!signalBlock) return;
             signalBlock(platform::Signal<LoginSuccessModel>::error(
-                account::errorRecord(failure.message, failure.code).withCause(failure)));
+                account::errorRecord(failure.message, failure.code)));
         });
 }
 

@@ -52,15 +52,6 @@ std::optional<std::string> storedNickName() {
     return user->nickName;
 }
 
-// The first element of "paths" when it is a plain path.
-std::optional<std::string> uploadedPath(const ordered_json& reply) {
-    auto paths = reply.find("paths");
-    if (paths == reply.end() || !paths->is_array() || paths->empty() || !(*paths)[0].is_string()) return std::nullopt;
-    std::string path = (*paths)[0].get<std::string>();
-    if (!foundation::imageAddressForPath(path)) return std::nullopt;
-    return path;
-}
-
 }  // namespace
 
 const platform::Fields<PersonInfoModel>& PersonInfoModel::fields() {
@@ -320,17 +311,15 @@ void PersonalMessageViewController::upload(const platform::ImagePtr& thumbnail) 
         return;
     }
     std::weak_ptr<PersonalMessageViewController> weakSelf = weakAs<PersonalMessageViewController>();
-    MVManageTool::mv_postWithURLWithType(
-        foundation::config().imageHost() + foundation::kUploadImagePath, std::string(account::kAvatarUploadType),
-        std::nullopt, {CFormData::jpegFile(std::move(*jpeg))},
-        [weakSelf](const ordered_json& reply) {
-            auto path = uploadedPath(reply);
+    MVManageTool::uploadPhoto(
+        std::string(account::kAvatarUploadType), std::move(*jpeg),
+        [weakSelf](const std::string& path) {
             auto self = weakSelf.lock();
-            if (!path || !self) {
+            if (!self) {
                 ui::hud().showError(account::kAvatarWithoutPath);
                 return;
             }
-            self->updateNewUserIcon(*path);
+            self->updateNewUserIcon(path);
         },
         [](const foundation::ServiceFailure& failure) { ui::hud().showError(failure.message); });
 }

@@ -209,12 +209,11 @@ void ManageViewController::checkApplyStatus() {
                 std::shared_ptr<ShopBaseViewController> input;
                 if (auto form = registeredScreen(foundation::kWholesalerFormScreen, input)) self->push(form);
             },
-            [weakSelf](const platform::Error& error) {
+            [weakSelf](const foundation::FailureRecord& error) {
                 auto self = weakSelf.lock();
                 if (!self) return;
                 // The no-data code: the account has no wholesaler application yet.
-                if (auto failure = foundation::ServiceFailure::behind(error);
-                    failure && failure->code == std::to_string(onboarding_kit::kNoDataCode)) {
+                if (error.failure().code == foundation::kCodeNoData) {
                     ui::hud().dismiss();
                     std::shared_ptr<wholesaler_onboarding::MarketChooserInput> input;
                     if (auto chooser = registeredScreen(foundation::kMarketChooserScreen, input)) {

@@ -303,7 +303,7 @@ void SignListViewController::handleResult(const std::shared_ptr<SignListSuccessM
         ui::hud().showError(info.is_object() && info.contains("errorStr") && info["errorStr"].is_string()
                             ? info["errorStr"].get<std::string>()
                             : std::string());
-        if (auto failure = foundation::ServiceFailure::behind(*result->error); failure && failure->isTransport()) {
+        if (result->error->failure().isTransport()) {
             firstShow_ = false;
             std::weak_ptr<SignListViewController> weakSelf = sharedAs<SignListViewController>();
             startRefreshViewOpenWithView(view(), [weakSelf] {

@@ -66,7 +66,7 @@ public:
     SignListSuccessModel() = default;
     // The whole list to show after this page; nothing when the page is not taken.
     std::optional<std::vector<SignListModel>> signArray;
-    std::optional<platform::Error> error;
+    std::optional<foundation::FailureRecord> error;
     std::optional<std::int64_t> total;
 };
 

@@ -1,17 +1,9 @@
 #include "service_api/service_failure.h"
 
-#include <any>
 #include <cctype>
 #include <climits>
 
-#include "platform/reactive/error.h"
-
 namespace foundation {
-
-std::optional<ServiceFailure> ServiceFailure::behind(const platform::Error& error) {
-    if (const auto* failure = std::any_cast<ServiceFailure>(&error.cause())) return *failure;
-    return std::nullopt;
-}
 
 long integerValueOfCode(std::string_view code) {
     std::size_t i = 0;

@@ -24,12 +24,13 @@ void fillCommon(ShopFormDescriptor& d) {
     d.loadFailures.rules = {
         {std::nullopt, {"011", "010", "111"}, Answer::ClosingAlert},
         {std::nullopt, {"012"}, Answer::StayingAlert},
-        // "006": no application yet; the form stays new and asks before it is left.
-        {std::nullopt, {"006"}, Answer::Nothing, true},
+        // "006": no application yet; the form stays new (and asks before it is left, below).
+        {std::nullopt, {"006"}, Answer::Nothing},
         // Stated by the client's transport message ("网络请求失败，请检查您的网络设置"): the reply it means
         // is the client's own transport failure.
         {Failure::Transport, {}, Answer::Retry},
     };
+    d.loadFailures.leaveAsksAfter = {"006"};
 }
 
 ShopFormDescriptor makeAutoParts() {

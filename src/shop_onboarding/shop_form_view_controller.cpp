@@ -243,19 +243,10 @@ void ShopFormViewController::uploadImageWithImageData(const std::vector<std::uin
         }
     }
     std::weak_ptr<ShopFormViewController> weak = weakAs<ShopFormViewController>();
-    MVManageTool::mv_postWithURLWithType(
-        foundation::config().imageHost() + kit::kUploadImagePath, type, std::nullopt, {CFormData::jpegFile(data)},
-        [weak, image, indexPath, model, key, avatar](const ordered_json& reply) {
-            auto paths = reply.find("paths");
-            const bool usable = paths != reply.end() && paths->is_array() && !paths->empty() &&
-                                paths->front().is_string() && !paths->front().get<std::string>().empty();
-            // A reply without a path stored nothing: it is a failed upload, not a success.
-            if (!usable) {
-                ui::hud().showError(kit::kUploadFailureText);
-                return;
-            }
+    MVManageTool::uploadPhoto(
+        type, data,
+        [weak, image, indexPath, model, key, avatar](const std::string& path) {
             ui::hud().showSuccess(kit::kUploadSucceededMessage);
-            const std::string path = paths->front().get<std::string>();
             auto self = weak.lock();
             if (!self) return;
             if (avatar) {

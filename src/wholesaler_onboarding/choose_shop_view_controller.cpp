@@ -386,7 +386,7 @@ void ChooseShopViewController::getDataWithCity(const std::string& city, const st
                                                                        : std::vector<WholesalersBussinessListGroup>{};
                 if (auto table = self->tableView()) table->reloadData();
             },
-            [weakSelf](const platform::Error& error) {
+            [weakSelf](const foundation::FailureRecord& error) {
                 auto self = weakSelf.lock();
                 if (!self) return;
                 self->bussinessArray_ = std::vector<WholesalersBussinessListGroup>{};
@@ -394,8 +394,7 @@ void ChooseShopViewController::getDataWithCity(const std::string& city, const st
                 if (auto indicator = self->indicatorView()) indicator->stopAnimating();
                 if (self->fakeLoadingView_) UIViewGifLoading::hideGif(self->fakeLoadingView_);
                 ui::hud().showError(nullWithStr(error.userInfo(), onboarding_kit::kErrorStrKey));
-                const auto failure = foundation::ServiceFailure::behind(error);
-                if (!failure || !failure->isTransport() || !self->fakeLoadingView_) return;
+                if (!error.failure().isTransport() || !self->fakeLoadingView_) return;
                 // A location failure took the loading area away; the retry view needs it back where it
                 // was, under the bar and over the list.
                 if (!self->fakeLoadingView_->superview()) {

@@ -4,6 +4,7 @@
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "service_api/wholesaler_onboarding_endpoints.h"
 #include "wholesaler_onboarding/photo_rules.h"
+#include "wholesaler_onboarding/wholesaler_form_list.h"
 
 namespace wholesaler_onboarding {
 
@@ -34,7 +35,7 @@ kit::ApplicationFormDescriptor makeDescriptor() {
 
     kit::ApplicationFormDescriptor d;
     d.className = "WholesalersViewController";
-    d.listName = kit::kWholesalerFormList;
+    d.listName = kWholesalerFormList;
     d.rowTypes = {"0", "1", "2", "4", "5", "6", "7"};
     d.tableBehindOtherViews = true;
     d.addressKey = "address";
@@ -84,17 +85,17 @@ kit::ApplicationFormDescriptor makeDescriptor() {
         required("phone", "请输入负责人号码!"),
         required("code", "请输入验证码!"),
     };
-    // The view models' error records keep a refusal's code as its number, so codes go by number.
-    d.loadFailures.codes = kit::LoadFailureTable::Codes::AsNumbers;
     d.loadFailures.hint = kRetailHint;
     d.loadFailures.rules = {
         {std::nullopt, {"011", "010", "111"}, Answer::ClosingAlert},
         {std::nullopt, {"012"}, Answer::StayingAlert},
-        // No application yet ("006", or no certification record, 11000): the hint, and leaving asks first.
-        {std::nullopt, {"006", std::to_string(kit::kNoDataCode)}, Answer::Hint, true},
-        // The client's transport code.
-        {std::nullopt, {foundation::kCodeTransport}, Answer::Retry},
+        // No application yet ("006", or no certification record): the hint.
+        {std::nullopt, {"006", foundation::kCodeNoData}, Answer::Hint},
+        {foundation::ServiceFailure::Kind::Transport, {}, Answer::Retry},
     };
+    // The form hears of a failed load through the service's error record and keeps the record's code,
+    // the service's code as a decimal number ("006" is kept as "6").
+    d.loadFailures.leaveAsksAfter = {"6", foundation::kCodeNoData};
     return d;
 }
 

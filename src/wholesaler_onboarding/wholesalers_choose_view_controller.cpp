@@ -300,8 +300,7 @@ void WholesalersChooseViewController::handleResult(const WholesalersChooseViewMo
     if (result->error) {
         const auto& info = result->error->userInfo();
         ui::hud().showError(nullWithStr(info, onboarding_kit::kErrorStrKey));
-        const auto failure = foundation::ServiceFailure::behind(*result->error);
-        if (failure && failure->isTransport()) {
+        if (result->error->failure().isTransport()) {
             firstShow_ = false;
             std::weak_ptr<WholesalersChooseViewController> weakSelf = sharedAs<WholesalersChooseViewController>();
             startRefreshViewOpenWithView(view(), [weakSelf] {

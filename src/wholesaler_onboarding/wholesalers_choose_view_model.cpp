@@ -86,8 +86,11 @@ platform::Signal<WholesalersChooseViewModel::Result> WholesalersChooseViewModel:
             auto result = std::make_shared<WholesalersChooseSuccessModel>();
             auto data = reply.is_object() ? reply.find("data") : reply.end();
             if (!reply.is_object() || data == reply.end() || data->is_null()) {
-                result->error = platform::Error(onboarding_kit::kSellerDomain, wholesaler_onboarding::kNoModulesCode,
-                                                ordered_json{{onboarding_kit::kErrorStrKey, wholesaler_onboarding::kNoModulesText}});
+                result->error = foundation::FailureRecord(
+                    platform::Error(onboarding_kit::kSellerDomain, wholesaler_onboarding::kNoModulesCode,
+                                    ordered_json{{onboarding_kit::kErrorStrKey, wholesaler_onboarding::kNoModulesText}}),
+                    {foundation::ServiceFailure::Kind::NoData, std::to_string(wholesaler_onboarding::kNoModulesCode),
+                     wholesaler_onboarding::kNoModulesText});
                 return finish(result);
             }
             std::vector<std::shared_ptr<WholesalersChooseFrame>> frames;

@@ -47,7 +47,7 @@ class WholesalersChooseSuccessModel : public SuccessModel {
 public:
     WholesalersChooseSuccessModel() = default;
     std::optional<std::vector<std::shared_ptr<WholesalersChooseFrame>>> WholesalersChooseArray;
-    std::optional<platform::Error> error;
+    std::optional<foundation::FailureRecord> error;
 };
 
 class WholesalersChooseViewModel {

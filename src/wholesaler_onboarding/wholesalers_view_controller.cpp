@@ -19,6 +19,7 @@
 #include "platform/ui/progress_hud.h"
 #include "service_api/app_config.h"
 #include "wholesaler_onboarding/choose_shop_view_controller.h"
+#include "wholesaler_onboarding/wholesaler_form_list.h"
 #include "wholesaler_onboarding/wholesalers_choose_view_controller.h"
 
 namespace ui = platform::ui;
@@ -127,7 +128,7 @@ void WholesalersViewController::createPlist() {
     paramDict_ = std::make_shared<ordered_json>(ordered_json::object());
     bussinessArray_.clear();
 
-    BussinessSections list = WholesalersViewModel::getWholesalerArray();
+    BussinessSections list = wo::getWholesalerArray();
     if (list.size() > kBrandListIndex) {
         brandGroup_ = list[kBrandListIndex];
         list.erase(list.begin() + kBrandListIndex);
@@ -263,7 +264,7 @@ std::shared_ptr<BussinessGroup> WholesalersViewController::freshImageGroup() con
     if (auto archived = kit::unarchiveGroup(wo::kImageGroupFile)) return archived;
     // The archive is ours and written at build; if it cannot be read, the list holds the same rows.
     platform::log().line("imageGroup.data unreadable: the photo section is taken from Wholesalers.plist");
-    auto list = WholesalersViewModel::getWholesalerArray();
+    auto list = wo::getWholesalerArray();
     if (list.size() > kBrandListIndex + 1) return list[kBrandListIndex + 1];
     return nullptr;
 }
@@ -328,7 +329,7 @@ void WholesalersViewController::changeImageWrite() {
 
 void WholesalersViewController::refillPhotos(BussinessGroup& section) {
     if (!successModel_) return;
-    const bool approved = nullWithStr(successModel_->status) == "2";
+    const bool approved = kit::reviewStateOf(nullWithStr(successModel_->status)) == kit::ReviewState::Approved;
     const std::string base = foundation::config().imageHost();
     for (const auto& row : section.items) {
         if (!row) continue;
@@ -458,9 +459,9 @@ void WholesalersViewController::getSortDataWithType(const std::string& type) {
                     self->getAccounts();
                 }
             },
-            [weak](const platform::Error& error) {
+            [weak](const foundation::FailureRecord& error) {
                 if (auto self = weak.lock()) UIViewGifLoading::hideGif(self->view());
-                kit::answerOptionListFailure(foundation::ServiceFailure::behind(error));
+                kit::answerOptionListFailure(error.failure());
             });
     });
 }
@@ -488,7 +489,7 @@ void WholesalersViewController::handleReChoice(const wo::SendBussinessAndSaller&
     auto work = [weak = weakAs<WholesalersViewController>(), object] {
         auto self = weak.lock();
         // An approved application cannot change; its chooser returns to the form as it was.
-        if (!self || self->status_ == "2") return;
+        if (!self || kit::reviewStateOf(self->status_.value_or("")) == kit::ReviewState::Approved) return;
         const std::string previousId = self->bussinessModel_ ? nullWithStr(self->bussinessModel_->ID) : std::string();
         self->selectedArray_ = object.selectedArray;
         self->bussinessModel_ = object.bussinessModel;
@@ -574,13 +575,14 @@ void WholesalersViewController::updataData() {
                 [weak](const std::shared_ptr<WholesalersModel>& result) {
                     if (auto self = weak.lock(); self && result) self->loadSucceeded(result);
                 },
-                [weak](const platform::Error& error) {
+                [weak](const foundation::FailureRecord& error) {
                     auto self = weak.lock();
                     if (!self) return;
                     self->hasShowLoading_ = false;
-                    if (auto failure = foundation::ServiceFailure::behind(error)) self->loadFailed(*failure);
+                    self->loadFailed(error);
                 });
-        });
+        },
+        wo::fillFromCertification);
 }
 
 void WholesalersViewController::loadSucceeded(const std::shared_ptr<WholesalersModel>& result) {

@@ -16,6 +16,7 @@
 #include "service_api/account_endpoints.h"
 #include "service_api/foundation_endpoints.h"
 #include "support/image_fixtures.h"
+#include "support/upload_replies.h"
 
 namespace accounttest {
 namespace {
@@ -256,10 +257,37 @@ TEST_F(MerchantInformationTest, AnUploadWithoutAUsablePathRegistersNothing) {
         server.enqueue(kUpload, ok(reply));
         const auto from = hud().history().size();
         pickFromAlbum(screen);
-        EXPECT_EQ(waitForOutcome(from), "图片上传失败，请重新提交");
+        EXPECT_EQ(waitForOutcome(from), "您当前网络较差，图片上传失败，请更换网络或重新提交");
         EXPECT_FALSE(hud().blocksTouches());
         EXPECT_TRUE(server.requestsTo(kRegister).empty());
         EXPECT_EQ(avatarCell(screen)->loadedAddress(), "");
+        settle(3);
+    }
+}
+
+TEST_F(MerchantInformationTest, OnlyAReplyWithAUsableFirstPathRegistersTheAvatar) {
+    noCamera();
+    storeUser();
+    const auto cached = testsupport::makeJpeg(8, 8);
+    platform::defaults().setBytes(foundation::kUserImage, cached);
+    auto screen = openInfo();
+    server.setDefault(kRegister, ok());
+    for (const auto& reply : testsupport::uploadReplies(kAvatarPath)) {
+        SCOPED_TRACE(reply.what);
+        server.clearRequests();
+        server.enqueue(kUpload, reply.answer);
+        const auto from = hud().history().size();
+        pickFromAlbum(screen);
+        EXPECT_EQ(waitForOutcome(from), reply.stored ? "上传成功!" : "您当前网络较差，图片上传失败，请更换网络或重新提交");
+        EXPECT_FALSE(hud().blocksTouches());
+        if (!reply.stored) {
+            EXPECT_TRUE(server.requestsTo(kRegister).empty());
+            EXPECT_EQ(avatarCell(screen)->loadedAddress(), "");
+            EXPECT_EQ(platform::defaults().bytes(foundation::kUserImage), cached) << "the earlier avatar stays";
+        } else {
+            EXPECT_EQ(sentTo(kRegister), (ordered_json{{"path", *reply.stored}, {"userId", "10001"}}));
+            EXPECT_EQ(avatarCell(screen)->loadedAddress(), server.url(*reply.stored));
+        }
         settle(3);
     }
 }

@@ -323,15 +323,16 @@ TEST_F(ServiceClientTest, ClosedPortIsATransportFailure) {
 
 TEST(ServiceFailureTest, AnErrorRecordCarriesTheFailureItWasMadeFrom) {
     const foundation::ServiceFailure failure{foundation::ServiceFailure::Kind::Refused, "011", "模块不存在"};
-    const auto record = platform::Error("sellerDomain", 11, ordered_json{{"errorStr", "模块不存在"}}).withCause(failure);
+    const foundation::FailureRecord record(platform::Error("sellerDomain", 11, ordered_json{{"errorStr", "模块不存在"}}),
+                                           failure);
     EXPECT_EQ(record.userInfo(), (ordered_json{{"errorStr", "模块不存在"}})) << "the record itself is unchanged";
-    auto behind = foundation::ServiceFailure::behind(record);
-    ASSERT_TRUE(behind);
-    EXPECT_TRUE(behind->isRefusal("011"));
-    EXPECT_FALSE(behind->isRefusal("11")) << "a refusal's code is compared as the server wrote it";
-    EXPECT_EQ(behind->message, "模块不存在");
-    EXPECT_FALSE(foundation::ServiceFailure::behind(platform::Error("dm", 1)));
-    EXPECT_FALSE(foundation::ServiceFailure::behind(platform::Error("dm", 1).withCause(std::string("other"))));
+    EXPECT_EQ(record.code(), 11);
+    // Heard as a plain error record, through the same reference, it is still the same failure's.
+    const platform::Error& plain = record;
+    EXPECT_EQ(plain.domain(), "sellerDomain");
+    EXPECT_TRUE(record.failure().isRefusal("011"));
+    EXPECT_FALSE(record.failure().isRefusal("11")) << "a refusal's code is compared as the server wrote it";
+    EXPECT_EQ(record.failure().message, "模块不存在");
 }
 
 TEST_F(ServiceClientTest, BaseHelpersSendParametersAsGiven) {

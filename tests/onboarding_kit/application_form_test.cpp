@@ -105,52 +105,46 @@ TEST(SubmitChecksTest, TheFirstEmptyRequiredValueStopsAndWhatCameBeforeStays) {
 
 // ---- The load-failure table ----------------------------------------------------------------------
 
-kit::LoadFailureTable tableWith(kit::LoadFailureTable::Codes codes) {
+kit::LoadFailureTable sampleTable() {
     kit::LoadFailureTable table;
-    table.codes = codes;
     // Rules by code (of any kind), and one by kind alone.
     table.rules = {
         {std::nullopt, {"011", "010"}, Answer::ClosingAlert},
         {std::nullopt, {"012"}, Answer::StayingAlert},
-        {std::nullopt, {"006", "11000"}, Answer::Hint, true},
+        {std::nullopt, {"006", "11000"}, Answer::Hint},
         {Kind::Transport, {}, Answer::Retry},
     };
+    table.leaveAsksAfter = {"006", "11000"};
     return table;
 }
 
-TEST(LoadFailureTableTest, AFailureIsAnsweredByItsCodeOrKindAndKeptAsTheReturnCode) {
-    const auto asWritten = tableWith(kit::LoadFailureTable::Codes::AsWritten);
-    const auto asNumbers = tableWith(kit::LoadFailureTable::Codes::AsNumbers);
+TEST(LoadFailureTableTest, AFailureIsAnsweredByItsCodeAsWrittenOrItsKind) {
+    const auto table = sampleTable();
     struct Case {
-        const kit::LoadFailureTable* table;
         ServiceFailure failure;
         std::optional<Answer> answer;
-        std::string returnCode;
-        bool asks;
+        bool asks;  // with its code kept as the returnCode
     };
     const Case cases[] = {
-        {&asWritten, {Kind::Refused, "011", "模块不存在"}, Answer::ClosingAlert, "011", false},
-        {&asWritten, {Kind::Refused, "11", "模块不存在"}, std::nullopt, "11", false},
-        {&asNumbers, {Kind::Refused, "011", "模块不存在"}, Answer::ClosingAlert, "11", false},
-        {&asNumbers, {Kind::Refused, "10", "x"}, Answer::ClosingAlert, "10", false},
-        {&asWritten, {Kind::Refused, "012", "稍后"}, Answer::StayingAlert, "012", false},
-        {&asWritten, {Kind::Refused, "006", "暂无"}, Answer::Hint, "006", true},
-        {&asNumbers, {Kind::Refused, "006", "暂无"}, Answer::Hint, "6", true},
-        {&asNumbers, {Kind::NoData, "11000", "没有数据"}, Answer::Hint, "11000", true},
-        {&asWritten, {Kind::Refused, "11000", "x"}, Answer::Hint, "11000", true},
+        {{Kind::Refused, "011", "模块不存在"}, Answer::ClosingAlert, false},
+        {{Kind::Refused, "11", "模块不存在"}, std::nullopt, false},
+        {{Kind::Refused, "10", "x"}, std::nullopt, false},
+        {{Kind::Refused, "012", "稍后"}, Answer::StayingAlert, false},
+        {{Kind::Refused, "006", "暂无"}, Answer::Hint, true},
+        {{Kind::Refused, "6", "暂无"}, std::nullopt, false},
+        {{Kind::NoData, "11000", "没有数据"}, Answer::Hint, true},
+        {{Kind::Refused, "11000", "x"}, Answer::Hint, true},
         // A rule by kind takes no refusal, whatever its code or message.
-        {&asWritten, {Kind::Transport, "10000", "网络请求失败，请检查您的网络设置"}, Answer::Retry, "10000", false},
-        {&asWritten, {Kind::Refused, "10000", "网络请求失败，请检查您的网络设置"}, std::nullopt, "10000", false},
-        {&asWritten, {Kind::EmptyReply, "404", "数据为空"}, std::nullopt, "404", false},
-        {&asNumbers, {Kind::Refused, "5000", "x"}, std::nullopt, "5000", false},
+        {{Kind::Transport, "10000", "网络请求失败，请检查您的网络设置"}, Answer::Retry, false},
+        {{Kind::Refused, "10000", "网络请求失败，请检查您的网络设置"}, std::nullopt, false},
+        {{Kind::EmptyReply, "404", "数据为空"}, std::nullopt, false},
+        {{Kind::Refused, "5000", "x"}, std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure.code + " " + c.failure.message);
-        const auto* rule = c.table->ruleFor(c.failure);
+        const auto* rule = table.ruleFor(c.failure);
         EXPECT_EQ(rule ? std::optional<Answer>(rule->answer) : std::nullopt, c.answer);
-        const std::string returnCode = c.table->returnCodeOf(c.failure);
-        EXPECT_EQ(returnCode, c.returnCode);
-        EXPECT_EQ(c.table->asksBeforeLeaving(returnCode), c.asks);
+        EXPECT_EQ(table.asksBeforeLeaving(c.failure.code), c.asks);
     }
 }
 
@@ -170,7 +164,7 @@ kit::ApplicationFormDescriptor testDescriptor() {
     d.agreementPageTitle = "测试入驻协议";
     d.agreementPage = "/morvenlife/html/agreement9.html";
     d.checks = {{"name", "请输入名称!"}};
-    d.loadFailures = tableWith(kit::LoadFailureTable::Codes::AsWritten);
+    d.loadFailures = sampleTable();
     d.loadFailures.hint = "请入驻线下店!";
     return d;
 }
@@ -378,6 +372,29 @@ TEST_F(ApplicationFormTest, AScreenPushedOverTheFormKeepsItsOwnBack) {
     navigation->popViewController(false);
     driver->advance(0.6);
     EXPECT_TRUE(form->backSwapped());
+}
+
+TEST_F(ApplicationFormTest, AFailureHeardThroughAnErrorRecordIsAnsweredByItsFailureAndKeepsTheRecordsCode) {
+    const foundation::FailureRecord records[] = {
+        {platform::Error("sellerDomain", 11, ordered_json{{"errorStr", "模块不存在"}}), {Kind::Refused, "011", "模块不存在"}},
+        {platform::Error("errorDomon", 11000, ordered_json{{"errorStr", "没有数据"}}), {Kind::NoData, "11000", "没有数据"}},
+    };
+    for (const auto& record : records) {
+        SCOPED_TRACE(record.failure().code);
+        open();
+        form->loadFailed(record);
+        EXPECT_EQ(form->returnCode(), std::to_string(record.code()));
+        if (record.failure().kind == Kind::Refused) {
+            ASSERT_TRUE(alert()) << "the rule for \"011\" answers it";
+            EXPECT_EQ(alert()->tag(), kit::kClosingAlertTag);
+            ASSERT_TRUE(done(driver->pressAlertButton("我知道了")));
+        } else {
+            EXPECT_EQ(hudText(), "请入驻线下店!");
+        }
+        driver->advance(5);
+        navigation->popToRootViewController(false);
+        driver->advance(0.6);
+    }
 }
 
 TEST_F(ApplicationFormTest, AFailedLoadIsAnsweredAsTheTableSays) {

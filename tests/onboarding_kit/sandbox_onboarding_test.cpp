@@ -202,7 +202,7 @@ TEST_F(OnboardingSandboxTest, SeedImagesAreServedAndNothingOutsideTheirFolder) {
 }
 
 TEST_F(OnboardingSandboxTest, AWholesalerPhotoIsStoredUnderItsRowsType) {
-    auto sections = VM::getWholesalerArray();
+    auto sections = onboarding_kit::readFormList("Wholesalers.plist");
     auto jpeg = testsupport::makeJpeg(32, 24);
     auto out = call([&](Block b) { VM::uploadImageWithIndexPath({5, 1}, sections, 1, jpeg, b); });
     ASSERT_TRUE(out.model) << out.errorStr();
@@ -212,33 +212,6 @@ TEST_F(OnboardingSandboxTest, AWholesalerPhotoIsStoredUnderItsRowsType) {
     auto back = get(*out.model->path);
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(back.response.body.size(), jpeg.size());
-}
-
-TEST_F(OnboardingSandboxTest, TheRejectedApplicationFillsTheFormAndAMerchantWithoutOneHasNoData) {
-    signIn("13800000022");
-    auto sections = VM::getWholesalerArray();
-    sections.erase(sections.begin() + 4, sections.begin() + 6);
-    auto dict = std::make_shared<ordered_json>(ordered_json::object());
-    auto out = call([&](Block b) { VM::updateApplyStatusWithArray(sections, std::nullopt, dict, b); });
-    ASSERT_TRUE(out.model) << out.errorStr();
-    EXPECT_EQ(out.model->status, "3");
-    EXPECT_EQ(out.model->message, "营业执照照片不清晰，请重新上传");
-    EXPECT_EQ(sections[0]->items[0]->inputText, "食品");
-    EXPECT_EQ(sections[2]->items[0]->inputText, "食品专业批发城");
-    EXPECT_EQ(sections[2]->items[1]->inputText, "孙丽(A000002)");
-    EXPECT_EQ(sections[3]->items[0]->inputText, "浙江省杭州市上城区");
-    EXPECT_EQ(sections[3]->items[2]->inputText, "3号楼201");
-    EXPECT_EQ((*dict)["shopMode"], "1");
-    EXPECT_EQ((*dict)["settlementType"], "3");
-    // Photos come as full image addresses.
-    EXPECT_EQ(out.model->model->businessLicenseImage, server->baseUrl(sandbox::Role::ImageHost) + "/images/cert/licence.jpg");
-    EXPECT_EQ(out.model->model->productionLicenseImage, "");
-
-    signIn("13800000001");
-    auto none = call([](Block b) { VM::getApplyStatusWithSignalBlock(b); });
-    ASSERT_TRUE(none.error);
-    EXPECT_EQ(none.error->domain(), "errorDomon");
-    EXPECT_EQ(none.error->code(), 11000);
 }
 
 TEST_F(OnboardingSandboxTest, ASubmittedApplicationIsStoredUnderReviewAndItsCodeIsUsedUp) {

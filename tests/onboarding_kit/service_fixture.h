@@ -26,7 +26,7 @@ struct Delivery {
     int calls = 0;
     bool onMain = true;
     std::shared_ptr<WholesalersModel> model;
-    std::optional<platform::Error> error;
+    std::optional<foundation::FailureRecord> error;
     bool completed = false;
     std::vector<std::string> events;
     std::optional<WholesalersViewModel::ModelSignal> signal;
@@ -53,7 +53,7 @@ protected:
                     d.model = m;
                     d.events.push_back("next");
                 },
-                [&d](const platform::Error& e) {
+                [&d](const foundation::FailureRecord& e) {
                     d.error = e;
                     d.events.push_back("error");
                 },

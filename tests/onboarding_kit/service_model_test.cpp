@@ -55,7 +55,7 @@ TEST_F(ServiceModelTest, EachOperationPostsItsOneJsonDataFieldToItsHostAndPath) 
          std::nullopt},
         {"status", [](Block b) { VM::getApplyStatusWithSignalBlock(b); }, &wholesale,
          onboarding_kit::kCertificationQueryPath, std::nullopt},
-        {"query", [](Block b) { VM::updateApplyStatusWithArray({}, std::nullopt, nullptr, b); }, &wholesale,
+        {"query", [](Block b) { VM::updateApplyStatusWithArray({}, std::nullopt, nullptr, b, nullptr); }, &wholesale,
          onboarding_kit::kCertificationQueryPath, std::nullopt},
         {"submit", [](Block b) { VM::sendApplyWithParam(ordered_json{{"shopName", "x"}}, b); }, &wholesale,
          onboarding_kit::kCertificationSubmitPath, R"({"shopName":"x"})"},
@@ -118,10 +118,9 @@ TEST_F(ServiceModelTest, FailuresBecomeSellerDomainErrorsWithTheIntegerValueOfTh
         EXPECT_EQ(d.errorStr(), "未找到") << c.code;
         EXPECT_EQ(d.events, (std::vector<std::string>{"error"})) << c.code;
         // The record carries the failure it was made from, the code as the server wrote it.
-        auto failure = foundation::ServiceFailure::behind(*d.error);
-        ASSERT_TRUE(failure) << c.code;
-        EXPECT_EQ(failure->kind, foundation::ServiceFailure::Kind::Refused) << c.code;
-        EXPECT_EQ(failure->code, c.code);
+        const auto& failure = d.error->failure();
+        EXPECT_EQ(failure.kind, foundation::ServiceFailure::Kind::Refused) << c.code;
+        EXPECT_EQ(failure.code, c.code);
     }
 }
 
@@ -131,8 +130,7 @@ TEST_F(ServiceModelTest, ATransportFailureIsSellerDomain10000AndAFailedUploadAlw
     ASSERT_TRUE(d.error);
     EXPECT_EQ(d.error->domain(), "sellerDomain");
     EXPECT_EQ(d.error->code(), 10000);
-    ASSERT_TRUE(foundation::ServiceFailure::behind(*d.error));
-    EXPECT_TRUE(foundation::ServiceFailure::behind(*d.error)->isTransport());
+    EXPECT_TRUE(d.error->failure().isTransport());
 
     image.enqueue(onboarding_kit::kUploadImagePath, Answer::json(R"({"result":"1102","desc":"图片格式错误"})"));
     auto upload = run([](Block b) { VM::uploadImageWithIndexPath({1, 0}, photoForm("T"), 1, kJpeg, b); });
@@ -140,8 +138,7 @@ TEST_F(ServiceModelTest, ATransportFailureIsSellerDomain10000AndAFailedUploadAlw
     EXPECT_EQ(upload.error->domain(), "uploadImageDomain");
     EXPECT_EQ(upload.error->code(), 1102);
     EXPECT_EQ(upload.errorStr(), "您当前网络较差，图片上传失败，请更换网络或重新提交");
-    ASSERT_TRUE(foundation::ServiceFailure::behind(*upload.error));
-    EXPECT_EQ(foundation::ServiceFailure::behind(*upload.error)->message, "图片格式错误") << "the client's own message stays";
+    EXPECT_EQ(upload.error->failure().message, "图片格式错误") << "the client's own message stays";
 }
 
 TEST_F(ServiceModelTest, SalesmanLookupShowsNameWithTheTypedCodeOrTheCodeAlone) {
@@ -192,8 +189,7 @@ TEST_F(ServiceModelTest, OptionsAndMarketsAnswerWithRecordsOrTheNoDataError) {
             EXPECT_EQ(d.error->domain(), "errorDomon");
             EXPECT_EQ(d.error->code(), 11000);
             EXPECT_EQ(d.errorStr(), "没有数据");
-            ASSERT_TRUE(foundation::ServiceFailure::behind(*d.error));
-            EXPECT_EQ(foundation::ServiceFailure::behind(*d.error)->kind, foundation::ServiceFailure::Kind::NoData);
+            EXPECT_EQ(d.error->failure().kind, foundation::ServiceFailure::Kind::NoData);
         }
     }
 }

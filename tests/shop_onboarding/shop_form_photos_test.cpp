@@ -18,6 +18,7 @@
 #include "shop_form_fixture.h"
 #include "onboarding_kit/application_form/photo_flow.h"
 #include "support/image_fixtures.h"
+#include "support/upload_replies.h"
 
 namespace shoptest {
 namespace {
@@ -250,6 +251,38 @@ TEST_F(ShopFormPhotoTest, AFailedOrPathlessUploadStoresNothingAndKeepsTheEarlier
         EXPECT_EQ(param("doorPath"), "/upload/images/PjDoor/1.jpg");
         EXPECT_EQ(row({4, 2})->image1Path, "/upload/images/PjDoor/1.jpg");
         driver->advance(3);
+    }
+}
+
+TEST_F(ShopFormPhotoTest, OnlyAReplyWithAUsableFirstPathStoresThePhotoOnARowOrTheAvatar) {
+    struct Target {
+        std::optional<IndexPath> path;  // none: the avatar
+        std::string key;
+    };
+    const Target targets[] = {{IndexPath{4, 2}, "doorPath"}, {std::nullopt, "trademarkPath"}};
+    openForm(Form::AutoParts);
+    auto shown = [&](const Target& target) {
+        auto button = target.path ? cellAs<MVBussinessImageCell>(*target.path)->image1Btn() : form->photoView()->logoImage();
+        return button->backgroundImageForState(ui::ControlStates::Normal);
+    };
+    for (const auto& target : targets) {
+        // An earlier photo, then every reply in turn on the same button.
+        attach(target.path);
+        for (const auto& reply : testsupport::uploadReplies("/upload/images/x/2.jpg")) {
+            SCOPED_TRACE(reply.what + (target.path ? " on " + target.path->description() : " on the avatar"));
+            const std::string earlierPath = param(target.key);
+            const auto earlierPhoto = shown(target);
+            ASSERT_TRUE(earlierPhoto);
+            image.enqueue(kUploadPath, reply.answer);
+            attach(target.path);
+            EXPECT_EQ(hudText(), reply.stored ? "上传成功!" : kFailureText);
+            EXPECT_EQ(param(target.key), reply.stored.value_or(earlierPath));
+            if (target.path) {
+                EXPECT_EQ(row(*target.path)->image1Path, reply.stored.value_or(earlierPath));
+            }
+            EXPECT_EQ(shown(target) == earlierPhoto, !reply.stored) << "the earlier photo stays after a failed upload";
+            driver->advance(3);
+        }
     }
 }
 

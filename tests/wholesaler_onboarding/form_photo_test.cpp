@@ -21,6 +21,7 @@
 #include "platform/ui/alert.h"
 #include "service_api/onboarding_kit_endpoints.h"
 #include "support/image_fixtures.h"
+#include "support/upload_replies.h"
 
 namespace wholesalertest {
 namespace {
@@ -150,6 +151,26 @@ TEST_F(FormPhotoTest, FailedPathlessAndUnknownTypeUploadsStoreNothing) {
     attach(0);
     EXPECT_EQ(photoRow(0)->image1Path, "/upload/images/x/2.jpg");
     EXPECT_EQ(param("businessLicenseImage"), "(absent)") << "no key for an unknown type";
+}
+
+TEST_F(FormPhotoTest, OnlyAReplyWithAUsableFirstPathStoresThePhoto) {
+    open();
+    server.enqueue(onboarding_kit::kUploadImagePath, uploaded("/upload/images/WholesaleFrontdoor/1.jpg"));
+    attach(1);
+    for (const auto& reply : testsupport::uploadReplies("/upload/images/WholesaleFrontdoor/2.jpg")) {
+        SCOPED_TRACE(reply.what);
+        driver->advance(3);
+        const std::string earlierPath = param("frontdoorPath");
+        const auto earlierPhoto = photoCell(1)->image1Btn()->currentBackgroundImage();
+        ASSERT_TRUE(earlierPhoto);
+        server.enqueue(onboarding_kit::kUploadImagePath, reply.answer);
+        attach(1);
+        EXPECT_EQ(hudText(), reply.stored ? "上传成功!" : kFailure);
+        EXPECT_EQ(param("frontdoorPath"), reply.stored.value_or(earlierPath));
+        EXPECT_EQ(photoRow(1)->image1Path, reply.stored.value_or(earlierPath));
+        EXPECT_EQ(photoCell(1)->image1Btn()->currentBackgroundImage() == earlierPhoto, !reply.stored)
+            << "the earlier photo stays after a failed upload";
+    }
 }
 
 TEST_F(FormPhotoTest, APictureThatCannotBeScaledSendsNothingAndALockedRowTakesNoTap) {

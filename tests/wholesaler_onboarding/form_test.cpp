@@ -14,6 +14,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/data/files.h"
 #include "form_fixture.h"
+#include "wholesaler_onboarding/wholesaler_form_list.h"
 
 namespace wholesalertest {
 namespace {
@@ -325,7 +326,7 @@ TEST_F(FormTest, TheFormModelIsChangedOnTheMainThreadOnly) {
 }
 
 TEST_F(FormTest, TheShippedListHoldsWhatTheFormReliesOn) {
-    auto list = WholesalersViewModel::getWholesalerArray();
+    auto list = wholesaler_onboarding::getWholesalerArray();
     ASSERT_EQ(list.size(), 7u);
     auto row = [&](std::size_t s, std::size_t r) { return list.at(s)->items.at(r); };
     EXPECT_EQ(row(0, 3)->title, "法人身份证：");

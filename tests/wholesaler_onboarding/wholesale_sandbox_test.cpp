@@ -1,4 +1,6 @@
 // The wholesale seeds and the module-list route of the sandbox, as the wholesaler screens use them.
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "sandbox/onboarding_routes.h"
 #include "sandbox/sandbox_fixture.h"
 #include "service_api/wholesaler_onboarding_endpoints.h"
+#include "wholesaler_onboarding/wholesaler_form_list.h"
 #include "wholesaler_onboarding/wholesalers_choose_view_model.h"
 
 namespace {
@@ -45,6 +48,24 @@ protected:
         LoginViewModel::loginWithUserName(phone, "123456", [&](const platform::Signal<LoginSuccessModel>&) { done = true; });
         ASSERT_TRUE(waitFor([&] { return done; }));
         ASSERT_TRUE(UserTool::user() && UserTool::user()->token) << phone;
+    }
+
+    // What one call of the onboarding service delivered.
+    struct Outcome {
+        std::shared_ptr<WholesalersModel> model;
+        std::optional<foundation::FailureRecord> error;
+        std::string errorStr() const { return error ? error->userInfo().value("errorStr", std::string()) : ""; }
+    };
+    Outcome call(const std::function<void(VM::SignalBlock)>& operation) {
+        Outcome out;
+        bool done = false;
+        operation([&](VM::ModelSignal signal) {
+            signal.subscribe([&](const std::shared_ptr<WholesalersModel>& m) { out.model = m; },
+                             [&](const foundation::FailureRecord& e) { out.error = e; });
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done; }));
+        return out;
     }
 
     ordered_json data;
@@ -148,6 +169,35 @@ TEST_F(WholesaleSandboxTest, TheStatusCheckTellsTheAccountsApart) {
             EXPECT_EQ(error->code(), 11000) << c.phone;
         }
     }
+}
+
+TEST_F(WholesaleSandboxTest, TheRejectedApplicationFillsTheFormAndAMerchantWithoutOneHasNoData) {
+    signIn("13800000022");
+    auto sections = wholesaler_onboarding::getWholesalerArray();
+    sections.erase(sections.begin() + 4, sections.begin() + 6);
+    auto dict = std::make_shared<ordered_json>(ordered_json::object());
+    auto out = call([&](VM::SignalBlock b) {
+        VM::updateApplyStatusWithArray(sections, std::nullopt, dict, b, wholesaler_onboarding::fillFromCertification);
+    });
+    ASSERT_TRUE(out.model) << out.errorStr();
+    EXPECT_EQ(out.model->status, "3");
+    EXPECT_EQ(out.model->message, "营业执照照片不清晰，请重新上传");
+    EXPECT_EQ(sections[0]->items[0]->inputText, "食品");
+    EXPECT_EQ(sections[2]->items[0]->inputText, "食品专业批发城");
+    EXPECT_EQ(sections[2]->items[1]->inputText, "孙丽(A000002)");
+    EXPECT_EQ(sections[3]->items[0]->inputText, "浙江省杭州市上城区");
+    EXPECT_EQ(sections[3]->items[2]->inputText, "3号楼201");
+    EXPECT_EQ((*dict)["shopMode"], "1");
+    EXPECT_EQ((*dict)["settlementType"], "3");
+    // Photos come as full image addresses.
+    EXPECT_EQ(out.model->model->businessLicenseImage, server->baseUrl(sandbox::Role::ImageHost) + "/images/cert/licence.jpg");
+    EXPECT_EQ(out.model->model->productionLicenseImage, "");
+
+    signIn("13800000001");
+    auto none = call([](VM::SignalBlock b) { VM::getApplyStatusWithSignalBlock(b); });
+    ASSERT_TRUE(none.error);
+    EXPECT_EQ(none.error->domain(), "errorDomon");
+    EXPECT_EQ(none.error->code(), 11000);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/helpers/string_helpers.h"
 #include "foundation/user_store/user_tool.h"
 #include "platform/base/dates.h"
 #include "platform/base/environment.h"
@@ -13,6 +14,7 @@
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
 #include "service_api/app_config.h"
+#include "service_api/foundation_endpoints.h"
 #include "service_api/request_rules.h"
 
 using nlohmann::ordered_json;
@@ -79,7 +81,20 @@ void rawSend(platform::HttpRequest request, PTSManageTool::RawSuccess success, P
         });
 }
 
+// The one reading of an upload's reply: its first path, when the image host could serve it again.
+std::optional<std::string> uploadedPath(const ordered_json& reply) {
+    const auto* paths = platform::json::find(reply, "paths");
+    if (!paths || !paths->is_array() || paths->empty() || !paths->front().is_string()) return std::nullopt;
+    std::string path = NSStringHelpers::nullWithStr(paths->front());
+    if (path.empty() || !platform::isPlainPath(path)) return std::nullopt;
+    return path;
+}
+
 }  // namespace
+
+foundation::ServiceFailure foundation::uploadWithoutPathFailure() {
+    return {ServiceFailure::Kind::NoData, kCodeNoData, kUploadFailureText};
+}
 
 CFormData CFormData::jpegFile(std::vector<std::uint8_t> jpeg) {
     std::string stamp = platform::dates::format(platform::env().clock().wallNow(), platform::dates::kCompact);
@@ -162,6 +177,18 @@ void MVManageTool::mv_postWithURLWithType(const std::string& url, const std::opt
     platform::env().get<platform::HttpClient>().send(
         std::move(request), [path, success = std::move(success), failure = std::move(failure)](
                                 const platform::HttpResult& result) { checkReply(result, true, path, success, failure); });
+}
+
+void MVManageTool::uploadPhoto(const std::optional<std::string>& type, std::vector<std::uint8_t> jpeg, Uploaded success,
+                               Failure failure) {
+    mv_postWithURLWithType(
+        foundation::config().imageHost() + foundation::kUploadImagePath, type, std::nullopt,
+        {CFormData::jpegFile(std::move(jpeg))},
+        [success = std::move(success), failure](const ordered_json& reply) {
+            if (auto path = uploadedPath(reply)) return success(*path);
+            failure(foundation::uploadWithoutPathFailure());
+        },
+        failure);
 }
 
 ordered_json MVManageTool::tranformParameter(const ordered_json& dict) {

@@ -12,6 +12,13 @@
 #include "service_api/reply_envelope.h"
 #include "service_api/service_failure.h"
 
+namespace foundation {
+// What every screen says of a photo upload that stored nothing.
+inline constexpr const char* kUploadFailureText = "您当前网络较差，图片上传失败，请更换网络或重新提交";
+// The failure of an upload whose reply brought back no usable path (a NoData failure).
+ServiceFailure uploadWithoutPathFailure();
+}  // namespace foundation
+
 // One file part of a multipart upload.
 struct CFormData {
     std::vector<std::uint8_t> data;
@@ -83,6 +90,13 @@ public:
     static void mv_postWithURLWithType(const std::string& url, const std::optional<std::string>& type,
                                        const std::optional<nlohmann::ordered_json>& params,
                                        const std::vector<CFormData>& formDataArray, Success success, Failure failure);
+    // The photo upload every screen makes: the JPEG as the one "files" part to the image host's upload
+    // path, with `type` as the "type" header. `success` hears the stored photo's path: the reply's first
+    // "paths" element when it is a plain path on the image host. A reply without one (missing, null, "",
+    // "(null)", or anything else) stored nothing, and `failure` hears uploadWithoutPathFailure().
+    using Uploaded = std::function<void(const std::string& path)>;
+    static void uploadPhoto(const std::optional<std::string>& type, std::vector<std::uint8_t> jpeg, Uploaded success,
+                            Failure failure);
     // {"jsonData": compact UTF-8 JSON text of dict, in key order, "/" written "\/"}.
     static nlohmann::ordered_json tranformParameter(const nlohmann::ordered_json& dict);
 

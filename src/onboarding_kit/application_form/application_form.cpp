@@ -54,9 +54,9 @@ void showFetchingOptions() {
     ui::hud().showStatus(kFetchingStatus);
 }
 
-void answerOptionListFailure(const std::optional<foundation::ServiceFailure>& failure) {
-    if (failure && failure->isTransport()) {
-        ui::hud().showError(failure->message);
+void answerOptionListFailure(const foundation::ServiceFailure& failure) {
+    if (failure.isTransport()) {
+        ui::hud().showError(failure.message);
     } else {
         ui::hud().dismiss();
     }
@@ -464,9 +464,17 @@ void ApplicationFormViewController::applyReviewState(const std::string& status) 
 }
 
 void ApplicationFormViewController::loadFailed(const foundation::ServiceFailure& failure) {
+    loadFailed(failure, failure.code);
+}
+
+void ApplicationFormViewController::loadFailed(const foundation::FailureRecord& record) {
+    loadFailed(record.failure(), std::to_string(record.code()));
+}
+
+void ApplicationFormViewController::loadFailed(const foundation::ServiceFailure& failure, std::string returnCode) {
     platform::logLine(failure.message + ", " + failure.code);
     const auto& table = formDescriptor_.loadFailures;
-    returnCode_ = table.returnCodeOf(failure);
+    returnCode_ = std::move(returnCode);
     UIViewGifLoading::hideGif(view());
     // A form already left shows nothing over whatever screen is there now.
     if (!isInStack()) return;

@@ -68,7 +68,7 @@ void showOptionPop(const std::vector<BussinessShopSort>& options, const std::str
 void showFetchingOptions();
 // A list of options that did not come: the message of a failure with the transport code "10000" as
 // an HUD error; any other failure takes the HUD down without a word.
-void answerOptionListFailure(const std::optional<foundation::ServiceFailure>& failure);
+void answerOptionListFailure(const foundation::ServiceFailure& failure);
 
 }  // namespace onboarding_kit
 
@@ -111,8 +111,10 @@ public:
     // ---- Earlier application and review state ---------------------------------------------------------
     // The review state's bar, locks and buttons ("" changes nothing).
     void applyReviewState(const std::string& status);
-    // The failed load, answered by the descriptor's table.
+    // The failed load, answered by the descriptor's table. The form keeps the failure's code as its
+    // returnCode, or, when it heard of the failure through an error record, the record's code.
     void loadFailed(const foundation::ServiceFailure& failure);
+    void loadFailed(const foundation::FailureRecord& record);
     virtual void didClickStatus();
 
     // ---- Back rule ----------------------------------------------------------------------------------
@@ -240,4 +242,5 @@ protected:
 
 private:
     void textEdited(RowKind kind, const platform::ui::TableViewCell& cell, const std::string& text);
+    void loadFailed(const foundation::ServiceFailure& failure, std::string returnCode);
 };

@@ -23,28 +23,26 @@ namespace {
 using Kind = foundation::ServiceFailure::Kind;
 
 // The record, with the failure it stands for.
-platform::Error record(const char* domain, const foundation::ServiceFailure& failure, const std::string& shown) {
+foundation::FailureRecord record(const char* domain, const foundation::ServiceFailure& failure, const std::string& shown) {
     const nlohmann::ordered_json userInfo{{kErrorStrKey, shown}};
-    return platform::Error(domain, foundation::integerValueOfCode(failure.code), userInfo).withCause(failure);
+    return {platform::Error(domain, foundation::integerValueOfCode(failure.code), userInfo), failure};
 }
-
-foundation::ServiceFailure noData(const char* shown) { return {Kind::NoData, std::to_string(kNoDataCode), shown}; }
 
 }  // namespace
 
-platform::Error sellerError(const foundation::ServiceFailure& failure) {
+foundation::FailureRecord sellerError(const foundation::ServiceFailure& failure) {
     return record(kSellerDomain, failure, failure.message);
 }
 
-platform::Error uploadError(const foundation::ServiceFailure& failure) {
+foundation::FailureRecord uploadError(const foundation::ServiceFailure& failure) {
     return record(kUploadImageDomain, failure, kUploadFailureText);
 }
 
-platform::Error uploadWithoutPathError() {
-    return record(kUploadImageDomain, noData(kUploadFailureText), kUploadFailureText);
-}
+foundation::FailureRecord uploadWithoutPathError() { return uploadError(foundation::uploadWithoutPathFailure()); }
 
-platform::Error noDataError() { return record(kNoDataDomain, noData(kNoDataText), kNoDataText); }
+foundation::FailureRecord noDataError() {
+    return record(kNoDataDomain, {Kind::NoData, foundation::kCodeNoData, kNoDataText}, kNoDataText);
+}
 
 std::string errorStrOf(const platform::Error& error) { return NSStringHelpers::nullWithStr(error.userInfo(), kErrorStrKey); }
 
@@ -90,7 +88,7 @@ void deliver(const Block& block, Model model) {
     if (block) block(WholesalersViewModel::ModelSignal::just(std::move(model)));
 }
 
-void deliverError(const Block& block, const platform::Error& error) {
+void deliverError(const Block& block, const foundation::FailureRecord& error) {
     if (block) block(WholesalersViewModel::ModelSignal::error(error));
 }
 
@@ -122,71 +120,6 @@ std::shared_ptr<BussinessBaseModel> rowAt(const BussinessSections& sections, int
     return group->items[static_cast<std::size_t>(row)];
 }
 
-// Writes the row's text when the form has that position.
-void setRowText(const BussinessSections& sections, int section, int row, const std::string& text) {
-    if (auto r = rowAt(sections, section, row)) r->inputText = text;
-}
-
-// The certification record into the rows and the dictionary, in the fill's order.
-void fillFromCertification(const WholesalersShopModel& m, const BussinessSections& sections, ordered_json& dict,
-                           WholesalersModel& result) {
-    if (!m.certModuleList.empty()) {
-        std::string names;
-        for (std::size_t i = 0; i < m.certModuleList.size(); ++i) {
-            if (i > 0) names += ",";
-            names += nullWithStr(m.certModuleList[i].moduleName);
-        }
-        setRowText(sections, 0, 0, names);
-        dict["moduleIds"] = m.certModuleListJson.value_or("[]");
-        result.certModuleList = m.certModuleList;
-    }
-    // A field fills its row and its key only when it is not empty.
-    auto fill = [&](int section, int row, const std::optional<std::string>& shown, const char* key,
-                    const std::optional<std::string>& sent) {
-        std::string text = nullWithStr(shown);
-        if (text.empty()) return;
-        setRowText(sections, section, row, text);
-        dict[key] = nullWithStr(sent);
-    };
-    fill(0, 1, m.shopName, "shopName", m.shopName);
-    fill(0, 2, m.chiefName, "chiefName", m.chiefName);
-    fill(0, 3, m.idcardNo, "idcardNo", m.idcardNo);
-    fill(0, 4, m.principal, "principal", m.principal);
-    fill(1, 0, m.shopMode, "shopMode", m.shopModeKey);
-    fill(1, 1, m.businesslicenseno, "businesslicenseno", m.businesslicenseno);
-    fill(1, 2, m.businesslicensecomname, "businesslicensecomname", m.businesslicensecomname);
-    fill(2, 0, m.plazaName, "plazaId", m.plazaId);
-    if (!nullWithStr(m.plazaName).empty()) result.plazaName = nullWithStr(m.plazaName);
-
-    const std::string saller = nullWithStr(m.saller);
-    if (!saller.empty()) {
-        const std::string sellerName = nullWithStr(m.sellerName);
-        setRowText(sections, 2, 1, sellerName.empty() ? saller : sellerName + "(" + saller + ")");
-        dict["saller"] = saller;
-    }
-    for (auto [key, value] : {std::pair{"province", &m.province}, std::pair{"city", &m.city},
-                              std::pair{"area", &m.area}, std::pair{"address", &m.address}}) {
-        if (!nullWithStr(*value).empty()) dict[key] = nullWithStr(*value);
-    }
-
-    // The region row and the two address rows are always written.
-    const std::string province = nullWithStr(m.province), city = nullWithStr(m.city), area = nullWithStr(m.area);
-    std::string region = province;
-    if (!NSStringMV::myContainsString(province, city)) region += city;
-    if (!NSStringMV::myContainsString(city, area)) region += area;
-    setRowText(sections, 3, 0, region);
-    const std::string address = nullWithStr(m.address);
-    const auto space = address.find(' ');
-    setRowText(sections, 3, 1, address.substr(0, space));
-    if (space != std::string::npos) setRowText(sections, 3, 2, address.substr(space + 1));
-
-    for (auto [key, value] : {std::pair{"longitude", &m.longitude}, std::pair{"latitude", &m.latitude}}) {
-        if (!nullWithStr(*value).empty()) dict[key] = nullWithStr(*value);
-    }
-    fill(3, 3, m.settlementType, "settlementType", m.settlementTypeKey);
-    fill(4, 0, m.phone, "phone", m.phone);
-}
-
 // The certification of a query reply, or nothing when "data" is not an object.
 std::optional<WholesalersShopModel> certificationOf(const ordered_json& reply) {
     const ordered_json* data = platform::json::find(reply, "data");
@@ -195,10 +128,6 @@ std::optional<WholesalersShopModel> certificationOf(const ordered_json& reply) {
 }
 
 }  // namespace
-
-BussinessSections WholesalersViewModel::getWholesalerArray() {
-    return onboarding_kit::readFormList(onboarding_kit::kWholesalerFormList);
-}
 
 void WholesalersViewModel::sendCodeMessageWithPhone(const std::string& phone, SignalBlock block) {
     postEnvelope(
@@ -251,15 +180,9 @@ void WholesalersViewModel::uploadImageWithIndexPath(platform::ui::IndexPath inde
         return;
     }
     std::optional<std::string> imageType = row->imageType;
-    MVManageTool::mv_postWithURLWithType(
-        foundation::config().imageHost() + onboarding_kit::kUploadImagePath, imageType, std::nullopt,
-        {CFormData::jpegFile(data)},
-        [block, imageType](const ordered_json& reply) {
-            ordered_json paths = listAt(reply, "paths");
-            std::string path = paths.empty() ? std::string() : nullWithStr(paths.front());
-            if (path.empty()) {
-                return deliverError(block, onboarding_kit::uploadWithoutPathError());
-            }
+    MVManageTool::uploadPhoto(
+        imageType, data,
+        [block, imageType](const std::string& path) {
             auto model = std::make_shared<WholesalersModel>();
             model->message = onboarding_kit::kUploadSucceededMessage;
             model->path = path;
@@ -337,10 +260,11 @@ void WholesalersViewModel::sendApplyWithParam(const ordered_json& paramDict, Sig
 
 void WholesalersViewModel::updateApplyStatusWithArray(const BussinessSections& sections,
                                                       const std::optional<std::string>& /*moduleId*/,
-                                                      std::shared_ptr<ordered_json> paramDict, SignalBlock block) {
+                                                      std::shared_ptr<ordered_json> paramDict, SignalBlock block,
+                                                      CertificationFill fill) {
     MVManageTool::mv_postWithURL(
         foundation::config().wholesaleHost() + onboarding_kit::kCertificationQueryPath, true, std::nullopt,
-        [block, sections, paramDict](const ordered_json& reply) {
+        [block, sections, paramDict, fill = std::move(fill)](const ordered_json& reply) {
             auto record = certificationOf(reply);
             if (!record) return deliverError(block, noDataError());
             auto model = std::make_shared<WholesalersModel>();
@@ -349,7 +273,9 @@ void WholesalersViewModel::updateApplyStatusWithArray(const BussinessSections& s
             BussinessSections copied = sections;
             auto dict = paramDict ? paramDict : std::make_shared<ordered_json>(ordered_json::object());
             if (!dict->is_object()) *dict = ordered_json::object();
-            fillFromCertification(*record, copied, *dict, *model);
+            if (fill) fill(*record, copied, *dict);
+            if (!record->certModuleList.empty()) model->certModuleList = record->certModuleList;
+            if (!nullWithStr(record->plazaName).empty()) model->plazaName = nullWithStr(record->plazaName);
             const std::string info = nullWithStr(record->verifyInfo);
             if (!info.empty()) model->message = info;
             model->status = record->verifyStatus;

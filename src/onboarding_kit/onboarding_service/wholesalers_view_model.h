@@ -1,9 +1,11 @@
 #pragma once
-// The onboarding service model: class operations only. Each request operation sends one request
-// through the service client and calls its signal block exactly once, on the main queue, inside the
-// client's callback, with a cold signal that sends the one result record and completes, or sends an
-// error record. Every path ends in one of the two, so a caller's HUD always comes down. No block
-// given: nothing is delivered.
+// The onboarding service model shared by the forms: the region tree, the SMS code, list options,
+// markets, the salesman lookup, photo uploads and the wholesale certification. It knows no form's
+// layout: a caller that fills rows from a certification brings its own fill.
+// Class operations only. Each request operation sends one request through the service client and
+// calls its signal block exactly once, on the main queue, inside the client's callback, with a cold
+// signal that sends the one result record and completes, or sends an error record. Every path ends
+// in one of the two, so a caller's HUD always comes down. No block given: nothing is delivered.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,24 +32,22 @@ namespace onboarding_kit {
 inline constexpr const char* kSellerDomain = "sellerDomain";
 inline constexpr const char* kUploadImageDomain = "uploadImageDomain";
 inline constexpr const char* kNoDataDomain = "errorDomon";
-inline constexpr long kNoDataCode = 11000;
 inline constexpr const char* kNoDataText = "没有数据";
-inline constexpr const char* kUploadFailureText = "您当前网络较差，图片上传失败，请更换网络或重新提交";
+inline constexpr const char* kUploadFailureText = foundation::kUploadFailureText;
 inline constexpr const char* kErrorStrKey = "errorStr";
 
 inline constexpr const char* kUploadSucceededMessage = "上传成功!";
 inline constexpr const char* kApplySubmittedMessage = "提交申请成功!";
-inline constexpr const char* kWholesalerFormList = "Wholesalers.plist";
 
-// Each record carries the failure it was made from (foundation::ServiceFailure::behind).
+// Each record carries the failure it was made from.
 // A client failure as the "sellerDomain" record: the code's integer value and the client's message.
-platform::Error sellerError(const foundation::ServiceFailure& failure);
+foundation::FailureRecord sellerError(const foundation::ServiceFailure& failure);
 // A failed upload: the code of the client, always the upload text.
-platform::Error uploadError(const foundation::ServiceFailure& failure);
+foundation::FailureRecord uploadError(const foundation::ServiceFailure& failure);
 // An upload that brought back no path, or had no row to upload for.
-platform::Error uploadWithoutPathError();
+foundation::FailureRecord uploadWithoutPathError();
 // A successful reply without the data it must carry.
-platform::Error noDataError();
+foundation::FailureRecord noDataError();
 // The text an error record shows ("errorStr").
 std::string errorStrOf(const platform::Error& error);
 
@@ -88,11 +88,9 @@ public:
 
 class WholesalersViewModel {
 public:
-    using ModelSignal = platform::Signal<std::shared_ptr<WholesalersModel>>;
+    // An error is the record of the failure, which it carries (FailureRecord::failure).
+    using ModelSignal = platform::Signal<std::shared_ptr<WholesalersModel>, foundation::FailureRecord>;
     using SignalBlock = std::function<void(ModelSignal signal)>;
-
-    // The wholesaler form's sections, read from the bundle; a missing list gives none.
-    static BussinessSections getWholesalerArray();
 
     static void sendCodeMessageWithPhone(const std::string& phone, SignalBlock block);
     // Options of a list type; a reply without options gives the no-data error.
@@ -116,11 +114,16 @@ public:
 
     // Submits the application dictionary (applicationJsonText). The reply is not read.
     static void sendApplyWithParam(const nlohmann::ordered_json& paramDict, SignalBlock block);
-    // Fills the caller's rows and dictionary from the stored certification, by position in the
-    // form's five-section layout (positions the sections lack are skipped). The module id takes
-    // no part.
+    // Writes a certification's values into the caller's rows and dictionary: the asking form knows
+    // where they go.
+    using CertificationFill = std::function<void(const WholesalersShopModel& record, const BussinessSections& sections,
+                                                 nlohmann::ordered_json& dict)>;
+    // The stored certification: `fill` writes it into the caller's own rows and dictionary (none:
+    // they stay as given), and the result carries the record with copies of both. The module id
+    // takes no part.
     static void updateApplyStatusWithArray(const BussinessSections& sections, const std::optional<std::string>& moduleId,
-                                           std::shared_ptr<nlohmann::ordered_json> paramDict, SignalBlock block);
+                                           std::shared_ptr<nlohmann::ordered_json> paramDict, SignalBlock block,
+                                           CertificationFill fill);
     // status = the certification's verifyStatus.
     static void getApplyStatusWithSignalBlock(SignalBlock block);
 

@@ -23,15 +23,4 @@ std::string Error::description() const {
     return domain_ + " " + std::to_string(code_);
 }
 
-const std::any& Error::cause() const {
-    static const std::any none;
-    return cause_ ? *cause_ : none;
-}
-
-Error Error::withCause(std::any cause) const {
-    Error copy = *this;
-    copy.cause_ = std::make_shared<const std::any>(std::move(cause));
-    return copy;
-}
-
 }  // namespace platform

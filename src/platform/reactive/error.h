@@ -1,6 +1,5 @@
 #pragma once
 // An error as signals carry it: a domain, a code and a dictionary of details.
-#include <any>
 #include <memory>
 #include <string>
 
@@ -21,16 +20,10 @@ public:
     // userInfo's "description" text when it has one, else "<domain> <code>".
     std::string description() const;
 
-    // What the error was made from, in its maker's own type (an underlying error); empty when
-    // nothing made it. A reader takes it back with std::any_cast.
-    const std::any& cause() const;
-    Error withCause(std::any cause) const;
-
 private:
     std::string domain_;
     long code_ = 0;
     std::shared_ptr<const nlohmann::ordered_json> userInfo_;
-    std::shared_ptr<const std::any> cause_;
 };
 
 }  // namespace platform

@@ -72,12 +72,12 @@ private:
     Disposable disposable_;
 };
 
-// The receiving end of one subscription; producers send into it.
-template <class T>
+// The receiving end of one subscription; producers send into it. E is what an error carries.
+template <class T, class E = Error>
 class Subscriber {
 public:
     using NextFn = std::function<void(const T&)>;
-    using ErrorFn = std::function<void(const Error&)>;
+    using ErrorFn = std::function<void(const E&)>;
     using CompletedFn = std::function<void()>;
 
     Subscriber(NextFn next, ErrorFn error, CompletedFn completed)
@@ -91,7 +91,7 @@ public:
         }
         if (callbacks && callbacks->next) callbacks->next(value);
     }
-    void sendError(const Error& error) {
+    void sendError(const E& error) {
         auto ended = terminate();
         if (ended.callbacks && ended.callbacks->error) ended.callbacks->error(error);
         runCleanups(ended.cleanups);
@@ -145,10 +145,10 @@ private:
     std::vector<Disposable> cleanups_;
 };
 
-template <class T>
+template <class T, class E = Error>
 class Signal {
 public:
-    using SubscriberPtr = std::shared_ptr<Subscriber<T>>;
+    using SubscriberPtr = std::shared_ptr<Subscriber<T, E>>;
     using SubscribeFn = std::function<Disposable(const SubscriberPtr&)>;
 
     // `subscribe` runs for each subscriber. It returns the clean-up to run when the subscription ends
@@ -166,11 +166,11 @@ public:
     }
 
     // Subscribes; the result ends the subscription early.
-    Disposable subscribe(typename Subscriber<T>::NextFn next, typename Subscriber<T>::ErrorFn error = nullptr,
-                         typename Subscriber<T>::CompletedFn completed = nullptr) const {
-        auto subscriber = std::make_shared<Subscriber<T>>(std::move(next), std::move(error), std::move(completed));
+    Disposable subscribe(typename Subscriber<T, E>::NextFn next, typename Subscriber<T, E>::ErrorFn error = nullptr,
+                         typename Subscriber<T, E>::CompletedFn completed = nullptr) const {
+        auto subscriber = std::make_shared<Subscriber<T, E>>(std::move(next), std::move(error), std::move(completed));
         if (subscribe_) subscriber->addCleanup(subscribe_(subscriber));
-        return Disposable([weak = std::weak_ptr<Subscriber<T>>(subscriber)] {
+        return Disposable([weak = std::weak_ptr<Subscriber<T, E>>(subscriber)] {
             if (auto s = weak.lock()) s->dispose();
         });
     }
@@ -181,7 +181,7 @@ public:
             s->sendCompleted();
         });
     }
-    static Signal error(Error e) {
+    static Signal error(E e) {
         return Signal([e = std::move(e)](const SubscriberPtr& s) { s->sendError(e); });
     }
     static Signal empty() {

@@ -1,9 +1,12 @@
+// The certification query of the onboarding service with the wholesaler form's fill, against a fake
+// wholesale platform.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "onboarding_kit/service_fixture.h"
 #include "service_api/onboarding_kit_endpoints.h"
-#include "service_fixture.h"
+#include "wholesaler_onboarding/wholesaler_form_list.h"
 
 namespace kittest {
 namespace {
@@ -15,7 +18,7 @@ class CertificationQueryTest : public ServiceModelTest {
 protected:
     // The wholesaler form as it queries: the brand and photo sections taken out.
     static BussinessSections queryLayout() {
-        auto sections = VM::getWholesalerArray();
+        auto sections = wholesaler_onboarding::getWholesalerArray();
         EXPECT_EQ(sections.size(), 7u);
         sections.erase(sections.begin() + 4, sections.begin() + 6);
         return sections;
@@ -23,7 +26,9 @@ protected:
 
     Delivery query(const std::string& data, const BussinessSections& sections, std::shared_ptr<ordered_json> dict) {
         wholesale.enqueue(onboarding_kit::kCertificationQueryPath, ok(R"("data":)" + data));
-        return run([&](Block b) { VM::updateApplyStatusWithArray(sections, std::string("ignored"), dict, b); });
+        return run([&](Block b) {
+            VM::updateApplyStatusWithArray(sections, std::string("ignored"), dict, b, wholesaler_onboarding::fillFromCertification);
+        });
     }
 
     static std::optional<std::string> text(const BussinessSections& s, int section, int row) {
