@@ -59,7 +59,9 @@ std::optional<std::uint64_t> pngScanlineBytes(const std::uint8_t* ihdr) {
     }
     if (depth == 0 || depth > 16 || interlace > 1) return std::nullopt;
     const std::uint64_t bitsPerPixel = std::uint64_t{channels} * depth;
-    auto passBytes = [&](std::uint64_t w, std::uint64_t h) { return w && h ? h * (1 + (w * bitsPerPixel + 7) / 8) : 0; };
+    auto passBytes = [&](std::uint64_t w, std::uint64_t h) {
+        return w && h ? h * (1 + (w * bitsPerPixel + 7) / 8) : 0;
+    };
     if (interlace == 0) return passBytes(width, height);
     static constexpr unsigned x0[] = {0, 4, 0, 2, 0, 1, 0}, y0[] = {0, 0, 4, 0, 2, 0, 1};
     static constexpr unsigned dx[] = {8, 8, 4, 4, 2, 2, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};

@@ -1,7 +1,7 @@
 #pragma once
 // Image file codecs: JPEG through TurboJPEG, PNG and GIF through stb_image (a PNG's image data checked
-// through zlib first), PNG writing through stb_image_write. Every decoder refuses images over Image::kMaxSide a side or Image::kMaxPixelCount pixels
-// before allocating, and any failure gives none.
+// through zlib first), PNG writing through stb_image_write. Every decoder refuses images over
+// Image::kMaxSide a side or Image::kMaxPixelCount pixels before allocating, and any failure gives none.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -99,9 +99,9 @@ void HttpWebEngine::limit(Fetch& fetch, const std::optional<Budget>& carried) {
         fetch.budget = *carried;
     } else {
         const double overall = httpOverallLimit(env_.settings());
-        fetch.budget.realDeadline = std::chrono::steady_clock::now() +
-                                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                        std::chrono::duration<double>(seconds > 0 ? std::min(seconds, overall) : overall));
+        const std::chrono::duration<double> real(seconds > 0 ? std::min(seconds, overall) : overall);
+        fetch.budget.realDeadline =
+            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(real);
         if (seconds > 0) fetch.budget.deadline = now + secondsToMicros(seconds);
     }
     if (fetch.budget.deadline == 0) return;

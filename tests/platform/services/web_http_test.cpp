@@ -192,6 +192,11 @@ void reissueEveryAddress(webtest::RecordingWebDelegate& delegate) {
     };
 }
 
+// Whether the load has ended other than by giving way to a reissued address.
+bool endedBeyondAReissue(const webtest::RecordingWebDelegate& delegate) {
+    return !delegate.errors.empty() && delegate.errors.back().code != platform::services::WebErrorCode::Interrupted;
+}
+
 TEST_F(WebHttpTest, ARedirectChainStopsAtTheHopCountOfALoop) {
     server.setDefault("/loop", Answer::status_only(302).withHeader("Location", "/loop"));
     serveRedirectChain(server, 40);
@@ -207,8 +212,7 @@ TEST_F(WebHttpTest, ARedirectChainStopsAtTheHopCountOfALoop) {
         delegate->decide = nullptr;
         if (c.reissued) reissueEveryAddress(*delegate);
         load(server.url(c.path));
-        ASSERT_TRUE(waitFor([&] { return !delegate->errors.empty() && delegate->errors.back().code !=
-                                                                              platform::services::WebErrorCode::Interrupted; }));
+        ASSERT_TRUE(waitFor([&] { return endedBeyondAReissue(*delegate); }));
         EXPECT_EQ(delegate->events.back(), "fail transport");
         EXPECT_EQ(delegate->errors.back().message, "too many redirects");
         EXPECT_EQ(server.requestCount(), 11u) << "the first load and ten hops";
@@ -228,11 +232,11 @@ TEST_F(WebHttpTest, TheOverallLimitHoldsForEveryHopOfTheLoad) {
         delegate->decide = nullptr;
         if (reissued) reissueEveryAddress(*delegate);
         load(server.url("/chain"));
-        ASSERT_TRUE(waitFor([&] { return !delegate->errors.empty() && delegate->errors.back().code !=
-                                                                              platform::services::WebErrorCode::Interrupted; }));
+        ASSERT_TRUE(waitFor([&] { return endedBeyondAReissue(*delegate); }));
         EXPECT_EQ(delegate->events.back(), "fail timed-out");
         // The hop that meets the limit is given what is left of it.
-        EXPECT_EQ(delegate->errors.back().message.rfind("the overall limit of ", 0), 0u) << delegate->errors.back().message;
+        const std::string& message = delegate->errors.back().message;
+        EXPECT_EQ(message.rfind("the overall limit of ", 0), 0u) << message;
         EXPECT_TRUE(server.requestsTo("/chain/x/x/x").empty()) << "the page at the end was reached";
     }
 }
