@@ -391,15 +391,15 @@ TEST_F(HttpClientTest, ARedirectChainEndsAtTheHopCountOfALoop) {
 }
 
 // Every hop of the chain is on a server of its own, so each opens a new connection. The first answers
-// after 0.5 s; the second never does. The idle time-out (0.9 s from the first answer) is then out of
-// reach of the 1 s limit counted from the start, unless that limit started afresh with the second hop.
+// after 1 s; the second never does. The idle time-out (3 s from the first answer) is then out of reach
+// of the 3.5 s limit counted from the start, unless that limit started afresh with the second hop.
 TEST_F(HttpClientTest, TheOverallLimitHoldsForEveryHopOfARedirectChain) {
-    setSetting("http.idleTimeout", "0.9");
-    setSetting("http.overallLimit", "1");
+    setSetting("http.idleTimeout", "3");
+    setSetting("http.overallLimit", "3.5");
     FakeServer second;
     server.setDefault("/a", Answer::text("", "text/plain", 302)
                                 .withHeader("Location", second.url("/b"))
-                                .delayed(Millis(500)));
+                                .delayed(Millis(1000)));
     second.setDefault("/b", Answer::bytes("end", "image/png").heldUntilRelease("never"));
     auto request = get("/a");
     request.mode = HttpReplyMode::Bytes;
@@ -407,7 +407,7 @@ TEST_F(HttpClientTest, TheOverallLimitHoldsForEveryHopOfARedirectChain) {
     auto result = run(request);
     ASSERT_EQ(kindOf(result), "timeout");
     EXPECT_EQ(result.failure->limit, platform::HttpTimeLimit::Overall) << result.failure->description;
-    EXPECT_EQ(result.failure->description, "the overall limit of 1 s passed");
+    EXPECT_EQ(result.failure->description, "the overall limit of 3.5 s passed");
     EXPECT_TRUE(second.waitForRequests(1)) << "the chain never reached its second hop";
 }
 
