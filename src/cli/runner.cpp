@@ -31,7 +31,12 @@ void appendEscape(std::string& out, const char* format, unsigned value) {
     out += escape;
 }
 
-bool isBidiControl(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+// Characters that show nothing yet change what a reader sees: direction marks, embeddings, overrides and
+// isolates, zero-width spaces and joiners, the byte order mark, and the line and paragraph separators.
+bool isHiddenControl(char32_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || (c >= 0x200B && c <= 0x200F) ||
+           c == 0x061C || c == 0xFEFF || c == 0x2028 || c == 0x2029;
+}
 
 }  // namespace
 
@@ -50,7 +55,7 @@ std::string printable(std::string_view text) {
             out += "\\r";
         } else if ((c < 0x20 && c != '\n') || c == 0x7F) {
             appendEscape(out, "\\x%02x", static_cast<unsigned>(c));
-        } else if ((c >= 0x80 && c <= 0x9F) || isBidiControl(c)) {
+        } else if ((c >= 0x80 && c <= 0x9F) || isHiddenControl(c)) {
             appendEscape(out, "\\u%04x", static_cast<unsigned>(c));
         } else {
             out += bytes;

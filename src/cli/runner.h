@@ -32,9 +32,10 @@ class Environment;
 namespace cli {
 
 // Text as the driver prints it: control characters (C0 but the line feed, DEL, C1), the bidirectional
-// embeddings, overrides and isolates (U+202A–U+202E, U+2066–U+2069) and bytes that are not UTF-8 become
-// visible escapes ("\x1b", "\u202e"), so nothing a server sends can move the cursor, clear the
-// terminal or fake a line.
+// embeddings, overrides and isolates (U+202A–U+202E, U+2066–U+2069), the invisible marks and spaces
+// (U+200B–U+200F, U+061C, U+FEFF), the line and paragraph separators (U+2028, U+2029) and bytes that
+// are not UTF-8 become visible escapes ("\x1b", "\u202e"), so nothing a server sends can move the
+// cursor, clear the terminal, fake a line or hide in a name.
 std::string printable(std::string_view text);
 
 class Runner {

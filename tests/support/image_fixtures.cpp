@@ -1,8 +1,13 @@
 #include "support/image_fixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
+
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include "platform/media/codecs.h"
 
@@ -73,29 +78,59 @@ void appendChunk(ByteVector& out, const char* type, const ByteVector& data) {
 
 }  // namespace
 
-}  // namespace testsupport
-
-// stb_image_write's deflate (in the stb library, declared only in its implementation part).
-extern "C" unsigned char* stbi_zlib_compress(unsigned char* data, int data_len, int* out_len, int quality);
-
-namespace testsupport {
-
 ByteVector blankPng(int width, int height) {
+    // Each row: filter type 0, then width bits of black.
+    return pngOfZeros({width, height, 0, 1, false}, static_cast<std::uint64_t>(height) * (1 + (width + 7) / 8));
+}
+
+ByteVector pngOfZeros(const PngLayout& layout, std::uint64_t inflatedBytes) {
     ByteVector out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     ByteVector header;
-    appendBigEndian(header, static_cast<std::uint32_t>(width));
-    appendBigEndian(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(), {1, 0, 0, 0, 0});  // 1 bit, grey, deflate, no filter, not interlaced
+    appendBigEndian(header, static_cast<std::uint32_t>(layout.width));
+    appendBigEndian(header, static_cast<std::uint32_t>(layout.height));
+    header.insert(header.end(), {static_cast<std::uint8_t>(layout.depth), static_cast<std::uint8_t>(layout.colorType),
+                                 0, 0, static_cast<std::uint8_t>(layout.interlaced ? 1 : 0)});
     appendChunk(out, "IHDR", header);
-    // Each row: filter type 0, then width bits of black.
-    std::vector<unsigned char> rows(static_cast<std::size_t>(height) * (1 + (width + 7) / 8), 0);
-    int length = 0;
-    unsigned char* deflated = stbi_zlib_compress(rows.data(), static_cast<int>(rows.size()), &length, 8);
-    if (!deflated) throw std::runtime_error("test PNG could not be compressed");
-    appendChunk(out, "IDAT", ByteVector(deflated, deflated + length));
-    std::free(deflated);
+    z_stream stream{};
+    if (deflateInit(&stream, 1) != Z_OK) throw std::runtime_error("test PNG could not be compressed");
+    const std::vector<std::uint8_t> zeros(1 << 20, 0);
+    ByteVector deflated;
+    std::uint8_t buffer[1 << 16];
+    std::uint64_t left = inflatedBytes;
+    int status = Z_OK;
+    do {
+        const auto piece = static_cast<uInt>(std::min<std::uint64_t>(left, zeros.size()));
+        left -= piece;
+        stream.next_in = const_cast<Bytef*>(zeros.data());
+        stream.avail_in = piece;
+        do {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof buffer;
+            status = deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            deflated.insert(deflated.end(), buffer, buffer + (sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    } while (left > 0);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) throw std::runtime_error("test PNG could not be compressed");
+    appendChunk(out, "IDAT", deflated);
     appendChunk(out, "IEND", {});
     return out;
+}
+
+const ByteVector& inflatingPng() {
+    static const ByteVector bytes = pngOfZeros({1, 1, 6, 8, false}, kInflatingPngBytes);
+    return bytes;
+}
+
+std::int64_t peakMemoryGrowth(const std::function<void()>& run) {
+    auto peak = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return std::int64_t{usage.ru_maxrss} * 1024;
+    };
+    const std::int64_t before = peak();
+    run();
+    return peak() - before;
 }
 
 ByteVector truncatedJpeg(int width, int height) {

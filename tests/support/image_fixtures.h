@@ -1,6 +1,7 @@
 #pragma once
 // Image files made at test time from synthetic pixels.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/media/image.h"
@@ -26,6 +27,24 @@ ByteVector makeLargePhotoJpeg(int width = 4032, int height = 3024, double qualit
 // A PNG whose header names width × height pixels, all black (one bit each and deflated, so 10000 ×
 // 10000 is a small file that decodes to 400 MB), for pictures that must be refused before decoding.
 ByteVector blankPng(int width, int height);
+
+// What a PNG's header says of its pixels.
+struct PngLayout {
+    int width = 1;
+    int height = 1;
+    int colorType = 6;  // 0 grey, 2 RGB, 4 grey and alpha, 6 RGBA
+    int depth = 8;
+    bool interlaced = false;
+};
+// A PNG of that header whose image data inflates to `inflatedBytes` zero bytes, whatever the header
+// needs: deflated in pieces, so a file of about a megabyte may hold hundreds of megabytes.
+ByteVector pngOfZeros(const PngLayout& layout, std::uint64_t inflatedBytes);
+// A 1 × 1 RGBA PNG (it needs 5 bytes of image data) whose data inflates to 256 MiB; made once.
+inline constexpr std::uint64_t kInflatingPngBytes = 256u << 20;
+const ByteVector& inflatingPng();
+// How far the process's peak resident memory rose while `run` ran, in bytes. A peak only rises, so
+// this is 0 when run stayed under an earlier one.
+std::int64_t peakMemoryGrowth(const std::function<void()>& run);
 
 // A GIF89a animation; each frame is palette indices (width × height), delays in hundredths of a second.
 // Palette entries are RGB; index `transparentIndex` is transparent when >= 0.

@@ -9,6 +9,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include "platform/media/image_sources.h"
 
@@ -36,6 +37,98 @@ bool fitsInt(std::size_t size) { return size > 0 && size <= static_cast<std::siz
 
 bool isRestartOrStandalone(std::uint8_t marker) {
     return (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01;
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// The bytes of filtered scanlines a PNG's header makes room for: a filter byte and the packed pixels of
+// each row, of each of the seven passes when interlaced. None for a header that is not sound.
+std::optional<std::uint64_t> pngScanlineBytes(const std::uint8_t* ihdr) {
+    const std::uint64_t width = bigEndian32(ihdr), height = bigEndian32(ihdr + 4);
+    const unsigned depth = ihdr[8], colorType = ihdr[9], interlace = ihdr[12];
+    unsigned channels = 0;
+    switch (colorType) {
+        case 0: channels = 1; break;
+        case 2: channels = 3; break;
+        case 3: channels = 1; break;
+        case 4: channels = 2; break;
+        case 6: channels = 4; break;
+        default: return std::nullopt;
+    }
+    if (depth == 0 || depth > 16 || interlace > 1) return std::nullopt;
+    const std::uint64_t bitsPerPixel = std::uint64_t{channels} * depth;
+    auto passBytes = [&](std::uint64_t w, std::uint64_t h) {
+        return w && h ? h * (1 + (w * bitsPerPixel + 7) / 8) : 0;
+    };
+    if (interlace == 0) return passBytes(width, height);
+    static constexpr unsigned x0[] = {0, 4, 0, 2, 0, 1, 0}, y0[] = {0, 0, 4, 0, 2, 0, 1};
+    static constexpr unsigned dx[] = {8, 8, 4, 4, 2, 2, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
+    std::uint64_t total = 0;
+    for (int p = 0; p < 7; ++p) {
+        const std::uint64_t w = width > x0[p] ? (width - x0[p] + dx[p] - 1) / dx[p] : 0;
+        const std::uint64_t h = height > y0[p] ? (height - y0[p] + dy[p] - 1) / dy[p] : 0;
+        total += passBytes(w, h);
+    }
+    return total;
+}
+
+// Whether a PNG's image data inflates to no more than its header makes room for. Inflated through a
+// small buffer and thrown away: the decoder would inflate all of it into memory, however far past the
+// picture the data runs. Anything the inflater refuses fails too, so the decoder sees only streams
+// checked to their end.
+bool pngDataFitsHeader(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 8;  // the signature
+    std::optional<std::uint64_t> room;
+    bool rawDeflate = false;  // Apple's "CgBI" variant leaves out the zlib wrapper
+    z_stream stream{};
+    bool started = false;
+    bool ended = false;
+    std::uint64_t inflated = 0;
+    std::vector<std::uint8_t> sink(64 * 1024);
+    bool sound = true;
+    while (sound && !ended && at + 12 <= size) {
+        const std::uint32_t length = bigEndian32(data + at);
+        const std::uint8_t* type = data + at + 4;
+        if (length > size - at - 12) break;
+        const std::uint8_t* body = data + at + 8;
+        at += 12 + std::size_t{length};
+        if (std::memcmp(type, "CgBI", 4) == 0) {
+            rawDeflate = true;
+        } else if (std::memcmp(type, "IHDR", 4) == 0) {
+            if (length < 13 || room) return false;
+            room = pngScanlineBytes(body);
+            if (!room) return false;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (!room) return false;
+            if (!started) {
+                if (inflateInit2(&stream, rawDeflate ? -MAX_WBITS : MAX_WBITS) != Z_OK) return false;
+                started = true;
+            }
+            stream.next_in = const_cast<Bytef*>(body);
+            stream.avail_in = length;
+            while (stream.avail_in > 0 || stream.avail_out == 0) {
+                stream.next_out = sink.data();
+                stream.avail_out = static_cast<uInt>(sink.size());
+                const int status = inflate(&stream, Z_NO_FLUSH);
+                inflated += sink.size() - stream.avail_out;
+                if (inflated > *room || (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)) {
+                    sound = false;
+                    break;
+                }
+                if (status == Z_STREAM_END) {
+                    ended = true;
+                    break;
+                }
+                if (status == Z_BUF_ERROR) break;  // wants the next chunk
+            }
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            break;
+        }
+    }
+    if (started) inflateEnd(&stream);
+    return sound;
 }
 
 }  // namespace
@@ -155,6 +248,7 @@ std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size)
     int width = 0, height = 0, components = 0;
     if (!stbi_info_from_memory(data, length, &width, &height, &components)) return std::nullopt;
     if (!withinImageLimits(width, height)) return std::nullopt;
+    if (sniffImageFormat(data, size) == Image::Format::Png && !pngDataFitsHeader(data, size)) return std::nullopt;
     stbi_uc* decoded = stbi_load_from_memory(data, length, &width, &height, &components, 4);
     if (!decoded) return std::nullopt;
     Pixels pixels(width, height);

@@ -1,7 +1,7 @@
 #pragma once
-// Image file codecs: JPEG through TurboJPEG, PNG and GIF through stb_image, PNG writing through
-// stb_image_write. Every decoder refuses images over Image::kMaxSide a side or Image::kMaxPixelCount pixels
-// before allocating, and any failure gives none.
+// Image file codecs: JPEG through TurboJPEG, PNG and GIF through stb_image (a PNG's image data checked
+// through zlib first), PNG writing through stb_image_write. Every decoder refuses images over
+// Image::kMaxSide a side or Image::kMaxPixelCount pixels before allocating, and any failure gives none.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,7 +33,8 @@ ScaleFactor jpegScaleFor(int width, int height, int minWidth, int minHeight);
 // Decodes at the given scale. Stops on any warning, so truncated or corrupt data fails.
 std::optional<Pixels> decodeJpeg(const std::uint8_t* data, std::size_t size, ScaleFactor factor = {});
 
-// PNG (or any single-frame format stb_image reads), as RGBA.
+// PNG (or any single-frame format stb_image reads), as RGBA. A PNG whose image data inflates past what
+// its header's size needs is refused before the decoder inflates any of it.
 std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size);
 
 struct GifAnimation {

@@ -119,6 +119,10 @@ std::string formatSeconds(std::chrono::steady_clock::duration duration) {
     return text;
 }
 
+std::string overallLimitPassed(std::chrono::steady_clock::duration overall) {
+    return "the overall limit of " + formatSeconds(overall) + " s passed";
+}
+
 HttpResult failure(HttpFailureKind kind, std::string description) {
     HttpResult result;
     result.failure = HttpFailure{kind, std::move(description)};
@@ -154,7 +158,7 @@ struct Transfer {
     std::size_t cap = 0;
     std::chrono::steady_clock::duration idle{};
     std::chrono::steady_clock::duration overall{};
-
+    SteadyTime started{};  // when it went to the multi handle
 
     // Written by libcurl's callbacks, which run under the client's lock.
     SteadyTime lastActivity{};  // the last time bytes moved either way
@@ -283,8 +287,7 @@ HttpFailure transportFailure(const Transfer& t, CURLcode code) {
             curl_off_t connected = 0;
             curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected);
             if (connected > 0 || t.overall <= t.idle) {
-                return {HttpFailureKind::Timeout, "the overall limit of " + formatSeconds(t.overall) + " s passed",
-                        HttpTimeLimit::Overall};
+                return {HttpFailureKind::Timeout, overallLimitPassed(t.overall), HttpTimeLimit::Overall};
             }
             return {HttpFailureKind::Timeout, detail, HttpTimeLimit::Idle};
         }
@@ -391,7 +394,7 @@ struct HttpClient::Impl {
     CURLM* multi = nullptr;
     bool stopping = false;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> active;
-    std::vector<Finished> idled;  // taken out for their idle time-out, not yet delivered
+    std::vector<Finished> idled;  // taken out for a time limit of the client's, not yet delivered
 
     int epollFd = -1;
     int wakeFd = -1;
@@ -406,8 +409,8 @@ struct HttpClient::Impl {
     std::vector<CURL*> spareEasies;
 
     void run();
-    // Runs libcurl's due timers, takes out transfers idle for their time-out, and makes sure the timerfd
-    // fires no later than whichever comes next.
+    // Runs libcurl's due timers, takes out transfers idle for their time-out or past their overall limit,
+    // and makes sure the timerfd fires no later than whichever comes next.
     void scheduleLocked();
     std::vector<Finished> collectLocked();
     void finish(std::vector<Finished> finished);
@@ -476,9 +479,13 @@ void HttpClient::Impl::scheduleLocked() {
     const auto now = std::chrono::steady_clock::now();
     std::optional<SteadyTime> next;
     if (curlWait >= 0) next = now + std::chrono::milliseconds(curlWait);
+    // libcurl times the whole transfer too, but its timer starts afresh on each redirect's new
+    // connection and is only looked at when something moves: a chain of silent hops would outlast it.
     for (auto it = active.begin(); it != active.end();) {
         Transfer& t = *it->second;
-        SteadyTime deadline = t.lastActivity + t.idle;
+        const SteadyTime idleEnd = t.lastActivity + t.idle;
+        const SteadyTime overallEnd = t.started + t.overall;
+        const SteadyTime deadline = std::min(idleEnd, overallEnd);
         if (deadline > now) {
             if (!next || deadline < *next) next = deadline;
             ++it;
@@ -487,8 +494,11 @@ void HttpClient::Impl::scheduleLocked() {
         auto transfer = std::move(it->second);
         it = active.erase(it);
         curl_multi_remove_handle(multi, transfer->easy);
-        HttpFailure failure{HttpFailureKind::Timeout, "no data moved for " + formatSeconds(transfer->idle) + " s",
-                            HttpTimeLimit::Idle};
+        HttpFailure failure =
+            overallEnd <= idleEnd
+                ? HttpFailure{HttpFailureKind::Timeout, overallLimitPassed(transfer->overall), HttpTimeLimit::Overall}
+                : HttpFailure{HttpFailureKind::Timeout, "no data moved for " + formatSeconds(transfer->idle) + " s",
+                              HttpTimeLimit::Idle};
         idled.push_back({std::move(transfer), CURLE_OK, std::move(failure)});
     }
     // Every request moves the next deadline, and re-arming would cost system calls on each one. A timer
@@ -807,7 +817,8 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
         curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     }
     // The idle time-out itself is the client's (see scheduleLocked); libcurl's low-speed check
-    // samples once per calendar second and is too coarse for it.
+    // samples once per calendar second and is too coarse for it. The overall limit is the client's as
+    // well; libcurl's own is a second guard.
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(idle * 1000)));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(overall * 1000)));
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(cap));
@@ -877,7 +888,7 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
         if (added != CURLM_OK) {
             return refuse(HttpFailureKind::Network, std::string("cannot start: ") + curl_multi_strerror(added));
         }
-        t->lastActivity = std::chrono::steady_clock::now();
+        t->lastActivity = t->started = std::chrono::steady_clock::now();
         impl_->active.emplace(id, std::move(t));
         // Starts it here and now: a reused connection has the request on the wire before send returns.
         impl_->scheduleLocked();

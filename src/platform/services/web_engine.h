@@ -27,6 +27,9 @@ struct WebLoad {
     NavigationType kind = NavigationType::Other;
     bool frame = false;               // a load inside the page
     std::optional<std::string> html;  // loadHTML: the document itself, nothing is fetched
+    // The load whose redirect this one was put in place of (a loadRequest made inside should-start for
+    // the redirect): it goes on with that load's redirects and time, so a chain cannot start afresh.
+    std::optional<WebLoadId> replaces;
 };
 
 // The web view, as its engine sees it.

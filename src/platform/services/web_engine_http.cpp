@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <optional>
 #include <utility>
 
 #include <curl/curl.h>
@@ -90,13 +92,23 @@ HttpWebEngine::~HttpWebEngine() {
     }
 }
 
-void HttpWebEngine::limit(Fetch& fetch) {
-    double seconds = fetch.load.request.timeout;
-    if (!(seconds > 0)) return;
+void HttpWebEngine::limit(Fetch& fetch, const std::optional<Budget>& carried) {
+    const double seconds = fetch.load.request.timeout;
+    const Micros now = env_.runLoop().clock().now();
+    if (carried) {
+        fetch.budget = *carried;
+    } else {
+        const double overall = httpOverallLimit(env_.settings());
+        const std::chrono::duration<double> real(seconds > 0 ? std::min(seconds, overall) : overall);
+        fetch.budget.realDeadline =
+            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(real);
+        if (seconds > 0) fetch.budget.deadline = now + secondsToMicros(seconds);
+    }
+    if (fetch.budget.deadline == 0) return;
     std::weak_ptr<HttpWebEngine> weakSelf = weak_from_this();
     WebLoadId id = fetch.load.id;
-    fetch.deadline = env_.runLoop().clock().now() + secondsToMicros(seconds);
-    fetch.limit = env_.runLoop().postAfter(seconds, [weakSelf, id] {
+    const double left = microsToSeconds(std::max<Micros>(fetch.budget.deadline - now, 0));
+    fetch.limit = env_.runLoop().postAfter(left, [weakSelf, id] {
         auto self = weakSelf.lock();
         if (!self) return;
         auto it = self->fetches_.find(id);
@@ -120,7 +132,12 @@ void HttpWebEngine::start(const WebLoad& load) {
     if (scheme == "about" && parsed->path == "blank") {
         finishLater(load.id, {}, {});
     } else if (scheme == "http" || scheme == "https") {
-        limit(fetch);
+        std::optional<Budget> carried;
+        if (load.replaces && redirected_ && redirected_->first == *load.replaces) {
+            carried = redirected_->second;
+            redirected_.reset();
+        }
+        limit(fetch, carried);
         send(fetch);
     } else {
         failLater(load.id, {kWebErrorDomain, WebErrorCode::Unsupported, "only http and https pages are fetched"});
@@ -144,11 +161,13 @@ void HttpWebEngine::send(Fetch& fetch) {
     request.mode = HttpReplyMode::Raw;
     request.followRedirects = false;
     if (fetch.load.request.timeout > 0) request.idleTimeout = fetch.load.request.timeout;
-    if (fetch.deadline > 0) {
-        // Never zero: the client takes a limit of 0 as none; the engine's own timer fails the page then.
-        const double left = microsToSeconds(fetch.deadline - env_.runLoop().clock().now());
-        request.overallLimit = std::max(left, 0.001);
+    double left = std::chrono::duration<double>(fetch.budget.realDeadline - std::chrono::steady_clock::now()).count();
+    if (fetch.budget.deadline > 0) {
+        left = std::min(left, microsToSeconds(fetch.budget.deadline - env_.runLoop().clock().now()));
     }
+    // Never zero: the client takes a limit of 0 as none. A load out of time fails at once with the
+    // client's overall limit, or with the engine's own timer.
+    request.overallLimit = std::max(left, 0.001);
     std::weak_ptr<HttpWebEngine> weakSelf = weak_from_this();
     WebLoadId id = fetch.load.id;
     fetch.handle = http_->send(std::move(request), [weakSelf, id](const HttpResult& result) {
@@ -171,10 +190,11 @@ void HttpWebEngine::onReply(WebLoadId id, const HttpResult& result) {
             fail(id, {kWebErrorDomain, WebErrorCode::Transport, "the server redirected to an unusable address"});
             return;
         }
-        if (++it->second.redirects > kMaxRedirects) {
+        if (++it->second.budget.redirects > kMaxRedirects) {
             fail(id, {kWebErrorDomain, WebErrorCode::Transport, "too many redirects"});
             return;
         }
+        redirected_.emplace(id, it->second.budget);
         auto host = this->host();
         if (!host) {
             cancel(id);

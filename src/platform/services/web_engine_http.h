@@ -7,17 +7,20 @@
 //
 // The page's text (tags stripped, see htmlText) is kept for the renderer. A page's transfer may take the
 // request's time-out (60 s) in all, counted on the environment's clock and redirects included, and
-// as long without data moving; then it fails with TimedOut. Each hop's transfer is also held to what is
-// left of that time in real seconds (and to "http.overallLimit"), so a page that trickles in ends even
-// while a virtual clock stands still.
+// as long without data moving; then it fails with TimedOut. The whole load, every hop included, is also
+// held in real seconds to that time and to "http.overallLimit", so a page that trickles in or a chain
+// of slow redirects ends even while a virtual clock stands still. A load put in place of a redirect
+// (WebLoad::replaces) goes on with the redirected load's hops and time.
 //
 // Scripts: "document.title" (the page's first <title>) and "document.readyState" ("loading" while the
 // top-level document is fetched, "complete" once a page is shown, empty before). Anything else answers
 // "" and is logged by its leading name only.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/base/run_loop.h"
 #include "platform/net/http_client.h"
@@ -39,16 +42,21 @@ public:
     std::string text() const override { return text_; }
 
 private:
+    // What a load has used of its hops and time; a load put in place of a redirect takes it over.
+    struct Budget {
+        int redirects = 0;
+        Micros deadline = 0;  // on the environment's clock; 0: no time-out
+        std::chrono::steady_clock::time_point realDeadline{};
+    };
     struct Fetch {
         WebLoad load;
         std::string url;  // the hop being fetched
-        int redirects = 0;
-        Micros deadline = 0;  // on the environment's clock; 0: no time-out
+        Budget budget;
         HttpRequestHandle handle;
         TimerPtr limit;  // the whole transfer's time-out
     };
 
-    void limit(Fetch& fetch);
+    void limit(Fetch& fetch, const std::optional<Budget>& carried);
     void send(Fetch& fetch);
     void onReply(WebLoadId id, const HttpResult& result);
     // Shows a page (top-level loads) and reports the finish on a later turn.
@@ -61,6 +69,8 @@ private:
     std::shared_ptr<HttpClient> http_;
     std::map<WebLoadId, Fetch> fetches_;
     std::optional<WebLoadId> loadingTopLevel_;
+    // The last load redirected, with its budget, while the host decided on the redirect.
+    std::optional<std::pair<WebLoadId, Budget>> redirected_;
     bool hasPage_ = false;
     std::string title_;
     std::string text_;

@@ -68,7 +68,7 @@ void WebView::loadRequest(WebRequest request) {
     ui::mainThreadOnly("WebView::loadRequest");
     note("loadRequest " + request.url);
     request.mainDocumentURL = request.url;
-    schedule({{std::move(request), std::nullopt}, NavigationType::Other, std::nullopt});
+    schedule({{std::move(request), std::nullopt}, NavigationType::Other, std::nullopt, redirecting_});
 }
 
 void WebView::loadHTML(std::string html, std::string baseURL) {
@@ -78,7 +78,7 @@ void WebView::loadHTML(std::string html, std::string baseURL) {
     WebRequest request;
     request.url = baseURL;
     request.mainDocumentURL = baseURL;
-    schedule({{std::move(request), std::move(html)}, NavigationType::Other, std::nullopt});
+    schedule({{std::move(request), std::move(html)}, NavigationType::Other, std::nullopt, std::nullopt});
 }
 
 void WebView::stopLoading() {
@@ -101,7 +101,7 @@ void WebView::reload() {
     ui::mainThreadOnly("WebView::reload");
     note("reload");
     if (current_.request.url.empty()) return;
-    schedule({current_, NavigationType::Reload, std::nullopt});
+    schedule({current_, NavigationType::Reload, std::nullopt, std::nullopt});
 }
 
 void WebView::goBack() {
@@ -109,7 +109,7 @@ void WebView::goBack() {
     note("goBack");
     if (!canGoBack()) return;
     std::size_t target = historyIndex_ - 1;
-    schedule({history_[target], NavigationType::BackForward, target});
+    schedule({history_[target], NavigationType::BackForward, target, std::nullopt});
 }
 
 bool WebView::canGoBack() const { return !history_.empty() && historyIndex_ > 0; }
@@ -158,7 +158,7 @@ void WebView::begin(const Navigation& navigation) {
     Running load{nextLoadId_++, navigation.page, navigation.kind, false, navigation.historyIndex};
     main_ = load;
     current_ = load.page;
-    engine_->start({load.id, load.page.request, load.kind, false, load.page.html});
+    engine_->start({load.id, load.page.request, load.kind, false, load.page.html, navigation.replaces});
     reportStart();
 }
 
@@ -166,7 +166,7 @@ void WebView::engineNavigate(const std::string& url, NavigationType kind) {
     WebRequest request;
     request.url = url;
     request.mainDocumentURL = url;
-    schedule({{std::move(request), std::nullopt}, kind, std::nullopt});
+    schedule({{std::move(request), std::nullopt}, kind, std::nullopt, std::nullopt});
 }
 
 void WebView::engineLoadFrame(const std::string& url) {
@@ -181,7 +181,7 @@ void WebView::engineLoadFrame(const std::string& url) {
     }
     Running load{nextLoadId_++, {request, std::nullopt}, NavigationType::Other, true, std::nullopt};
     frames_.push_back(load);
-    engine_->start({load.id, request, load.kind, true, std::nullopt});
+    engine_->start({load.id, request, load.kind, true, std::nullopt, std::nullopt});
     reportStart();
 }
 
@@ -192,7 +192,9 @@ bool WebView::engineWillRedirect(WebLoadId id, const std::string& url) {
     WebRequest request = load->page.request;
     request.url = url;
     if (!load->frame) request.mainDocumentURL = url;
+    auto outer = std::exchange(redirecting_, load->frame ? std::nullopt : std::optional<WebLoadId>(id));
     bool accepted = shouldStart(request, NavigationType::Other);
+    redirecting_ = outer;
     // The delegate may have stopped or replaced the load while it was asked.
     load = findRunning(id);
     if (!load) return false;

@@ -11,6 +11,8 @@
 // - A new top-level load ends the running one (and its frames) with did-fail(Cancelled) before its own
 //   did-start. stopLoading ends what runs with did-fail(Cancelled) on the next turn, and drops loads not
 //   yet asked about; with nothing running it reports nothing. A refused redirect ends with Interrupted.
+// - A top-level load the delegate asks for while it decides on a redirect goes on with the redirected
+//   load's hop count and time (WebLoad::replaces).
 // - Other schemes than the web's ("tel:", an app's own): once should-start says yes, the URL goes to
 //   ui::Application::openURL and nothing loads or is reported.
 // - History holds finished top-level loads; goBack loads the previous entry (back-forward).
@@ -107,6 +109,7 @@ private:
         Page page;
         NavigationType kind = NavigationType::Other;
         std::optional<std::size_t> historyIndex;  // goBack's target
+        std::optional<WebLoadId> replaces;        // see WebLoad::replaces
     };
     struct Running {
         WebLoadId id = 0;
@@ -143,6 +146,7 @@ private:
     std::size_t historyIndex_ = 0;  // the page shown, when history_ is not empty
     WebLoadId nextLoadId_ = 1;
     std::uint64_t stopGeneration_ = 0;  // navigations asked for before a stop are dropped
+    std::optional<WebLoadId> redirecting_;  // the load whose redirect the delegate is asked about
 };
 
 // Whether the engine handles this URL's scheme itself (http, https, about, data, file, ftp, blob,

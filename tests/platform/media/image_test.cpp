@@ -197,6 +197,41 @@ TEST_F(ImageTest, TruncatedCorruptOrOversizedDataGivesNone) {
     EXPECT_TRUE(decodeJpeg(jpeg.data(), jpeg.size()));
 }
 
+// A PNG's image data may inflate to what its header needs (a filter byte and the packed pixels of each
+// row, of each of the seven passes when interlaced) and no further: a byte more is refused before the
+// decoder inflates any of it.
+TEST_F(ImageTest, APngIsNeverInflatedPastWhatItsHeaderNeeds) {
+    struct Case {
+        const char* what;
+        testsupport::PngLayout layout;
+        std::uint64_t needs;
+    };
+    const Case cases[] = {
+        {"1 x 1 RGBA", {1, 1, 6, 8, false}, 5},
+        {"7 x 3 one-bit grey", {7, 3, 0, 1, false}, 3 * (1 + 1)},
+        {"3 x 2 grey and alpha", {3, 2, 4, 8, false}, 2 * (1 + 6)},
+        {"5 x 5 RGBA, interlaced", {5, 5, 6, 8, true}, 5 + 5 + 9 + 10 + 13 + 27 + 42},
+        {"9 x 9 16-bit RGB, interlaced", {9, 9, 2, 16, true}, 26 + 14 + 19 + 39 + 62 + 125 + 220},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto image = Image::decodeNow(testsupport::pngOfZeros(c.layout, c.needs));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixelWidth(), c.layout.width);
+        EXPECT_EQ(image->pixelHeight(), c.layout.height);
+        const ByteVector over = testsupport::pngOfZeros(c.layout, c.needs + 1);
+        EXPECT_FALSE(Image::decodeNow(over));
+        EXPECT_FALSE(Image::fromData(over));
+    }
+    // Hundreds of megabytes behind a 1 x 1 header: refused, and never held in memory.
+    const ByteVector& inflating = testsupport::inflatingPng();
+    const auto growth = testsupport::peakMemoryGrowth([&] {
+        EXPECT_FALSE(Image::fromData(inflating));
+        EXPECT_FALSE(decodeStbImage(inflating.data(), inflating.size()));
+    });
+    EXPECT_LT(growth, 64 << 20);
+}
+
 TEST_F(ImageTest, AGifIsRefusedBeforeDecodingWhenItsFramesTogetherPassTheLimit) {
     // The decoder copies every earlier frame for each new one: thousands of frames would take minutes.
     // The refusal reads the frame count and the logical screen, so tiny frames on a large screen show it.

@@ -363,6 +363,54 @@ TEST_F(HttpClientTest, OnlyAGetThatAsksFollowsARedirect) {
     }
 }
 
+// A server that sends every hop on to a new address: /chain → /chain/x → /chain/x/x …
+void serveRedirectChain(FakeServer& server, int hops, testsupport::Millis delay) {
+    std::string path = "/chain";
+    for (int i = 0; i < hops; ++i) {
+        server.setDefault(path, Answer::text("", "text/plain", 302).withHeader("Location", path + "/x").delayed(delay));
+        path += "/x";
+    }
+    server.setDefault(path, Answer::bytes("end", "image/png"));
+}
+
+TEST_F(HttpClientTest, ARedirectChainEndsAtTheHopCountOfALoop) {
+    // A loop to the same address and a chain of new ones meet the same count: the first request and
+    // ten redirects.
+    server.setDefault("/loop", Answer::text("", "text/plain", 302).withHeader("Location", "/loop"));
+    serveRedirectChain(server, 30, Millis(0));
+    for (const char* path : {"/loop", "/chain"}) {
+        SCOPED_TRACE(path);
+        server.clearRequests();
+        auto request = get(path);
+        request.mode = HttpReplyMode::Bytes;
+        request.followRedirects = true;
+        auto result = run(request);
+        EXPECT_NE(kindOf(result), "ok");
+        EXPECT_EQ(server.requestCount(), 11u);
+    }
+}
+
+// Every hop of the chain is on a server of its own, so each opens a new connection. The first answers
+// after 1 s; the second never does. The idle time-out (3 s from the first answer) is then out of reach
+// of the 3.5 s limit counted from the start, unless that limit started afresh with the second hop.
+TEST_F(HttpClientTest, TheOverallLimitHoldsForEveryHopOfARedirectChain) {
+    setSetting("http.idleTimeout", "3");
+    setSetting("http.overallLimit", "3.5");
+    FakeServer second;
+    server.setDefault("/a", Answer::text("", "text/plain", 302)
+                                .withHeader("Location", second.url("/b"))
+                                .delayed(Millis(1000)));
+    second.setDefault("/b", Answer::bytes("end", "image/png").heldUntilRelease("never"));
+    auto request = get("/a");
+    request.mode = HttpReplyMode::Bytes;
+    request.followRedirects = true;
+    auto result = run(request);
+    ASSERT_EQ(kindOf(result), "timeout");
+    EXPECT_EQ(result.failure->limit, platform::HttpTimeLimit::Overall) << result.failure->description;
+    EXPECT_EQ(result.failure->description, "the overall limit of 3.5 s passed");
+    EXPECT_TRUE(second.waitForRequests(1)) << "the chain never reached its second hop";
+}
+
 TEST_F(HttpClientTest, APostThatAKeptAliveConnectionLosesGoesOutOnce) {
     // Three kept-alive connections: libcurl resends a request whose reused connection dies without a
     // reply, on the next idle one, and again.

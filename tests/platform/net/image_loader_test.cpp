@@ -242,6 +242,21 @@ TEST_F(ImageLoaderTest, APictureFollowsARedirectAndTakesNothingAlong) {
     }
 }
 
+TEST_F(ImageLoaderTest, APictureWhoseDataInflatesPastItsHeaderIsRefusedWithoutBeingHeld) {
+    server_.setDefault("/inflating.png", Answer::bytes(asString(testsupport::inflatingPng()), "image/png"));
+    const auto growth = testsupport::peakMemoryGrowth([&] {
+        auto loaded = loadAndWait("/inflating.png");
+        EXPECT_TRUE(loaded->done);
+        EXPECT_FALSE(loaded->image);
+        auto downloaded = std::make_shared<LoadResult>();
+        loader().download(server_.url("/inflating.png"), false, completionFor(downloaded));
+        EXPECT_TRUE(waitFor([&] { return downloaded->done; }));
+        EXPECT_FALSE(downloaded->image);
+    });
+    EXPECT_LT(growth, 64 << 20);
+    EXPECT_FALSE(std::filesystem::exists(loader().diskPathFor(server_.url("/inflating.png"))));
+}
+
 TEST_F(ImageLoaderTest, UnreadableCacheFileIsReplaced) {
     const std::string url = server_.url("/a.png");
     const auto file = loader().diskPathFor(url);

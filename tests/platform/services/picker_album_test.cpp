@@ -137,6 +137,20 @@ TEST_F(PickerTest, CancelAndUnusablePicksEndInDidCancelOnTheNextTurn) {
     EXPECT_TRUE(logContains("image picker: cut.jpg does not decode"));
 }
 
+TEST_F(PickerTest, APngWhoseDataInflatesPastItsHeaderIsRefusedWithoutBeingHeld) {
+    auto path = tempDir() / "inflating.png";
+    const auto& bytes = testsupport::inflatingPng();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    const auto growth = testsupport::peakMemoryGrowth([&] {
+        picker->pickFile(path);
+        pump();
+    });
+    EXPECT_LT(growth, 64 << 20);
+    EXPECT_EQ(recorder->calls, (Strings{"cancel"}));
+    EXPECT_TRUE(logContains("image picker: inflating.png does not decode"));
+}
+
 TEST_F(PickerTest, FilesAndTheSamplePhotoArePicked) {
     auto png = tempDir() / "photo.png";
     auto bytes = testsupport::makePng(40, 20);

@@ -169,6 +169,78 @@ TEST_F(WebHttpTest, EndlessRedirectsStopAfterTen) {
     EXPECT_EQ(delegate->asked.size(), 11u) << "the first load and ten hops";
 }
 
+// Each hop sends the load on to a new address, /chain → /chain/x → /chain/x/x …, after `delay`; the
+// hop after the last is a page.
+void serveRedirectChain(FakeServer& server, int hops, testsupport::Millis delay = testsupport::Millis(0)) {
+    std::string path = "/chain";
+    for (int i = 0; i < hops; ++i) {
+        server.setDefault(path, Answer::status_only(302).withHeader("Location", path + "/x").delayed(delay));
+        path += "/x";
+    }
+    server.setDefault(path, page("end"));
+}
+
+// A delegate that, like the H5 screen, refuses each address without "k=1" and loads it with "k=1"
+// instead: every redirect then becomes a load of its own.
+void reissueEveryAddress(webtest::RecordingWebDelegate& delegate) {
+    delegate.decide = [](webtest::WebView& view, const webtest::WebRequest& r, webtest::NavigationType) {
+        if (r.url.find("k=1") != std::string::npos) return true;
+        webtest::WebRequest again = r;
+        again.url = r.url + "?k=1";
+        view.loadRequest(again);
+        return false;
+    };
+}
+
+// Whether the load has ended other than by giving way to a reissued address.
+bool endedBeyondAReissue(const webtest::RecordingWebDelegate& delegate) {
+    return !delegate.errors.empty() && delegate.errors.back().code != platform::services::WebErrorCode::Interrupted;
+}
+
+TEST_F(WebHttpTest, ARedirectChainStopsAtTheHopCountOfALoop) {
+    server.setDefault("/loop", Answer::status_only(302).withHeader("Location", "/loop"));
+    serveRedirectChain(server, 40);
+    struct Case {
+        const char* path;
+        bool reissued;
+    };
+    for (const Case& c : {Case{"/loop", false}, Case{"/chain", false}, Case{"/loop", true}, Case{"/chain", true}}) {
+        SCOPED_TRACE(::testing::Message() << c.path << (c.reissued ? ", each hop loaded anew" : ""));
+        server.clearRequests();
+        delegate->events.clear();
+        delegate->errors.clear();
+        delegate->decide = nullptr;
+        if (c.reissued) reissueEveryAddress(*delegate);
+        load(server.url(c.path));
+        ASSERT_TRUE(waitFor([&] { return endedBeyondAReissue(*delegate); }));
+        EXPECT_EQ(delegate->events.back(), "fail transport");
+        EXPECT_EQ(delegate->errors.back().message, "too many redirects");
+        EXPECT_EQ(server.requestCount(), 11u) << "the first load and ten hops";
+    }
+}
+
+// The clock stands still, so only the real-time limit can end the load. Each hop takes 0.6 s, well inside
+// the 1 s limit on its own; the chain of three passes it.
+TEST_F(WebHttpTest, TheOverallLimitHoldsForEveryHopOfTheLoad) {
+    environment().settings().set("http.overallLimit", "1");
+    serveRedirectChain(server, 3, testsupport::Millis(600));
+    for (bool reissued : {false, true}) {
+        SCOPED_TRACE(reissued ? "each hop loaded anew" : "hops followed");
+        server.clearRequests();
+        delegate->events.clear();
+        delegate->errors.clear();
+        delegate->decide = nullptr;
+        if (reissued) reissueEveryAddress(*delegate);
+        load(server.url("/chain"));
+        ASSERT_TRUE(waitFor([&] { return endedBeyondAReissue(*delegate); }));
+        EXPECT_EQ(delegate->events.back(), "fail timed-out");
+        // The hop that meets the limit is given what is left of it.
+        const std::string& message = delegate->errors.back().message;
+        EXPECT_EQ(message.rfind("the overall limit of ", 0), 0u) << message;
+        EXPECT_TRUE(server.requestsTo("/chain/x/x/x").empty()) << "the page at the end was reached";
+    }
+}
+
 TEST_F(WebHttpTest, AnyStatusIsAPage) {
     server.setDefault("/missing", page("Not here", 404));
     server.setDefault("/broken", page("Server trouble", 500));
