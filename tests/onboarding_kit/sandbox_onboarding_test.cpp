@@ -11,13 +11,13 @@
 #include "account/login_view_model.h"
 #include "foundation/user_store/user_tool.h"
 #include "onboarding_kit/form_model/module_model.h"
+#include "onboarding_kit/onboarding_sandbox_fixture.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "platform/base/settings.h"
 #include "platform/data/json.h"
 #include "platform/net/http_client.h"
 #include "platform/services/map_kit_simulated.h"
 #include "sandbox/onboarding_routes.h"
-#include "sandbox/sandbox_fixture.h"
 #include "service_api/app_config.h"
 #include "service_api/onboarding_kit_endpoints.h"
 #include "support/image_fixtures.h"
@@ -28,33 +28,8 @@ using nlohmann::ordered_json;
 using VM = WholesalersViewModel;
 using Block = VM::SignalBlock;
 
-struct Outcome {
-    std::shared_ptr<WholesalersModel> model;
-    std::optional<platform::Error> error;
-    std::string errorStr() const { return error ? error->userInfo().value("errorStr", std::string()) : ""; }
-};
-
-class OnboardingSandboxTest : public testsupport::SandboxTest {
+class OnboardingSandboxTest : public kittest::OnboardingSandboxFixture {
 protected:
-    Outcome call(const std::function<void(Block)>& operation) {
-        Outcome out;
-        bool done = false;
-        operation([&](VM::ModelSignal signal) {
-            signal.subscribe([&](const std::shared_ptr<WholesalersModel>& m) { out.model = m; },
-                             [&](const platform::Error& e) { out.error = e; });
-            done = true;
-        });
-        EXPECT_TRUE(waitFor([&] { return done; }));
-        return out;
-    }
-
-    void signIn(const std::string& phone) {
-        bool done = false;
-        LoginViewModel::loginWithUserName(phone, "123456", [&](const platform::Signal<LoginSuccessModel>&) { done = true; });
-        ASSERT_TRUE(waitFor([&] { return done; }));
-        ASSERT_TRUE(UserTool::user() && UserTool::user()->token) << phone;
-    }
-
     // "result desc" of a raw "jsonData" text posted to the wholesale host with the stored session.
     std::string postWholesale(const std::string& path, const std::string& jsonData) {
         std::optional<std::string> got;

@@ -10,9 +10,9 @@
 
 #include "account/login_view_model.h"
 #include "foundation/user_store/user_tool.h"
+#include "onboarding_kit/onboarding_sandbox_fixture.h"
 #include "onboarding_kit/onboarding_service/wholesalers_view_model.h"
 #include "sandbox/onboarding_routes.h"
-#include "sandbox/sandbox_fixture.h"
 #include "service_api/wholesaler_onboarding_endpoints.h"
 #include "wholesaler_onboarding/wholesaler_form_list.h"
 #include "wholesaler_onboarding/wholesalers_choose_view_model.h"
@@ -22,7 +22,7 @@ namespace {
 using nlohmann::ordered_json;
 using VM = WholesalersViewModel;
 
-class WholesaleSandboxTest : public testsupport::SandboxTest {
+class WholesaleSandboxTest : public kittest::OnboardingSandboxFixture {
 protected:
     // "result desc", or "code message" of a failure; "data" of a success in `data`.
     std::string modules(const ordered_json& params) {
@@ -41,30 +41,6 @@ protected:
     std::vector<std::string> names() {
         std::vector<std::string> out;
         for (const auto& m : data) out.push_back(m["moduleName"].get<std::string>());
-        return out;
-    }
-    void signIn(const std::string& phone) {
-        bool done = false;
-        LoginViewModel::loginWithUserName(phone, "123456", [&](const platform::Signal<LoginSuccessModel>&) { done = true; });
-        ASSERT_TRUE(waitFor([&] { return done; }));
-        ASSERT_TRUE(UserTool::user() && UserTool::user()->token) << phone;
-    }
-
-    // What one call of the onboarding service delivered.
-    struct Outcome {
-        std::shared_ptr<WholesalersModel> model;
-        std::optional<foundation::FailureRecord> error;
-        std::string errorStr() const { return error ? error->userInfo().value("errorStr", std::string()) : ""; }
-    };
-    Outcome call(const std::function<void(VM::SignalBlock)>& operation) {
-        Outcome out;
-        bool done = false;
-        operation([&](VM::ModelSignal signal) {
-            signal.subscribe([&](const std::shared_ptr<WholesalersModel>& m) { out.model = m; },
-                             [&](const foundation::FailureRecord& e) { out.error = e; });
-            done = true;
-        });
-        EXPECT_TRUE(waitFor([&] { return done; }));
         return out;
     }
 
