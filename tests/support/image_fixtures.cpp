@@ -122,6 +122,41 @@ const ByteVector& inflatingPng() {
     return bytes;
 }
 
+ByteVector pngWithHeaderInsideOpenData() {
+    constexpr int kSide = 16;
+    ByteVector out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    ByteVector header;
+    appendBigEndian(header, kSide);
+    appendBigEndian(header, kSide);
+    header.insert(header.end(), {8, 6, 0, 0, 0});
+    appendChunk(out, "IHDR", header);
+    // Half the rows, each a filter byte and its pixels.
+    const platform::Pixels pixels = gradientPixels(kSide, kSide, true);
+    ByteVector rows;
+    for (int y = 0; y < kSide / 2; ++y) {
+        rows.push_back(0);
+        rows.insert(rows.end(), pixels.row(y), pixels.row(y) + kSide * 4);
+    }
+    z_stream stream{};
+    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("test PNG could not be compressed");
+    }
+    ByteVector deflated(deflateBound(&stream, static_cast<uLong>(rows.size())) + 64);
+    stream.next_in = rows.data();
+    stream.avail_in = static_cast<uInt>(rows.size());
+    stream.next_out = deflated.data();
+    stream.avail_out = static_cast<uInt>(deflated.size());
+    // Flushed, so every byte so far inflates, but not finished: the stream stays open.
+    const int status = deflate(&stream, Z_SYNC_FLUSH);
+    deflated.resize(deflated.size() - stream.avail_out);
+    deflateEnd(&stream);
+    if (status != Z_OK || stream.avail_in != 0) throw std::runtime_error("test PNG could not be compressed");
+    appendChunk(out, "IDAT", deflated);
+    appendChunk(out, "IHDR", header);
+    appendChunk(out, "IEND", {});
+    return out;
+}
+
 std::int64_t peakMemoryGrowth(const std::function<void()>& run) {
     auto peak = [] {
         rusage usage{};

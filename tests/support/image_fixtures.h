@@ -42,6 +42,9 @@ ByteVector pngOfZeros(const PngLayout& layout, std::uint64_t inflatedBytes);
 // A 1 × 1 RGBA PNG (it needs 5 bytes of image data) whose data inflates to 256 MiB; made once.
 inline constexpr std::uint64_t kInflatingPngBytes = 256u << 20;
 const ByteVector& inflatingPng();
+// A 16 x 16 RGBA PNG whose one IDAT holds the first rows deflated and flushed but its stream not ended,
+// followed by a second IHDR and IEND: a second header while the image data is still open.
+ByteVector pngWithHeaderInsideOpenData();
 // How far the process's peak resident memory rose while `run` ran, in bytes. A peak only rises, so
 // this is 0 when run stayed under an earlier one.
 std::int64_t peakMemoryGrowth(const std::function<void()>& run);

@@ -44,7 +44,8 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
 }
 
 // The bytes of filtered scanlines a PNG's header makes room for: a filter byte and the packed pixels of
-// each row, of each of the seven passes when interlaced. None for a header that is not sound.
+// each row, of each of the seven passes when interlaced. None for a header that is not sound, or whose
+// size does not fit the arithmetic.
 std::optional<std::uint64_t> pngScanlineBytes(const std::uint8_t* ihdr) {
     const std::uint64_t width = bigEndian32(ihdr), height = bigEndian32(ihdr + 4);
     const unsigned depth = ihdr[8], colorType = ihdr[9], interlace = ihdr[12];
@@ -59,20 +60,46 @@ std::optional<std::uint64_t> pngScanlineBytes(const std::uint8_t* ihdr) {
     }
     if (depth == 0 || depth > 16 || interlace > 1) return std::nullopt;
     const std::uint64_t bitsPerPixel = std::uint64_t{channels} * depth;
-    auto passBytes = [&](std::uint64_t w, std::uint64_t h) {
-        return w && h ? h * (1 + (w * bitsPerPixel + 7) / 8) : 0;
+    // Adds a pass's rows to total; false when any step wraps.
+    auto addPass = [&](std::uint64_t w, std::uint64_t h, std::uint64_t& total) {
+        if (!w || !h) return true;
+        std::uint64_t rowBits = 0, rows = 0;
+        if (__builtin_mul_overflow(w, bitsPerPixel, &rowBits) || __builtin_add_overflow(rowBits, 7, &rowBits))
+            return false;
+        return !__builtin_mul_overflow(h, 1 + rowBits / 8, &rows) && !__builtin_add_overflow(total, rows, &total);
     };
-    if (interlace == 0) return passBytes(width, height);
+    std::uint64_t total = 0;
+    if (interlace == 0) return addPass(width, height, total) ? std::optional(total) : std::nullopt;
     static constexpr unsigned x0[] = {0, 4, 0, 2, 0, 1, 0}, y0[] = {0, 0, 4, 0, 2, 0, 1};
     static constexpr unsigned dx[] = {8, 8, 4, 4, 2, 2, 1}, dy[] = {8, 8, 8, 4, 4, 2, 2};
-    std::uint64_t total = 0;
     for (int p = 0; p < 7; ++p) {
         const std::uint64_t w = width > x0[p] ? (width - x0[p] + dx[p] - 1) / dx[p] : 0;
         const std::uint64_t h = height > y0[p] ? (height - y0[p] + dy[p] - 1) / dy[p] : 0;
-        total += passBytes(w, h);
+        if (!addPass(w, h, total)) return std::nullopt;
     }
     return total;
 }
+
+// Owns a zlib inflate stream, released on every way out once it was set up.
+class Inflater {
+public:
+    Inflater() = default;
+    ~Inflater() {
+        if (started_) inflateEnd(&stream_);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    // Sets the stream up on first use; false when zlib cannot.
+    bool start(bool rawDeflate) {
+        if (!started_) started_ = inflateInit2(&stream_, rawDeflate ? -MAX_WBITS : MAX_WBITS) == Z_OK;
+        return started_;
+    }
+    z_stream& stream() { return stream_; }
+
+private:
+    z_stream stream_{};
+    bool started_ = false;
+};
 
 // Whether a PNG's image data inflates to no more than its header makes room for. Inflated through a
 // small buffer and thrown away: the decoder would inflate all of it into memory, however far past the
@@ -82,8 +109,8 @@ bool pngDataFitsHeader(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 8;  // the signature
     std::optional<std::uint64_t> room;
     bool rawDeflate = false;  // Apple's "CgBI" variant leaves out the zlib wrapper
-    z_stream stream{};
-    bool started = false;
+    Inflater inflater;
+    z_stream& stream = inflater.stream();
     bool ended = false;
     std::uint64_t inflated = 0;
     std::vector<std::uint8_t> sink(64 * 1024);
@@ -102,10 +129,7 @@ bool pngDataFitsHeader(const std::uint8_t* data, std::size_t size) {
             if (!room) return false;
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             if (!room) return false;
-            if (!started) {
-                if (inflateInit2(&stream, rawDeflate ? -MAX_WBITS : MAX_WBITS) != Z_OK) return false;
-                started = true;
-            }
+            if (!inflater.start(rawDeflate)) return false;
             stream.next_in = const_cast<Bytef*>(body);
             stream.avail_in = length;
             while (stream.avail_in > 0 || stream.avail_out == 0) {
@@ -127,7 +151,6 @@ bool pngDataFitsHeader(const std::uint8_t* data, std::size_t size) {
             break;
         }
     }
-    if (started) inflateEnd(&stream);
     return sound;
 }
 

@@ -184,6 +184,8 @@ TEST_F(ImageTest, TruncatedCorruptOrOversizedDataGivesNone) {
         {"png taller than 16384", pngClaiming(4, 16385)},
         {"png over 100 Mpx", pngClaiming(12000, 9000)},
         {"gif over 100 Mpx", gifClaiming(11000, 10000)},
+        // LeakSanitizer, at the end of the run, sees whether the inflater's state went with the refusal.
+        {"png with a second header inside its open image data", testsupport::pngWithHeaderInsideOpenData()},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(Image::fromData(c.bytes)) << c.what;
