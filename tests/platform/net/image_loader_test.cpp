@@ -206,6 +206,8 @@ TEST_F(ImageLoaderTest, FailuresGiveNoneAndCacheNothing) {
         {"png over the pixel budget", Answer::bytes(asString(testsupport::makePng(50, 30)), "image/png")},
         {"jpeg over the pixel budget", Answer::bytes(asString(testsupport::makeJpeg(50, 30)), "image/jpeg")},
         {"10000 x 10000 png", Answer::bytes(asString(testsupport::blankPng(10000, 10000)), "image/png")},
+        {"png with a second header inside its open image data",
+         Answer::bytes(asString(testsupport::pngWithHeaderInsideOpenData()), "image/png")},
     };
     int index = 0;
     for (const Case& c : cases) {

@@ -185,6 +185,7 @@ TEST_F(PickerTest, APickedFileIsARegularFileWithinThePixelBudgetOrTheReasonWhyNo
         {write("wide.png", testsupport::makePng(101, 100)), "wide.png is 101 x 100 pixels, more than the 10000"},
         {write("wide.jpg", testsupport::makeJpeg(200, 100)), "wide.jpg is 200 x 100 pixels, more than the 10000"},
         {write("bomb.png", testsupport::blankPng(10000, 10000)), "bomb.png is 10000 x 10000 pixels"},
+        {write("open.png", testsupport::pngWithHeaderInsideOpenData()), "open.png does not decode"},
         {tempDir() / "missing.jpg", "cannot read missing.jpg (no such file)"},
     };
     for (const auto& c : cases) {
