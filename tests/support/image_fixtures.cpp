@@ -1,15 +1,23 @@
 #include "support/image_fixtures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include "platform/media/codecs.h"
+
+// The allocator hooks of the sanitizers every test build runs under; weak, so a build without one still
+// links and the measurement says what it misses.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                              void (*freeHook)(const volatile void*)) __attribute__((weak));
+std::size_t __sanitizer_get_allocated_size(const volatile void* block) __attribute__((weak));
+}
 
 namespace testsupport {
 
@@ -157,15 +165,43 @@ ByteVector pngWithHeaderInsideOpenData() {
     return out;
 }
 
+namespace {
+
+// The live heap while a measurement runs, kept by the sanitizer's allocator hooks.
+struct HeapWatch {
+    std::atomic<bool> on{false};
+    std::atomic<std::int64_t> live{0};
+    std::atomic<std::int64_t> peak{0};
+};
+constinit HeapWatch heapWatch;
+
+void onMalloc(const volatile void*, std::size_t size) {
+    if (!heapWatch.on.load(std::memory_order_relaxed)) return;
+    const auto bytes = static_cast<std::int64_t>(size);
+    const std::int64_t now = heapWatch.live.fetch_add(bytes) + bytes;
+    std::int64_t peak = heapWatch.peak.load();
+    while (now > peak && !heapWatch.peak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void onFree(const volatile void* block) {
+    if (!block || !heapWatch.on.load(std::memory_order_relaxed)) return;
+    heapWatch.live.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(block)));
+}
+
+}  // namespace
+
 std::int64_t peakMemoryGrowth(const std::function<void()>& run) {
-    auto peak = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return std::int64_t{usage.ru_maxrss} * 1024;
-    };
-    const std::int64_t before = peak();
+    // A process takes only a few hook pairs and never gives one back: set once, switched on per measurement.
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks && __sanitizer_get_allocated_size &&
+                               __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
+    if (!hooked) throw std::runtime_error("measuring the heap needs a sanitizer's allocator hooks");
+    heapWatch.live = 0;
+    heapWatch.peak = 0;
+    heapWatch.on = true;
     run();
-    return peak() - before;
+    heapWatch.on = false;
+    return heapWatch.peak;
 }
 
 ByteVector truncatedJpeg(int width, int height) {

@@ -45,8 +45,9 @@ const ByteVector& inflatingPng();
 // A 16 x 16 RGBA PNG whose one IDAT holds the first rows deflated and flushed but its stream not ended,
 // followed by a second IHDR and IEND: a second header while the image data is still open.
 ByteVector pngWithHeaderInsideOpenData();
-// How far the process's peak resident memory rose while `run` ran, in bytes. A peak only rises, so
-// this is 0 when run stayed under an earlier one.
+// How far the heap rose above where it stood when `run` began, at its highest while it ran (every
+// thread's allocations, in bytes). Counted from zero by the sanitizer's allocator hooks, so no peak
+// reached before can hide a rise.
 std::int64_t peakMemoryGrowth(const std::function<void()>& run);
 
 // A GIF89a animation; each frame is palette indices (width × height), delays in hundredths of a second.
