@@ -576,6 +576,23 @@ TEST_F(HttpClientTest, ARequestsOwnOverallLimitShortensTheSettingsButNeverLength
     }
 }
 
+// A step of a whole that began earlier (a page's later hop) has only what is left of the whole's limit:
+// one sent past it fails as it is sent, naming the limit as set.
+TEST_F(HttpClientTest, AStepOfAnEarlierWholeCountsItsLimitFromTheWholesStart) {
+    server.setDefault("/late", Answer::json("{}").heldUntilRelease("never"));
+    auto request = post("/late");
+    request.overallLimit = 2;
+    request.overallFrom = std::chrono::steady_clock::now() - std::chrono::seconds(3);
+    auto outcome = start(request);
+    EXPECT_EQ(client().transfersInFlight(), 0u) << "still going past the whole's limit";
+    pump();
+    ASSERT_EQ(outcome->calls, 1);
+    ASSERT_EQ(kindOf(outcome->result), "timeout");
+    EXPECT_EQ(outcome->result.failure->limit, platform::HttpTimeLimit::Overall);
+    EXPECT_EQ(outcome->result.failure->description, "the overall limit of 2 s passed");
+    server.release("never");
+}
+
 TEST_F(HttpClientTest, ReplyOverTheCapIsTooLarge) {
     setSetting("http.replyCap", "4096");
     server.enqueue("/big", Answer::filled(4097, "application/json"));
