@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -242,6 +243,16 @@ void Server::release(const std::string& path) {
     stopping_.notify_all();
 }
 
+std::size_t Server::heldCount() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+bool Server::waitForHeld(std::size_t n, double realSeconds) const {
+    std::unique_lock lock(mutex_);
+    return heldChanged_.wait_for(lock, std::chrono::duration<double>(realSeconds), [&] { return held_ >= n; });
+}
+
 SigningPolicy Server::signing() const {
     std::lock_guard lock(mutex_);
     return signing_;
@@ -395,10 +406,13 @@ std::optional<Reply> Server::applyFault(const Listener& listener, const std::str
             stopping_.wait_for(lock, std::chrono::duration<double>(fault.delaySeconds), [&] { return stopRequested_; });
         }
         if (fault.hold) {
+            ++held_;
+            heldChanged_.notify_all();
             stopping_.wait(lock, [&] {
                 auto now = faults_.find(path);
                 return stopRequested_ || now == faults_.end() || !now->second.hold;
             });
+            --held_;
         }
     }
     if (fault.drop) {

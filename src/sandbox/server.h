@@ -11,6 +11,7 @@
 // signing headers must carry; empty accepts any value).
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -92,6 +93,11 @@ public:
     void clearFaults();
     // Lets the requests held on a path go on, and those that come later.
     void release(const std::string& path);
+    // Requests waiting at a hold now, on any path.
+    std::size_t heldCount() const;
+    // Waits (real time) until at least n requests wait at a hold; false when the time passes first. The
+    // default deadline only stops a hang.
+    bool waitForHeld(std::size_t n, double realSeconds = 60.0) const;
 
     SigningPolicy signing() const;
     void setSigning(SigningPolicy policy);
@@ -146,6 +152,8 @@ private:
     std::map<RouteKey, std::shared_ptr<Handler>> routes_;
     std::map<std::string, std::shared_ptr<nlohmann::ordered_json>> collections_;
     std::map<std::string, Fault> faults_;
+    std::size_t held_ = 0;  // requests waiting at a hold
+    mutable std::condition_variable heldChanged_;
     SigningPolicy signing_;
 
     TokenTable tokens_;

@@ -867,20 +867,27 @@ bad_settings)
     refused 'MORVEN_HTTP_OVERALLLIMIT (http.overallLimit) must be a number from'
     MORVEN_SANDBOX_PORT=s3cr3t pipe 2 'show'
     refused 'MORVEN_SANDBOX_PORT (sandbox.port) must be a whole number'
-    # Good values start the app; the sandbox's own port is a known key, and the sandbox listens there.
-    port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' 2> /dev/null)"
-    [ -n "$port" ] || port=0
-    if [ "$port" -gt 0 ]; then
-        printf '{"http": {"overallLimit": 30}, "sandbox": {"port": %s}}' "$port" > "$work/config.json"
-    else
-        printf '{"http": {"overallLimit": 30}}' > "$work/config.json"
-    fi
-    MORVEN_HTTP_IDLETIMEOUT=20 run 0 'show' --config "$work/config.json"
+    # Good values start the app; the sandbox's own port is a known key, and the sandbox listens there. The
+    # port is one nothing answers on, below the range the system hands out by itself; one taken between the
+    # look and the start is given up for another.
+    port=
+    printf 'show\n' > "$work/script"
+    for _ in 1 2 3 4 5; do
+        candidate=$((20000 + RANDOM % 10000))
+        (exec 3<> "/dev/tcp/127.0.0.1/$candidate") 2> /dev/null && continue
+        printf '{"http": {"overallLimit": 30}, "sandbox": {"port": %s}}' "$candidate" > "$work/config.json"
+        MORVEN_HTTP_IDLETIMEOUT=20 timeout 120 "$exe" --data-dir "$data" --script "$work/script" \
+            --config "$work/config.json" > "$work/out" 2> "$work/err"
+        status=$?
+        [ "$status" -eq 2 ] && grep -q 'the sandbox did not start' "$work/err" && continue
+        settled "$status" 0 'show'
+        port=$candidate
+        break
+    done
+    [ -n "$port" ] || fail "no free port for the sandbox in five tries"
     grep -q '^--- launch' "$work/out" || fail "good values did not launch"
     grep -q 'is not known' "$work/err" && fail "a setting the program reads was called unknown"
-    if [ "$port" -gt 0 ]; then
-        grep -q "^sandbox: http://127.0.0.1:$port" "$work/err" || fail "the sandbox did not listen on sandbox.port"
-    fi
+    grep -q "^sandbox: http://127.0.0.1:$port" "$work/err" || fail "the sandbox did not listen on sandbox.port"
     ;;
 wheels)
     # The region wheels turned as a finger turns them: the market chooser's 浙江省/宁波市 has no market,

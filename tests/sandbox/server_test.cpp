@@ -328,15 +328,19 @@ TEST_F(SandboxTest, AHeldPathAnswersOnlyOnceReleased) {
     auto post = [](httplib::Client& c) { return c.Post("/app/echo", httplib::Params{{"jsonData", R"({"n":1})"}}); };
     auto first = client();
     auto waiting = std::async(std::launch::async, [&] { return post(first); });
+    // Only a request the server has can show that it is held rather than not yet sent.
+    ASSERT_TRUE(server.waitForHeld(1));
     auto health = client().Get("/sandbox/health");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
     EXPECT_NE(waiting.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "answered while held";
+    EXPECT_EQ(server.heldCount(), 1u);
 
     server.release("/app/echo");
     auto answered = waiting.get();
     ASSERT_TRUE(answered);
     EXPECT_EQ(body(answered)["echo"]["n"], 1);
+    EXPECT_EQ(server.heldCount(), 0u);
     auto again = client();
     auto later = post(again);
     ASSERT_TRUE(later) << "a released path stays open";
@@ -345,7 +349,7 @@ TEST_F(SandboxTest, AHeldPathAnswersOnlyOnceReleased) {
     server.setFault("/app/echo", held);
     auto last = client();
     auto stopped = std::async(std::launch::async, [&] { return post(last); });
-    ASSERT_TRUE(client().Get("/sandbox/health"));
+    ASSERT_TRUE(server.waitForHeld(1)) << "the stop would not meet a held request";
     server.stop();
     stopped.get();  // returns: the stop did not wait on the hold
 }

@@ -158,7 +158,8 @@ struct Transfer {
     std::size_t cap = 0;
     std::chrono::steady_clock::duration idle{};
     std::chrono::steady_clock::duration overall{};
-    SteadyTime started{};  // when it went to the multi handle
+    SteadyTime started{};  // what the overall limit counts from: when it went to the multi handle, or earlier
+    std::optional<SteadyTime> overallFrom;  // the request's own start of the whole it is a step of
 
     // Written by libcurl's callbacks, which run under the client's lock.
     SteadyTime lastActivity{};  // the last time bytes moved either way
@@ -786,6 +787,7 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     t->idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(idle));
     t->overall =
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(overall));
+    t->overallFrom = request.overallFrom;
 
     std::string target = request.url;
     if (request.method == HttpMethod::Get) {
@@ -889,6 +891,7 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
             return refuse(HttpFailureKind::Network, std::string("cannot start: ") + curl_multi_strerror(added));
         }
         t->lastActivity = t->started = std::chrono::steady_clock::now();
+        if (t->overallFrom) t->started = std::min(t->started, *t->overallFrom);
         impl_->active.emplace(id, std::move(t));
         // Starts it here and now: a reused connection has the request on the wire before send returns.
         impl_->scheduleLocked();

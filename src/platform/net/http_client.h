@@ -12,6 +12,7 @@
 // Settings read per request: "http.idleTimeout" (seconds without data moving, 30),
 // "http.overallLimit" (seconds for the whole transfer, 60), "http.replyCap" (bytes, 16 MiB),
 // "http.caBundle" (a PEM file that replaces the system's trusted roots).
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,9 @@ struct HttpRequest {
     std::optional<double> idleTimeout;
     // Seconds for the whole transfer, whatever trickles in; the shorter of this and "http.overallLimit".
     std::optional<double> overallLimit;
+    // When the whole this transfer is a step of began (a page's first hop, for the later ones): the overall
+    // limit counts from then, and a time-out names the limit as set. Absent: from the send.
+    std::optional<std::chrono::steady_clock::time_point> overallFrom;
     // GETs only. libcurl sends the request's own headers on to every host a redirect names, so a
     // request that carries anything of the app's follows none: a 3xx is then its reply (a Status
     // failure unless Raw).

@@ -99,9 +99,8 @@ void HttpWebEngine::limit(Fetch& fetch, const std::optional<Budget>& carried) {
         fetch.budget = *carried;
     } else {
         const double overall = httpOverallLimit(env_.settings());
-        const std::chrono::duration<double> real(seconds > 0 ? std::min(seconds, overall) : overall);
-        fetch.budget.realDeadline =
-            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(real);
+        fetch.budget.realStart = std::chrono::steady_clock::now();
+        fetch.budget.realLimit = seconds > 0 ? std::min(seconds, overall) : overall;
         if (seconds > 0) fetch.budget.deadline = now + secondsToMicros(seconds);
     }
     if (fetch.budget.deadline == 0) return;
@@ -161,13 +160,10 @@ void HttpWebEngine::send(Fetch& fetch) {
     request.mode = HttpReplyMode::Raw;
     request.followRedirects = false;
     if (fetch.load.request.timeout > 0) request.idleTimeout = fetch.load.request.timeout;
-    double left = std::chrono::duration<double>(fetch.budget.realDeadline - std::chrono::steady_clock::now()).count();
-    if (fetch.budget.deadline > 0) {
-        left = std::min(left, microsToSeconds(fetch.budget.deadline - env_.runLoop().clock().now()));
-    }
-    // Never zero: the client takes a limit of 0 as none. A load out of time fails at once with the
-    // client's overall limit, or with the engine's own timer.
-    request.overallLimit = std::max(left, 0.001);
+    // Every hop is held to the load's limit counted from its start, so a hop out of time fails at once
+    // and a time-out names the limit as set. The engine's own timer keeps the time-out on the clock.
+    request.overallLimit = fetch.budget.realLimit;
+    request.overallFrom = fetch.budget.realStart;
     std::weak_ptr<HttpWebEngine> weakSelf = weak_from_this();
     WebLoadId id = fetch.load.id;
     fetch.handle = http_->send(std::move(request), [weakSelf, id](const HttpResult& result) {

@@ -46,7 +46,9 @@ private:
     struct Budget {
         int redirects = 0;
         Micros deadline = 0;  // on the environment's clock; 0: no time-out
-        std::chrono::steady_clock::time_point realDeadline{};
+        // The same load in real seconds: when it began, and how long it may take in all.
+        std::chrono::steady_clock::time_point realStart{};
+        double realLimit = 0;
     };
     struct Fetch {
         WebLoad load;

@@ -391,15 +391,17 @@ TEST_F(HttpClientTest, ARedirectChainEndsAtTheHopCountOfALoop) {
 }
 
 // Every hop of the chain is on a server of its own, so each opens a new connection. The first answers
-// after 1 s; the second never does. The idle time-out (3 s from the first answer) is then out of reach
-// of the 3.5 s limit counted from the start, unless that limit started afresh with the second hop.
+// after 0.2 s; the second never does. The idle time-out then ends no sooner than 2.2 s from the start,
+// after the 2.1 s limit counted from the start and before one counted afresh from the second hop: the
+// limit the failure names tells which, however slowly the machine runs. The first answer has ten times
+// its delay to come before the idle time-out.
 TEST_F(HttpClientTest, TheOverallLimitHoldsForEveryHopOfARedirectChain) {
-    setSetting("http.idleTimeout", "3");
-    setSetting("http.overallLimit", "3.5");
+    setSetting("http.idleTimeout", "2");
+    setSetting("http.overallLimit", "2.1");
     FakeServer second;
     server.setDefault("/a", Answer::text("", "text/plain", 302)
                                 .withHeader("Location", second.url("/b"))
-                                .delayed(Millis(1000)));
+                                .delayed(Millis(200)));
     second.setDefault("/b", Answer::bytes("end", "image/png").heldUntilRelease("never"));
     auto request = get("/a");
     request.mode = HttpReplyMode::Bytes;
@@ -407,7 +409,7 @@ TEST_F(HttpClientTest, TheOverallLimitHoldsForEveryHopOfARedirectChain) {
     auto result = run(request);
     ASSERT_EQ(kindOf(result), "timeout");
     EXPECT_EQ(result.failure->limit, platform::HttpTimeLimit::Overall) << result.failure->description;
-    EXPECT_EQ(result.failure->description, "the overall limit of 3.5 s passed");
+    EXPECT_EQ(result.failure->description, "the overall limit of 2.1 s passed");
     EXPECT_TRUE(second.waitForRequests(1)) << "the chain never reached its second hop";
 }
 
@@ -535,14 +537,15 @@ TEST_F(HttpClientTest, SilentPeerTimesOutAfterTheIdleTimeout) {
 }
 
 TEST_F(HttpClientTest, TricklingPeerIsNotIdleButMeetsTheOverallLimit) {
-    setSetting("http.idleTimeout", "1");
-    // A byte every 0.1 s for 1.5 s keeps the transfer alive past the idle time-out.
-    server.enqueue("/trickle", Answer::trickle(1, Millis(100), 15, "text/plain"));
+    // A byte every 0.05 s, forty times inside the 2 s idle time-out, keeps the transfer alive past it: the
+    // last byte cannot come before 2.25 s.
+    setSetting("http.idleTimeout", "2");
+    server.enqueue("/trickle", Answer::trickle(1, Millis(50), 45, "text/plain"));
     auto request = post("/trickle");
     request.mode = HttpReplyMode::Bytes;
     auto result = run(request);
     EXPECT_EQ(kindOf(result), "ok") << (result.failure ? result.failure->description : "");
-    EXPECT_EQ(result.response.body.size(), 15u);
+    EXPECT_EQ(result.response.body.size(), 45u);
 
     // A peer that never stops trickling meets the overall limit, and nothing of what came is kept.
     setSetting("http.idleTimeout", "30");
@@ -574,6 +577,23 @@ TEST_F(HttpClientTest, ARequestsOwnOverallLimitShortensTheSettingsButNeverLength
         EXPECT_EQ(result.failure->limit, platform::HttpTimeLimit::Overall) << result.failure->description;
         EXPECT_EQ(result.failure->description, "the overall limit of 1 s passed");
     }
+}
+
+// A step of a whole that began earlier (a page's later hop) has only what is left of the whole's limit:
+// one sent past it fails as it is sent, naming the limit as set.
+TEST_F(HttpClientTest, AStepOfAnEarlierWholeCountsItsLimitFromTheWholesStart) {
+    server.setDefault("/late", Answer::json("{}").heldUntilRelease("never"));
+    auto request = post("/late");
+    request.overallLimit = 2;
+    request.overallFrom = std::chrono::steady_clock::now() - std::chrono::seconds(3);
+    auto outcome = start(request);
+    EXPECT_EQ(client().transfersInFlight(), 0u) << "still going past the whole's limit";
+    pump();
+    ASSERT_EQ(outcome->calls, 1);
+    ASSERT_EQ(kindOf(outcome->result), "timeout");
+    EXPECT_EQ(outcome->result.failure->limit, platform::HttpTimeLimit::Overall);
+    EXPECT_EQ(outcome->result.failure->description, "the overall limit of 2 s passed");
+    server.release("never");
 }
 
 TEST_F(HttpClientTest, ReplyOverTheCapIsTooLarge) {
@@ -681,7 +701,8 @@ TEST_F(HttpClientTest, TransfersInFlightCountUntilTheCompletionIsQueued) {
     EXPECT_EQ(kindOf(held->result), "ok");
     EXPECT_EQ(kindOf(cancelled->result), "cancelled");
 
-    setSetting(platform::kHttpIdleTimeoutSetting, "0.2");
+    // The count is read at once; the idle time-out leaves it a second, thousands of times what it takes.
+    setSetting(platform::kHttpIdleTimeoutSetting, "1");
     auto silent = start(post("/silent"));
     EXPECT_EQ(inFlight(), 1u);
     ASSERT_TRUE(settled());

@@ -219,11 +219,12 @@ TEST_F(WebHttpTest, ARedirectChainStopsAtTheHopCountOfALoop) {
     }
 }
 
-// The clock stands still, so only the real-time limit can end the load. Each hop takes 0.6 s, well inside
-// the 1 s limit on its own; the chain of three passes it.
+// The clock stands still, so only the real-time limit can end the load. Each hop takes 0.1 s, a tenth of
+// the 1 s limit on its own; ten of them take the load past it before its eleventh request, which would
+// end it as one hop too many. However slowly the machine runs, that request is sent out of time.
 TEST_F(WebHttpTest, TheOverallLimitHoldsForEveryHopOfTheLoad) {
     environment().settings().set("http.overallLimit", "1");
-    serveRedirectChain(server, 3, testsupport::Millis(600));
+    serveRedirectChain(server, 40, testsupport::Millis(100));
     for (bool reissued : {false, true}) {
         SCOPED_TRACE(reissued ? "each hop loaded anew" : "hops followed");
         server.clearRequests();
@@ -234,11 +235,22 @@ TEST_F(WebHttpTest, TheOverallLimitHoldsForEveryHopOfTheLoad) {
         load(server.url("/chain"));
         ASSERT_TRUE(waitFor([&] { return endedBeyondAReissue(*delegate); }));
         EXPECT_EQ(delegate->events.back(), "fail timed-out");
-        // The hop that meets the limit is given what is left of it.
-        const std::string& message = delegate->errors.back().message;
-        EXPECT_EQ(message.rfind("the overall limit of ", 0), 0u) << message;
-        EXPECT_TRUE(server.requestsTo("/chain/x/x/x").empty()) << "the page at the end was reached";
+        // The hop that meets the limit is given what is left of it, and the failure names the limit as set.
+        EXPECT_EQ(delegate->errors.back().message, "the overall limit of 1 s passed");
+        EXPECT_LE(server.requestCount(), 11u);
     }
+}
+
+// A page that trickles in for good (never idle for its 60 s time-out) ends at the 1 s overall limit, and
+// says so in the words of the limit as set.
+TEST_F(WebHttpTest, APageThatMeetsTheOverallLimitNamesItAsSet) {
+    environment().settings().set("http.overallLimit", "1");
+    server.setDefault("/dribble", Answer::trickle(1, testsupport::Millis(100), 0, "text/html"));
+    load(server.url("/dribble"));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(delegate->events.back(), "fail timed-out");
+    ASSERT_EQ(delegate->errors.size(), 1u);
+    EXPECT_EQ(delegate->errors[0].message, "the overall limit of 1 s passed");
 }
 
 TEST_F(WebHttpTest, AnyStatusIsAPage) {
