@@ -25,44 +25,11 @@ namespace {
 // How long one real-time wait for a reply lasts before the loop looks again.
 constexpr double kReplySlice = 0.05;
 
-void appendEscape(std::string& out, const char* format, unsigned value) {
-    char escape[8];
-    std::snprintf(escape, sizeof escape, format, value);
-    out += escape;
-}
-
-// Characters that show nothing yet change what a reader sees: direction marks, embeddings, overrides and
-// isolates, zero-width spaces and joiners, the byte order mark, and the line and paragraph separators.
-bool isHiddenControl(char32_t c) {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || (c >= 0x200B && c <= 0x200F) ||
-           c == 0x061C || c == 0xFEFF || c == 0x2028 || c == 0x2029;
+std::string onScreen(std::string_view text) {
+    return platform::text::printable(text, platform::text::PrintableForm::Screen);
 }
 
 }  // namespace
-
-std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        const char32_t c = platform::text::decodeNext(text, pos);
-        const std::string_view bytes = text.substr(start, pos - start);
-        if (c == platform::text::kReplacementCharacter && bytes != "\xEF\xBF\xBD") {
-            appendEscape(out, "\\x%02x", static_cast<unsigned char>(bytes.front()));
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if ((c < 0x20 && c != '\n') || c == 0x7F) {
-            appendEscape(out, "\\x%02x", static_cast<unsigned>(c));
-        } else if ((c >= 0x80 && c <= 0x9F) || isHiddenControl(c)) {
-            appendEscape(out, "\\u%04x", static_cast<unsigned>(c));
-        } else {
-            out += bytes;
-        }
-    }
-    return out;
-}
 
 Runner::Runner(platform::Environment& env, std::ostream& out) : env_(env), driver_(env), out_(out) {}
 
@@ -187,7 +154,7 @@ Runner::Step Runner::run(const Command& command) {
         if (spec.finger) waitOutHud();
         step.failure = spec.run ? spec.run(*this, command) : std::nullopt;
     }
-    if (step.failure) step.failure = printable(*step.failure);
+    if (step.failure) step.failure = onScreen(*step.failure);
     if (spec.acts && spec.thenShortly) {
         settleShortly();
     } else {
@@ -206,12 +173,12 @@ std::string Runner::dump() {
         head = "screens: root " + (root ? root->className() : std::string("none")) + ", top " +
                (top ? top->className() : std::string("none")) + "\n";
     }
-    return printable(head + driver_.render());
+    return onScreen(head + driver_.render());
 }
 
 void Runner::printDump(const std::string& header) {
-    out_ << "--- " << printable(header) << "\n";
-    for (const auto& line : notes_) out_ << "note: " << printable(line) << "\n";
+    out_ << "--- " << onScreen(header) << "\n";
+    for (const auto& line : notes_) out_ << "note: " << onScreen(line) << "\n";
     out_ << dump();
     out_.flush();
 }

@@ -31,13 +31,6 @@ class Environment;
 
 namespace cli {
 
-// Text as the driver prints it: control characters (C0 but the line feed, DEL, C1), the bidirectional
-// embeddings, overrides and isolates (U+202A–U+202E, U+2066–U+2069), the invisible marks and spaces
-// (U+200B–U+200F, U+061C, U+FEFF), the line and paragraph separators (U+2028, U+2029) and bytes that
-// are not UTF-8 become visible escapes ("\x1b", "\u202e"), so nothing a server sends can move the
-// cursor, clear the terminal, fake a line or hide in a name.
-std::string printable(std::string_view text);
-
 class Runner {
 public:
     // Seconds of the script's clock before each command that acts.
@@ -80,8 +73,10 @@ public:
     // does not show (where a finger landed, that it waited for a HUD).
     void note(std::string text) { notes_.push_back(std::move(text)); }
 
-    // The screen: which screens are root and on top, then the renderer's text; printable, as everything
-    // the runner hands out for printing (the echo, a command's failure).
+    // The screen: which screens are root and on top, then the renderer's text; printable
+    // (platform::text::printable), as everything the runner hands out for printing (the echo, a
+    // command's failure), so nothing a server sends can move the cursor, clear the terminal, fake a
+    // line or hide in a name.
     std::string dump();
     void printDump(const std::string& header);
     // The command as it is echoed above its dump: text typed into a secure field shows as dots.

@@ -267,28 +267,6 @@ TEST_F(RunnerTest, ARefusedTapNamesWhatIsThere) {
 
 // ---- What reaches the terminal ---------------------------------------------------------------------
 
-TEST(Printable, ControlsAndDirectionOverridesShowAsEscapes) {
-    struct Case {
-        std::string raw;
-        std::string shown;
-    };
-    const Case cases[] = {
-        {"\x1b[2J", "\\x1b[2J"},                              // clears the screen
-        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},           // renames the window
-        {"a\r\x1b[1A\x1b[2KHUD: success", "a\\r\\x1b[1A\\x1b[2KHUD: success"},  // fakes a line
-        {"tab\tdel\x7f", "tab\\tdel\\x7f"},
-        {"next\xc2\x85line csi\xc2\x9b", "next\\u0085line csi\\u009b"},  // C1, as UTF-8
-        {"lone \x9b[31m", "lone \\x9b[31m"},                   // a C1 byte that is no UTF-8
-        {"\xe2\x80\xae" "cod.exe \xe2\x81\xa6x\xe2\x81\xa9", "\\u202ecod.exe \\u2066x\\u2069"},
-        // Zero-width space, non-joiner and joiner; left-to-right, right-to-left and Arabic letter marks.
-        {"店\u200b铺\u200c\u200d \u200e\u200f\u061c", "店\\u200b铺\\u200c\\u200d \\u200e\\u200f\\u061c"},
-        {"\ufeffBOM", "\\ufeffBOM"},
-        {"line\u2028fake\u2029para", "line\\u2028fake\\u2029para"},  // line and paragraph separators
-        {"店铺\n\"名\" – ok \xef\xbf\xbd", "店铺\n\"名\" – ok \xef\xbf\xbd"},  // kept as it is
-    };
-    for (const auto& c : cases) EXPECT_EQ(cli::printable(c.raw), c.shown) << c.shown;
-}
-
 TEST_F(RunnerTest, WhatAServerSendsReachesTheOutputEscapedInDumpsAndRefusals) {
     label("\x1b[2J\x1b]0;owned\x07昵称\r\x1b[1A\x1b[2KHUD: success 发货成功", {20, 100, 335, 30});
     EXPECT_EQ(run("show"), "");

@@ -167,7 +167,8 @@ TEST_F(ViewHelpersTest, SecretsPrintMasked) {
     EXPECT_EQ(NSArrayLog::descriptionWithLocale(json::array({json{{"sessionId", "tok-123"}}})),
               "[\n{\n\tsessionId = ***\n}\n]");
 
-    // Installed, every logged object and array takes these forms, masked the same way.
+    // Installed, every logged object and array takes these forms, masked the same way; an entry stays
+    // one line, its line feeds shown as "\n".
     foundation::installLogFormats();
     platform::log().json("reply", reply);
     platform::log().json("list", json::array({"a"}));
@@ -175,8 +176,8 @@ TEST_F(ViewHelpersTest, SecretsPrintMasked) {
     const auto lines = logLines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3],
-              "reply {\n\tsessionId = ***,\n\tpw = ***,\n\tpassword = ***,\n\tphone = 13800000000\n}");
-    EXPECT_EQ(lines[lines.size() - 2], "list [\na\n]");
+              "reply {\\n\tsessionId = ***,\\n\tpw = ***,\\n\tpassword = ***,\\n\tphone = 13800000000\\n}");
+    EXPECT_EQ(lines[lines.size() - 2], "list [\\na\\n]");
     EXPECT_EQ(lines.back(), "plain \"text\"");
     for (const auto& line : lines) EXPECT_EQ(line.find("tok-123"), std::string::npos) << line;
 }

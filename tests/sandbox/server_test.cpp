@@ -367,6 +367,17 @@ TEST_F(SandboxTest, RequestLogIsMaskedAndHoldsNoHeaderValues) {
     EXPECT_FALSE(logContains("HEADERSECRET42"));
 }
 
+TEST_F(SandboxTest, RequestLogShowsControlsAndHiddenMarksOfAPathAndJsonDataOnlyAsEscapes) {
+    start();
+    auto result = client().Post("/app/echo%1b%5b2J%0d%e2%80%ae",
+                                httplib::Params{{"jsonData", "{\"name\":\"\u202e\u200b\u2060\"}"}});
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(waitFor([&] { return logContains("POST /app/echo"); }));
+    EXPECT_TRUE(logContains("POST /app/echo\\x1b[2J\\r\\u202e -> 404"));
+    EXPECT_TRUE(logContains("\\u202e\\u200b\\u2060"));
+    for (const char* raw : {"\x1b", "\r", "\u202e", "\u200b", "\u2060"}) EXPECT_FALSE(logContains(raw));
+}
+
 // A kept-alive connection whose next request never ends: a byte of it every 0.1 s keeps every time-out
 // of the server's at bay, so stopping can end only by closing the connection, not by waiting for it.
 TEST_F(SandboxTest, StopsWhileAKeptAliveConnectionIsStillSendingItsNextRequest) {

@@ -43,7 +43,8 @@ void writeLine(int fd, std::string_view text) {
 Log::Log() : secretKeys_{"password", "secret", "token"} {}
 
 void Log::line(std::string_view text) {
-    std::string masked = mask(text);
+    // Escaped after masking, so a secret is found as it was registered; one entry stays one line.
+    std::string masked = text::printable(mask(text), text::PrintableForm::LogLine);
     Sink sink;
     int fd = STDERR_FILENO;
     {
@@ -202,7 +203,7 @@ void logLine(std::string_view text) {
     if (Environment* e = Environment::currentOrNull()) {
         e->log().line(text);
     } else {
-        writeLine(STDERR_FILENO, text);
+        writeLine(STDERR_FILENO, text::printable(text, text::PrintableForm::LogLine));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Free-form log lines with secrets masked: values under secret keys in logged JSON, and every
 // registered secret value wherever it appears in a line. Header values and bodies are never logged.
+// Each entry is one line with controls and hidden marks escaped (text::printable), wherever it goes.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -16,8 +17,9 @@ public:
     using Sink = std::function<void(const std::string& line)>;
     Log();
 
-    // Masks, then hands the line to the sink, or without one writes it to the file descriptor
-    // (standard error unless writeTo named another).
+    // Masks, makes it one printable line (text::printable), then hands it to the sink, or without one
+    // writes it to the file descriptor (standard error unless writeTo named another). Captured lines are
+    // the same.
     void line(std::string_view text);
     // A message followed by a masked, compact JSON rendering of value.
     void json(std::string_view message, const nlohmann::ordered_json& value);
@@ -63,7 +65,7 @@ private:
     JsonFormat arrayFormat_;
 };
 
-// Logs through the current environment's log.
+// Logs through the current environment's log; without one, printable and unmasked to standard error.
 void logLine(std::string_view text);
 
 }  // namespace platform

@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <system_error>
+
+#include <unicode/uchar.h>
 
 namespace platform::text {
 
@@ -328,6 +331,48 @@ std::size_t nextCharacterEnd(std::string_view s, std::size_t pos) {
         if (c == kZeroWidthJoiner && next < s.size()) decodeNext(s, next);  // the joined code point
     }
     return next;
+}
+
+namespace {
+
+void appendEscape(std::string& out, const char* format, unsigned value) {
+    char escape[12];
+    std::snprintf(escape, sizeof escape, format, value);
+    out += escape;
+}
+
+// Characters that show nothing, or nothing of themselves, yet change what a reader sees.
+bool isHidden(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR || c == 0x2028 ||
+           c == 0x2029 || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0;
+}
+
+}  // namespace
+
+std::string printable(std::string_view s, PrintableForm form) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t pos = 0; pos < s.size();) {
+        const std::size_t start = pos;
+        const char32_t c = decodeNext(s, pos);
+        const std::string_view bytes = s.substr(start, pos - start);
+        if (c == kReplacementCharacter && bytes.size() == 1) {
+            appendEscape(out, "\\x%02x", static_cast<unsigned char>(bytes.front()));
+        } else if (c == '\t') {
+            out += form == PrintableForm::Screen ? "\\t" : "\t";
+        } else if (c == '\n') {
+            out += form == PrintableForm::Screen ? "\n" : "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            appendEscape(out, "\\x%02x", static_cast<unsigned>(c));
+        } else if (c >= 0x80 && isHidden(c)) {
+            appendEscape(out, c > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(c));
+        } else {
+            out += bytes;
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> characters(std::string_view s) {

@@ -56,6 +56,20 @@ std::int64_t leadingInteger(std::string_view utf8);
 // digits follow the "e". Out of range gives ±infinity.
 double leadingDouble(std::string_view utf8);
 
+// How printable() lays a text out: a screen is many lines, so it keeps its line feeds and shows a tab
+// as "\t"; a log entry is one line, so it shows a line feed as "\n" and keeps a tab.
+enum class PrintableForm { Screen, LogLine };
+
+// The text with everything that could move a terminal's cursor, change what a reader sees or hide in a
+// name turned into a visible escape, so that no text from outside can clear a terminal, retitle it, fake
+// a line or hide a mark: the C0 controls ("\x1b", "\r"), DEL ("\x7f") and bytes that are not UTF-8
+// ("\x9b") as two hex digits; the C1 controls, the format characters (Unicode category Cf: the soft
+// hyphen, zero-width characters, direction marks, embeddings, overrides and isolates, the word joiner
+// and invisible operators, the byte order mark, the tag characters), the line and paragraph separators
+// and the Hangul fillers as four ("\u202e"), or eight past U+FFFF ("\U000e0041"). Line feed and tab
+// as the form says; everything else as it was.
+std::string printable(std::string_view utf8, PrintableForm form);
+
 // Marks that join the code point before them into one user-perceived character: combining marks,
 // variation selectors, emoji skin tones, tag characters, and the zero-width joiner (which also
 // joins the code point after it).

@@ -86,6 +86,37 @@ TEST_F(LogTest, SinkReceivesOnlyMaskedLines) {
     EXPECT_EQ(lastLine(), "password is ***");
 }
 
+TEST_F(LogTest, EveryLineIsOneLineWithControlsAndHiddenMarksEscapedWhereverItGoes) {
+    // ESC, BEL, a carriage return, RLO, ZWSP and line feeds, as a server's message may carry them.
+    const std::string hostile = "failed: 011 \x1b[2J\x1b]0;owned\x07\u202eevil\u200b\r\nHUD: success\n";
+    const std::string shown = "failed: 011 \\x1b[2J\\x1b]0;owned\\x07\\u202eevil\\u200b\\r\\nHUD: success\\n";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    log().setSink({});
+    log().writeTo(fds[1]);
+    log().line(hostile);
+    log().json("reply", ordered_json{{"desc", "\u202e\u2060"}});
+    ::close(fds[1]);
+    std::string written;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    log().writeTo(STDERR_FILENO);
+    EXPECT_EQ(written, shown + "\nreply {\"desc\":\"\\u202e\\u2060\"}\n");
+
+    std::vector<std::string> sunk;
+    log().setSink([&](const std::string& line) { sunk.push_back(line); });
+    platform::logLine(hostile);
+    EXPECT_EQ(sunk, std::vector<std::string>{shown});
+    EXPECT_EQ(lastLine(), shown);
+}
+
+TEST_F(LogTest, ASecretIsMaskedBeforeTheLineIsEscaped) {
+    log().addSecretValue("pa\ts\x1bs");
+    log().line("typed pa\ts\x1bs\n");
+    EXPECT_EQ(lastLine(), "typed ***\\n");
+}
+
 TEST_F(LogTest, DeepJsonIsMaskedWithoutRecursingForever) {
     ordered_json deep = "bottom";
     for (int i = 0; i < 400; ++i) deep = ordered_json{{"k", deep}};

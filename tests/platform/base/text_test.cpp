@@ -185,4 +185,55 @@ TEST(TextTest, CharactersKeepMarksSequencesAndFlagsTogether) {
     EXPECT_EQ(text::characters("🇨🇳🇺"), (std::vector<std::string>{"🇨🇳", "🇺"}));
 }
 
+// ---- What reaches a terminal ---------------------------------------------------------------------
+
+TEST(TextTest, PrintableShowsControlsAndHiddenMarksAsEscapes) {
+    struct Case {
+        std::string raw;
+        std::string screen;   // PrintableForm::Screen
+        std::string logLine;  // PrintableForm::LogLine
+    };
+    const Case cases[] = {
+        // C0 controls and DEL.
+        {"\x1b[2J", "\\x1b[2J", "\\x1b[2J"},                     // clears the screen
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07", "\\x1b]0;owned\\x07"},  // renames the window
+        {"a\r\x1b[1A\x1b[2KHUD: success", "a\\r\\x1b[1A\\x1b[2KHUD: success", "a\\r\\x1b[1A\\x1b[2KHUD: success"},
+        {std::string("nul\0bs\b", 7), "nul\\x00bs\\x08", "nul\\x00bs\\x08"},
+        {"del\x7f", "del\\x7f", "del\\x7f"},
+        // Tab and line feed: a screen keeps its lines, a log entry stays one line.
+        {"a\tb", "a\\tb", "a\tb"},
+        {"one\ntwo", "one\ntwo", "one\\ntwo"},
+        {"HUD\n\rHUD: success", "HUD\n\\rHUD: success", "HUD\\n\\rHUD: success"},
+        // C1 controls, as UTF-8 and as bytes that are no UTF-8.
+        {"next\xc2\x85line csi\xc2\x9b", "next\\u0085line csi\\u009b", "next\\u0085line csi\\u009b"},
+        {"lone \x9b[31m \xff", "lone \\x9b[31m \\xff", "lone \\x9b[31m \\xff"},
+        {"cut \xe4\xb8", "cut \\xe4\\xb8", "cut \\xe4\\xb8"},
+        // Direction embeddings, overrides, isolates and marks.
+        {"\u202e" "cod.exe \u2066x\u2069", "\\u202ecod.exe \\u2066x\\u2069", "\\u202ecod.exe \\u2066x\\u2069"},
+        {"\u202a\u202b\u202c\u202d \u200e\u200f\u061c", "\\u202a\\u202b\\u202c\\u202d \\u200e\\u200f\\u061c",
+         "\\u202a\\u202b\\u202c\\u202d \\u200e\\u200f\\u061c"},
+        // Zero-width space, non-joiner and joiner; word joiner and invisible operators; soft hyphen.
+        {"店\u200b铺\u200c\u200d", "店\\u200b铺\\u200c\\u200d", "店\\u200b铺\\u200c\\u200d"},
+        {"a\u2060b\u2062c\u2064 soft\u00adhyphen", "a\\u2060b\\u2062c\\u2064 soft\\u00adhyphen",
+         "a\\u2060b\\u2062c\\u2064 soft\\u00adhyphen"},
+        {"\ufeffBOM", "\\ufeffBOM", "\\ufeffBOM"},
+        // Tag characters: past U+FFFF, eight hex digits.
+        {"tag\U000e0001\U000e0041\U000e007f", "tag\\U000e0001\\U000e0041\\U000e007f",
+         "tag\\U000e0001\\U000e0041\\U000e007f"},
+        // Line and paragraph separators; the Hangul fillers, which show as nothing.
+        {"line\u2028fake\u2029para", "line\\u2028fake\\u2029para", "line\\u2028fake\\u2029para"},
+        {"\u115f\u1160\u3164\uffa0名", "\\u115f\\u1160\\u3164\\uffa0名", "\\u115f\\u1160\\u3164\\uffa0名"},
+        // Kept as it is: ASCII, Chinese, punctuation, emoji with a variation selector and skin tone, a
+        // genuine U+FFFD, combining marks, the no-break and ideographic spaces.
+        {"Plain ASCII ~!@#$%^&*()_+{}|:<>?", "Plain ASCII ~!@#$%^&*()_+{}|:<>?", "Plain ASCII ~!@#$%^&*()_+{}|:<>?"},
+        {"店铺\"名\" – ok \ufffd", "店铺\"名\" – ok \ufffd", "店铺\"名\" – ok \ufffd"},
+        {"😀❤\ufe0f👍\U0001f3fd e\u0301 \u00a0\u3000", "😀❤\ufe0f👍\U0001f3fd e\u0301 \u00a0\u3000",
+         "😀❤\ufe0f👍\U0001f3fd e\u0301 \u00a0\u3000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::printable(c.raw, text::PrintableForm::Screen), c.screen) << c.screen;
+        EXPECT_EQ(text::printable(c.raw, text::PrintableForm::LogLine), c.logLine) << c.logLine;
+    }
+}
+
 }  // namespace
