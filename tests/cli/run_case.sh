@@ -830,6 +830,22 @@ wait 5" 'wait 5'
     [ -e "$work/held/user.data" ] || fail "the next sign-in was not stored in the folder it locked"
     [ -z "$(ls -A "$work/other")" ] || fail "written into the other folder: $(ls -A "$work/other")"
     ;;
+planted_caches)
+    # A link planted as the picture cache's folder before its first use is refused and logged, never
+    # followed: nothing lands where it leads, and the copy runs on.
+    unset XDG_CACHE_HOME MORVEN_CACHE_DIR
+    mkdir -m 700 "$data" "$work/elsewhere"
+    ln -s "$work/elsewhere" "$data/Caches"
+    run 0 "$guide_script
+$(sign_in 13800000003)
+tap 个人中心
+expect MyCenterViewController
+wait 3"
+    [ -z "$(ls -A "$work/elsewhere")" ] || fail "written through the link: $(ls -A "$work/elsewhere")"
+    [ -L "$data/Caches" ] || fail "the planted link was replaced"
+    [ "$(grep -cxF "files: $data/Caches is a link, not a folder; refused" "$work/err")" -eq 1 ] ||
+        fail "the refusal was not logged once"
+    ;;
 hostile_config)
     # A deeply nested file is a message and exit 2, never a crash.
     python3 -c 'print("{\"a\":" + "[" * 5000 + "]" * 5000 + "}")' > "$work/config.json" 2> /dev/null ||
