@@ -93,6 +93,10 @@ std::string uniqueTemporaryName(std::string_view name) {
     return temp;
 }
 
+std::string cannotKeep(const fs::path& dir, int err) {
+    return "cannot keep a descriptor of " + dir.string() + ": " + errnoText(err);
+}
+
 // Whether `name` in the folder is a symbolic link (which an open with O_NOFOLLOW | O_DIRECTORY refuses
 // as ENOTDIR, like a file).
 bool isLinkIn(int folder, const std::string& name) {
@@ -114,9 +118,10 @@ FileFolder::FileFolder(fs::path dir) : dir_(std::move(dir)) {}
 
 FileFolder::FileFolder(fs::path dir, int folder) : dir_(std::move(dir)) {
     if (folder < 0) return;
-    fd_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     // Opening the path instead could reach another folder than the one given.
-    if (fd_ < 0) heldError_ = "cannot keep a descriptor of " + dir_.string() + ": " + errnoText(errno);
+    if (copy < 0) heldError_ = cannotKeep(dir_, errno);
+    fd_ = copy;
 }
 
 FileFolder::FileFolder(FileFolder& parent, const std::string& name)
@@ -197,7 +202,7 @@ int FileFolder::duplicateDescriptor(std::string* why) {
     const int folder = descriptor(true, why);
     if (folder < 0) return -1;
     const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0 && why) *why = "cannot keep a descriptor of " + dir_.string() + ": " + errnoText(errno);
+    if (copy < 0 && why) *why = cannotKeep(dir_, errno);
     return copy;
 }
 
