@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/assemble.h"
+#include "cli/data_folder.h"
 #include "cli/options.h"
 #include "cli/runner.h"
 #include "cli/session.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
     // Held until the process ends, however it ends.
     auto dataLock = cli::lockDataDir(*dataDir, std::cerr);
     if (!dataLock) return cli::kExitUsage;
+    // Judged again on the folder the lock holds: its path may lead elsewhere since it was prepared.
+    if (!cli::vetLockedDataDir(dataLock, *dataDir, std::cerr)) return cli::kExitUsage;
 
     const bool fromTerminal = !arguments.script && ::isatty(STDIN_FILENO);
 
@@ -95,10 +98,11 @@ int main(int argc, char** argv) {
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
     platform::Environment environment(std::move(options));
+    if (!cli::filesHoldDataDir(environment, std::cerr)) return cli::kExitUsage;
     auto& settings = environment.settings();
     if (cli::logsToFile(arguments, fromTerminal)) {
         // Kept open until the process ends, like the lock.
-        const int logFile = cli::openLogFile(*dataDir, std::cerr);
+        const int logFile = cli::openLockedLogFile(dataLock, *dataDir, std::cerr);
         if (logFile < 0) return cli::kExitUsage;
         environment.log().writeTo(logFile);
         if (fromTerminal) std::cerr << "morven-merchant: log lines go to " << (*dataDir / cli::kLogFileName).string() << "\n";

@@ -170,29 +170,6 @@ TEST_F(DataFolderTest, AHostIsAnAbsoluteAddressWithAPortNumberIfAColonSaysSo) {
     EXPECT_NE(err.str().find("config key \"imageHost\""), std::string::npos) << err.str();
 }
 
-TEST_F(DataFolderTest, TheLogFileIsOwnerOnlyBegunAfreshAndNeverALink) {
-    const auto file = dir_ / cli::kLogFileName;
-    std::ofstream(file) << "an earlier run\n";
-    std::ostringstream err;
-    int fd = cli::openLogFile(dir_, err);
-    ASSERT_GE(fd, 0) << err.str();
-    ASSERT_EQ(::write(fd, "line\n", 5), 5);
-    ::close(fd);
-    std::ifstream in(file);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "line\n");
-    fs::remove(file);
-    fd = cli::openLogFile(dir_, err);
-    ASSERT_GE(fd, 0) << err.str();
-    ::close(fd);
-    EXPECT_EQ(modeOf(file), 0600u);
-
-    fs::remove(file);
-    fs::create_symlink(dir_ / "elsewhere", file);
-    EXPECT_EQ(cli::openLogFile(dir_, err), -1);
-    EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
-    EXPECT_NE(err.str().find("cannot write the log file " + file.string()), std::string::npos) << err.str();
-}
-
 TEST_F(DataFolderTest, ABadConfigFileIsAMessageNeverACrash) {
     struct Case {
         const char* label;

@@ -830,6 +830,30 @@ wait 5" 'wait 5'
     [ -e "$work/held/user.data" ] || fail "the next sign-in was not stored in the folder it locked"
     [ -z "$(ls -A "$work/other")" ] || fail "written into the other folder: $(ls -A "$work/other")"
     ;;
+planted_caches)
+    # A link planted as the picture cache's folder before its first use is refused and logged, never
+    # followed: the pictures of the module chooser and the application are shown without being kept,
+    # nothing lands where the link leads, and the copy runs on.
+    unset XDG_CACHE_HOME MORVEN_CACHE_DIR
+    mkdir -m 700 "$data" "$work/elsewhere"
+    ln -s "$work/elsewhere" "$data/Caches"
+    run 0 "$guide_script
+$(sign_in 13800000012)
+wait 3
+tab 4
+tap 线下实体店入驻
+wait 2
+tap 汽配
+wait 2
+expect 审核通过不可修改资料
+scroll 营业执照或道路运输许可证：
+wait 2"
+    grep -qF 'GET /images/seed/licence.jpg -> 200' "$work/err" || fail "no picture was downloaded"
+    [ -z "$(ls -A "$work/elsewhere")" ] || fail "written through the link: $(ls -A "$work/elsewhere")"
+    [ -L "$data/Caches" ] || fail "the planted link was replaced"
+    [ "$(grep -cxF "files: $data/Caches is a link, not a folder; refused" "$work/err")" -eq 1 ] ||
+        fail "the refusal was not logged once"
+    ;;
 hostile_config)
     # A deeply nested file is a message and exit 2, never a crash.
     python3 -c 'print("{\"a\":" + "[" * 5000 + "]" * 5000 + "}")' > "$work/config.json" 2> /dev/null ||

@@ -1,9 +1,13 @@
 #include "platform/data/database.h"
 
+#include <atomic>
 #include <cstring>
 #include <exception>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -79,7 +83,10 @@ int keepAbsoluteName(sqlite3_vfs* /*vfs*/, const char* name, int size, char* out
     return SQLITE_OK;
 }
 
-const char* descriptorPathVfs() {
+std::atomic<bool> gFileLayerFault{false};
+
+// The file layer's name; none after saying why: the default one would resolve the name to a path.
+const char* descriptorPathVfs(std::string& why) {
     static constexpr const char* kName = "descriptor-path";
     static const bool registered = [] {
         gDefaultVfs = sqlite3_vfs_find(nullptr);
@@ -90,7 +97,9 @@ const char* descriptorPathVfs() {
         vfs.xFullPathname = keepAbsoluteName;
         return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
     }();
-    return registered ? kName : nullptr;
+    if (registered && !gFileLayerFault) return kName;
+    why = "SQLite's file layer for names through a folder's descriptor cannot be registered";
+    return nullptr;
 }
 
 }  // namespace
@@ -182,42 +191,42 @@ SqlRows Database::query(std::string_view sql, const std::vector<SqlValue>& param
 std::int64_t Database::lastInsertRowId() const { return db_.getLastInsertRowid(); }
 int Database::changes() const { return db_.getChanges(); }
 
-std::shared_ptr<DatabaseQueue> DatabaseQueue::open(const std::filesystem::path& file) {
-    return openAs(file, file.string(), nullptr);
-}
-
 std::shared_ptr<DatabaseQueue> DatabaseQueue::open(FileFolder& folder, std::string_view name) {
-    std::string why;
-    auto through = folder.pathThroughDescriptor(name, &why);
-    if (!through) {
-        std::shared_ptr<DatabaseQueue> queue(new DatabaseQueue());
-        queue->openError_ = "cannot open database " + folder.dir().string() + "/" + std::string(name) + ": " + why;
-        return queue;
-    }
-    return openAs(*through, (folder.dir() / std::string(name)).string(), descriptorPathVfs());
-}
-
-std::shared_ptr<DatabaseQueue> DatabaseQueue::openAs(const std::filesystem::path& file, const std::string& shown,
-                                                     const char* vfs) {
     std::shared_ptr<DatabaseQueue> queue(new DatabaseQueue());
-    struct stat st {};
-    bool existed = ::lstat(file.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode)) {
-        // SQLite would follow a link, and block on a FIFO's first read.
-        queue->openError_ = "cannot open database " + shown + ": not a regular file";
+    const std::string shown = (folder.dir() / std::string(name)).string();
+    auto fail = [&](const std::string& why) {
+        queue->openError_ = "cannot open database " + shown + ": " + why;
+        if (queue->folder_ >= 0) ::close(std::exchange(queue->folder_, -1));
         return queue;
-    }
+    };
+    if (!FileFolder::isValidName(name)) return fail("refused file name \"" + std::string(name) + "\"");
+    std::string why;
+    const char* vfs = descriptorPathVfs(why);
+    if (!vfs) return fail(why);
+    queue->folder_ = folder.duplicateDescriptor(&why);
+    if (queue->folder_ < 0) return fail(why);
+    const std::string file = std::string(name);
+    struct stat st {};
+    const bool existed = ::fstatat(queue->folder_, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    // SQLite would follow a link, and block on a FIFO's first read.
+    if (existed && !S_ISREG(st.st_mode)) return fail("not a regular file");
+    const std::string through =
+        std::string(kOpenDescriptorsFolder) + "/" + std::to_string(queue->folder_) + "/" + file;
     try {
-        queue->db_ = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0,
-                                                        vfs ? std::string(vfs) : std::string());
-        if (!existed) ::chmod(file.c_str(), 0600);
+        queue->db_ = std::make_unique<SQLite::Database>(through, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0, vfs);
     } catch (const std::exception& e) {
-        queue->openError_ = "cannot open database " + shown + ": " + e.what();
+        return fail(e.what());
     }
+    if (!existed) ::fchmodat(queue->folder_, file.c_str(), 0600, 0);
     return queue;
 }
 
-DatabaseQueue::~DatabaseQueue() = default;
+void DatabaseQueue::setFileLayerFault(bool fault) { gFileLayerFault = fault; }
+
+DatabaseQueue::~DatabaseQueue() {
+    db_.reset();
+    if (folder_ >= 0) ::close(folder_);
+}
 
 DataResult DatabaseQueue::enter() {
     if (!db_) return DataResult::failure(openError_);

@@ -4,7 +4,6 @@
 // never become part of the statement text. Errors come back as results; nothing throws.
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,12 +74,13 @@ private:
 
 class DatabaseQueue {
 public:
-    // Opens (creating when missing, owner-only) the database file. A queue that could not open
-    // still exists; every block then fails with openError().
-    static std::shared_ptr<DatabaseQueue> open(const std::filesystem::path& file);
-    // The same for the file `name` in the folder, opened through the folder's descriptor (its journal
-    // too), so it stays in that folder whatever becomes of the folder's path.
+    // Opens (creating when missing, owner-only) the database file `name` in the folder, through a
+    // duplicate of the folder's descriptor that the queue keeps while it lives (its journal too), so it
+    // stays in that folder whatever becomes of the folder's path. A queue that could not open still
+    // exists; every block then fails with openError().
     static std::shared_ptr<DatabaseQueue> open(FileFolder& folder, std::string_view name);
+    // Tests: while set, SQLite's file layer that keeps the descriptor's name counts as not registered.
+    static void setFileLayerFault(bool fault);
     ~DatabaseQueue();
     DatabaseQueue(const DatabaseQueue&) = delete;
     DatabaseQueue& operator=(const DatabaseQueue&) = delete;
@@ -97,11 +97,10 @@ public:
 
 private:
     DatabaseQueue() = default;
-    // `shown` names the file in messages; `vfs` is SQLite's file system to use (none: the default).
-    static std::shared_ptr<DatabaseQueue> openAs(const std::filesystem::path& file, const std::string& shown,
-                                                 const char* vfs);
     DataResult enter();
 
+    // The folder's descriptor whose number the database's name holds; closed after the database.
+    int folder_ = -1;
     std::unique_ptr<SQLite::Database> db_;
     std::string openError_;
     std::mutex mutex_;

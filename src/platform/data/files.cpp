@@ -93,6 +93,17 @@ std::string uniqueTemporaryName(std::string_view name) {
     return temp;
 }
 
+std::string cannotKeep(const fs::path& dir, int err) {
+    return "cannot keep a descriptor of " + dir.string() + ": " + errnoText(err);
+}
+
+// Whether `name` in the folder is a symbolic link (which an open with O_NOFOLLOW | O_DIRECTORY refuses
+// as ENOTDIR, like a file).
+bool isLinkIn(int folder, const std::string& name) {
+    struct stat st {};
+    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 fs::path defaultCaches(Environment& env) {
     if (auto configured = env.settings().get("cache.dir"); configured && !configured->empty()) return *configured;
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) {
@@ -106,7 +117,11 @@ fs::path defaultCaches(Environment& env) {
 FileFolder::FileFolder(fs::path dir) : dir_(std::move(dir)) {}
 
 FileFolder::FileFolder(fs::path dir, int folder) : dir_(std::move(dir)) {
-    if (folder >= 0) fd_ = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (folder < 0) return;
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    // Opening the path instead could reach another folder than the one given.
+    if (copy < 0) heldError_ = cannotKeep(dir_, errno);
+    fd_ = copy;
 }
 
 FileFolder::FileFolder(FileFolder& parent, const std::string& name)
@@ -125,6 +140,7 @@ int FileFolder::descriptor(bool make, std::string* why, bool* missing) const {
         if (missing) *missing = isMissing;
         return -1;
     };
+    if (!heldError_.empty()) return fail(heldError_, false);
     int fd = -1;
     bool made = false;
     if (parent_) {
@@ -134,7 +150,18 @@ int FileFolder::descriptor(bool make, std::string* why, bool* missing) const {
             made = ::mkdirat(parent, nameInParent_.c_str(), 0700) == 0;
             if (!made && errno != EEXIST) return fail("cannot make " + dir_.string() + ": " + errnoText(errno), false);
         }
-        fd = ::openat(parent, nameInParent_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A link planted under the name would lead the folder's files anywhere.
+        fd = ::openat(parent, nameInParent_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            const int err = errno;
+            if (isLinkIn(parent, nameInParent_)) {
+                const std::string refused = dir_.string() + " is a link, not a folder; refused";
+                if (auto* env = Environment::currentOrNull(); env && !linkLogged_) env->log().line("files: " + refused);
+                linkLogged_ = true;
+                return fail(refused, false);
+            }
+            errno = err;
+        }
     } else {
         if (make) {
             if (auto ok = makeFolder(dir_); !ok) return fail(ok.error(), false);
@@ -171,14 +198,12 @@ DataResult FileFolder::ensureExists() {
     return {};
 }
 
-std::optional<fs::path> FileFolder::pathThroughDescriptor(std::string_view name, std::string* why) {
-    if (!isValidName(name)) {
-        if (why) *why = "refused file name \"" + std::string(name) + "\"";
-        return std::nullopt;
-    }
+int FileFolder::duplicateDescriptor(std::string* why) {
     const int folder = descriptor(true, why);
-    if (folder < 0) return std::nullopt;
-    return fs::path(kOpenDescriptorsFolder) / std::to_string(folder) / std::string(name);
+    if (folder < 0) return -1;
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0 && why) *why = cannotKeep(dir_, errno);
+    return copy;
 }
 
 DataResult FileFolder::write(std::string_view name, std::span<const std::uint8_t> bytes) {

@@ -8,7 +8,8 @@
 //
 // A folder is opened once, the first time it is needed, and every access after that goes through its
 // descriptor (openat, renameat, unlinkat, ...): once the process holds the folder, a path swapped for a
-// link to another folder, or the folder moved, changes nothing for it.
+// link to another folder, or the folder moved, changes nothing for it. A folder given by its descriptor
+// is never opened by path, and a folder inside another is never reached through a link.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,7 @@ class FileFolder {
 public:
     explicit FileFolder(std::filesystem::path dir);
     // Over `folder`, an open descriptor of dir (the one a lock is held on, say); a duplicate is kept.
+    // When none can be made, every operation fails saying so.
     FileFolder(std::filesystem::path dir, int folder);
     // The folder `name` inside `parent`, reached through the parent's descriptor. The parent outlives it.
     FileFolder(FileFolder& parent, const std::string& name);
@@ -79,10 +81,10 @@ public:
     static bool isTemporaryName(std::string_view name);
     // The file's full path, when the name is acceptable.
     std::optional<std::filesystem::path> pathFor(std::string_view name) const;
-    // A path to the file through the folder's descriptor (/proc/self/fd/N/name), for libraries that open
-    // files by path only; the folder is made if missing. None when the name is refused or the folder
-    // cannot be opened (`why` says which).
-    std::optional<std::filesystem::path> pathThroughDescriptor(std::string_view name, std::string* why = nullptr);
+    // A duplicate of the folder's descriptor (close-on-exec), the caller's to close: for libraries that
+    // open files by path only, through /proc/self/fd/N/name. The folder is made if missing. -1 after
+    // saying why in `why`.
+    int duplicateDescriptor(std::string* why = nullptr);
 
     static bool isValidName(std::string_view name);
 
@@ -104,10 +106,13 @@ private:
     int descriptor(bool make, std::string* why, bool* missing = nullptr) const;
     DataResult writeLocked(std::string_view name, const std::uint8_t* data, std::size_t size);
     std::filesystem::path dir_;
+    // Set when the folder was given by a descriptor that could not be kept: no path stands in for it.
+    std::string heldError_;
     FileFolder* parent_ = nullptr;
     std::string nameInParent_;
     mutable std::mutex openMutex_;
     mutable std::atomic<int> fd_{-1};
+    mutable bool linkLogged_ = false;  // under openMutex_: a refused link is logged once
     std::mutex mutex_;
     std::function<bool(std::string_view)> removeFault_;
     std::function<bool(std::string_view)> writeFault_;

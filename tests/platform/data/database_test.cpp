@@ -1,15 +1,19 @@
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/base/queues.h"
 #include "platform/data/database.h"
+#include "platform/data/files.h"
 #include "support/environment_fixture.h"
 
 namespace {
@@ -23,7 +27,8 @@ protected:
     void SetUp() override {
         EnvironmentTest::SetUp();
         std::filesystem::create_directories(tempDir() / "Documents");
-        queue_ = DatabaseQueue::open(tempDir() / "Documents" / "Seller.sqlite");
+        folder_ = std::make_unique<platform::FileFolder>(tempDir() / "Documents");
+        queue_ = DatabaseQueue::open(*folder_, "Seller.sqlite");
         ASSERT_TRUE(queue_->isOpen()) << queue_->openError();
         ASSERT_TRUE(queue_->inDatabase([](Database& db) {
             auto made = db.execute(
@@ -34,6 +39,7 @@ protected:
     }
     void TearDown() override {
         queue_.reset();
+        folder_.reset();
         EnvironmentTest::TearDown();
     }
 
@@ -46,6 +52,7 @@ protected:
         return n;
     }
 
+    std::unique_ptr<platform::FileFolder> folder_;
     std::shared_ptr<DatabaseQueue> queue_;
 };
 
@@ -144,9 +151,8 @@ TEST_F(DatabaseTest, ErrorsAreReturnedNotThrown) {
 }
 
 TEST_F(DatabaseTest, AnUnopenableFileGivesAQueueThatReportsIt) {
-    auto dir = tempDir() / "a-folder";
-    std::filesystem::create_directories(dir);
-    auto broken = DatabaseQueue::open(dir);
+    std::filesystem::create_directories(tempDir() / "Documents" / "a-folder");
+    auto broken = DatabaseQueue::open(*folder_, "a-folder");
     EXPECT_FALSE(broken->isOpen());
     EXPECT_FALSE(broken->openError().empty());
     bool ran = false;
@@ -179,6 +185,67 @@ TEST_F(DatabaseTest, TheFileIsOwnerOnlyAndBlocksFromQueuesRunOneAtATime) {
     pump();
     EXPECT_EQ(overlap.load(), 0);
     EXPECT_EQ(count(), 16);
+}
+
+// How many of the process's descriptors are open on the folder.
+std::size_t descriptorsOn(const std::filesystem::path& dir) {
+    const auto wanted = std::filesystem::canonical(dir);
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        if (std::filesystem::read_symlink(entry.path(), ec) == wanted) ++count;
+    }
+    return count;
+}
+
+TEST_F(DatabaseTest, TheDatabaseKeepsADescriptorOfItsFolderOfItsOwnWhileItIsOpen) {
+    const auto dir = tempDir() / "data";
+    const auto other = tempDir() / "other";
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(other);
+    auto folder = std::make_unique<platform::FileFolder>(dir);
+    auto queue = DatabaseQueue::open(*folder, "Seller.sqlite");
+    ASSERT_TRUE(queue->isOpen()) << queue->openError();
+    ASSERT_TRUE(queue->inDatabase([](Database& db) { ASSERT_TRUE(db.execute("create table t (a text)")); }));
+    EXPECT_EQ(descriptorsOn(dir), 2u) << "the folder's and the database's";
+
+    // The folder's own descriptor goes, and its number is taken by one of another folder: the database's
+    // journal still lands beside it.
+    folder.reset();
+    EXPECT_EQ(descriptorsOn(dir), 1u);
+    std::vector<int> taken;
+    for (int i = 0; i < 16; ++i) taken.push_back(::open(other.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    bool journalBeside = false;
+    bool journalElsewhere = true;
+    EXPECT_TRUE(queue->inTransaction([&](Database& db) {
+        EXPECT_TRUE(db.execute("insert into t values (?)", {SqlValue(std::string("x"))}));
+        journalBeside = std::filesystem::exists(dir / "Seller.sqlite-journal");
+        journalElsewhere = std::filesystem::exists(other / "Seller.sqlite-journal");
+        return true;
+    }));
+    for (int fd : taken) ::close(fd);
+    EXPECT_TRUE(journalBeside);
+    EXPECT_FALSE(journalElsewhere);
+    EXPECT_TRUE(std::filesystem::is_empty(other));
+
+    queue.reset();
+    EXPECT_EQ(descriptorsOn(dir), 0u) << "closed with the database";
+}
+
+TEST_F(DatabaseTest, WithoutItsFileLayerTheDatabaseIsNotOpenedByItsPath) {
+    DatabaseQueue::setFileLayerFault(true);
+    auto queue = DatabaseQueue::open(*folder_, "Other.sqlite");
+    DatabaseQueue::setFileLayerFault(false);
+    EXPECT_FALSE(queue->isOpen());
+    EXPECT_NE(queue->openError().find("cannot open database " + (tempDir() / "Documents" / "Other.sqlite").string() +
+                                      ": SQLite's file layer for names through a folder's descriptor cannot be "
+                                      "registered"),
+              std::string::npos)
+        << queue->openError();
+    EXPECT_FALSE(std::filesystem::exists(tempDir() / "Documents" / "Other.sqlite"));
+    EXPECT_FALSE(queue->inDatabase([](Database&) {}));
+    // Once it is there again, so is the database.
+    EXPECT_TRUE(DatabaseQueue::open(*folder_, "Other.sqlite")->isOpen());
 }
 
 }  // namespace

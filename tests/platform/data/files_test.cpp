@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,23 @@ public:
 private:
     rlimit saved_ {};
     void (*previous_)(int) = nullptr;
+};
+
+// Makes every new descriptor of this process fail (EMFILE, EINVAL for a duplicate) while it lives.
+class NoNewDescriptors {
+public:
+    NoNewDescriptors() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_NOFILE, &none);
+    }
+    ~NoNewDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    NoNewDescriptors(const NoNewDescriptors&) = delete;
+    NoNewDescriptors& operator=(const NoNewDescriptors&) = delete;
+
+private:
+    rlimit saved_ {};
 };
 
 class FilesTest : public testsupport::EnvironmentTest {
@@ -290,6 +308,88 @@ TEST_F(FilesTest, TheFolderHeldStaysTheOneUsedWhenItsPathIsSwappedForALink) {
     for (const char* folder : {"Caches", "Caches/images"}) EXPECT_EQ(modeOf(moved / folder), 0700u) << folder;
     for (const char* file : {"Caches/0123abcd", "Caches/images/4567ef", "Seller.sqlite", "defaults.archive.bad"}) {
         EXPECT_EQ(modeOf(moved / file), 0600u) << file;
+    }
+}
+
+TEST_F(FilesTest, AFolderGivenByADescriptorThatCannotBeKeptIsNeverOpenedByItsPath) {
+    const fs::path dir = tempDir() / "data";
+    fs::create_directory(dir);
+    const int held = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    std::unique_ptr<platform::Files> files;
+    {
+        NoNewDescriptors none;
+        files = std::make_unique<platform::Files>(dir, dir / "Caches", held);
+    }
+    ::close(held);
+
+    // Every operation fails and says why, now that descriptors can be had again.
+    const std::string why = "cannot keep a descriptor of " + dir.string() + ": ";
+    auto made = files->documents().ensureExists();
+    EXPECT_FALSE(made);
+    EXPECT_NE(made.error().find(why), std::string::npos) << made.error();
+    auto wrote = files->write("user.data", std::string_view("the merchant"));
+    EXPECT_FALSE(wrote);
+    EXPECT_NE(wrote.error().find(why), std::string::npos) << wrote.error();
+    auto cached = files->caches().write("0123abcd", std::string_view("img"));
+    EXPECT_FALSE(cached);
+    EXPECT_NE(cached.error().find(why), std::string::npos) << cached.error();
+    std::ofstream(dir / "user.data") << "planted by path";
+    auto read = files->read("user.data");
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(read.missing);
+    EXPECT_NE(read.error.find(why), std::string::npos) << read.error;
+    EXPECT_FALSE(files->exists("user.data"));
+    EXPECT_FALSE(files->remove("user.data"));
+    auto database = platform::DatabaseQueue::open(files->documents(), "Seller.sqlite");
+    EXPECT_FALSE(database->isOpen());
+    EXPECT_NE(database->openError().find(why), std::string::npos) << database->openError();
+    EXPECT_EQ(tree(dir), std::vector<std::string>{"user.data"});
+}
+
+TEST_F(FilesTest, ADuplicateTheDatabaseCannotHaveFailsItsOpeningSayingSo) {
+    ASSERT_TRUE(files().documents().ensureExists());
+    std::shared_ptr<platform::DatabaseQueue> database;
+    {
+        NoNewDescriptors none;
+        database = platform::DatabaseQueue::open(files().documents(), "Seller.sqlite");
+    }
+    EXPECT_FALSE(database->isOpen());
+    EXPECT_NE(database->openError().find("cannot keep a descriptor of " + documents().string()), std::string::npos)
+        << database->openError();
+    EXPECT_FALSE(fs::exists(documents() / "Seller.sqlite"));
+}
+
+TEST_F(FilesTest, AFolderInsideThatIsALinkIsRefusedAndLoggedNotFollowed) {
+    // Planted before the folder's first use: the caches folder itself, or a folder inside it.
+    int round = 0;
+    for (const fs::path planted : {"Caches", "Caches/images"}) {
+        SCOPED_TRACE(planted);
+        const fs::path dir = tempDir() / ("data" + std::to_string(round));
+        const fs::path elsewhere = tempDir() / ("elsewhere" + std::to_string(round++));
+        fs::create_directories(dir / planted.parent_path());
+        fs::create_directory(elsewhere);
+        fs::create_directory_symlink(elsewhere, dir / planted);
+        const int held = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        platform::Files files(dir, dir / "Caches", held);
+        ::close(held);
+        platform::FileFolder images(files.caches(), "images");
+
+        const std::string refused = (dir / planted).string() + " is a link, not a folder; refused";
+        auto made = images.ensureExists();
+        EXPECT_FALSE(made);
+        EXPECT_EQ(made.error(), refused);
+        auto wrote = images.write("4567ef", std::string_view("picture"));
+        EXPECT_FALSE(wrote);
+        EXPECT_EQ(wrote.error(), refused);
+        auto read = images.read("4567ef");
+        EXPECT_FALSE(read);
+        EXPECT_FALSE(read.missing);
+        EXPECT_EQ(images.removeLeftoverTemporaries(), 0u);
+        EXPECT_EQ(tree(elsewhere), std::vector<std::string>{}) << "written through the link";
+        const auto lines = logLines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "files: " + refused), 1) << "logged once";
     }
 }
 
