@@ -137,7 +137,7 @@ void MyCenterViewController::logoutButtondidClick() {
 }
 
 void MyCenterViewController::answerLogOut(int buttonIndex) {
-    if (buttonIndex != 1 || !UserTool::user()) return;
+    if (buttonIndex != 1 || !UserTool::canLogOut()) return;
     ui::hud().showStatus(account::kLoggingOut, ui::ProgressHUD::Mask::Gradient);
     std::weak_ptr<MyCenterViewController> weakSelf = weakAs<MyCenterViewController>();
     UserTool::logOut([weakSelf](bool ok) {

@@ -111,6 +111,42 @@ TEST_F(MyCenterTest, AFailedLogOutStays) {
     EXPECT_EQ(navigation->topViewController(), center);
 }
 
+// As on a full disk: nothing can be written, a removal still goes through. The session ends, but the log-out
+// is not claimed while the stored defaults still hold the digest; tried again once writes work, it ends.
+TEST_F(MyCenterTest, ALogOutThatCannotSaveTheDigestsRemovalFailsAndCanBeTriedAgain) {
+    storeUser();
+    platform::defaults().setText(foundation::kPwStr, UserTool::md5("123456"));
+    auto center = openCenter();
+    auto& documents = platform::files().documents();
+    // What the next launch would read.
+    auto digestOnDisk = [&] {
+        return platform::Defaults(environment().getShared<platform::Files>()).contains(foundation::kPwStr);
+    };
+    // Log-out confirmed: the outcome shown, and whether anything claimed success on the way.
+    auto logOut = [&](bool& claimed) {
+        EXPECT_TRUE(driver->tap(button("退出登录")));
+        const auto from = hud().history().size();
+        EXPECT_TRUE(driver->pressAlertButton("确定"));
+        settle();
+        auto outcome = waitForOutcome(from);
+        for (const auto& shown : shownSince(from)) claimed = claimed || shown.kind == Kind::Success;
+        return outcome;
+    };
+
+    documents.setWriteFaultHook([](std::string_view) { return true; });
+    bool claimed = false;
+    EXPECT_EQ(logOut(claimed), "退出帐号失败，请重试");
+    EXPECT_FALSE(claimed);
+    EXPECT_EQ(navigation->topViewController(), center);
+    EXPECT_FALSE(UserTool::user());
+    EXPECT_TRUE(digestOnDisk());
+
+    documents.setWriteFaultHook({});
+    EXPECT_EQ(logOut(claimed), "已经退出帐号");
+    EXPECT_EQ(stack(), (std::vector<std::string>{"RootScreen"}));
+    EXPECT_FALSE(digestOnDisk());
+}
+
 TEST_F(MyCenterTest, AboutShowsTheVersionAndTheStoredQrCode) {
     auto about = open<AboutUsViewController>("AboutUsViewController");
     EXPECT_EQ(about->vertionNum()->text(), "MorvenV" + foundation::config().appVersion());

@@ -20,6 +20,7 @@
 #include "platform/base/environment.h"
 #include "platform/base/notifications.h"
 #include "platform/data/defaults.h"
+#include "platform/data/files.h"
 #include "platform/testing/driver.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/alert_presenter.h"
@@ -422,6 +423,58 @@ TEST_F(SessionPathsTest, AMarkLeftByAnEndedProcessIsClearedAtLaunch) {
     home->otherUserLogin();
     EXPECT_EQ(alertsShown(), before + 1);
     expectOtherUserLoginAlert(driver->currentAlert());
+}
+
+// A log-out on a full disk (nothing can be written, a removal still goes through) ends the session but leaves
+// the digest in the stored defaults. A launch forgets it, and the next one that can write removes it from the
+// disk; no log-in is sent with it meanwhile, not even by the re-login that reads the stored digest.
+TEST_F(SessionPathsTest, TheNextLaunchFinishesALogOutThatCouldNotSave) {
+    const auto full = [](std::string_view) { return true; };
+    auto digestOnDisk = [&] {
+        return platform::Defaults(environment().getShared<platform::Files>()).contains(foundation::kPwStr);
+    };
+    auto expectNothingToLogInWith = [&] {
+        EXPECT_FALSE(UserTool::user());
+        EXPECT_FALSE(platform::defaults().contains(foundation::kPwStr));
+        EXPECT_FALSE(platform::defaults().contains(foundation::kUserImage));
+        EXPECT_EQ(platform::defaults().text(foundation::kPhoneStr), kPhone);
+        std::size_t hudFrom = hud().history().size();
+        environment().notifications().post(foundation::kOtherUserLoginNotification);
+        ASSERT_TRUE(driver->pressAlertButton("重新登录").ok());
+        pump();
+        EXPECT_TRUE(hudShowed(HUD::Kind::Error, "密码为空", hudFrom));
+        EXPECT_TRUE(server.requestsTo(kLoginPath).empty());
+        advance(6);
+    };
+    for (int launchesThatCannotWrite : {0, 1}) {
+        SCOPED_TRACE(std::to_string(launchesThatCannotWrite) + " launches that cannot write");
+        relaunch();
+        storeAccount(std::string(kPhone), std::string(kDigest));
+        platform::defaults().setBytes(foundation::kUserImage, {1, 2, 3});
+        environment().get<platform::Files>().documents().setWriteFaultHook(full);
+        std::size_t hudFrom = hud().history().size();
+        std::optional<bool> loggedOut;
+        UserTool::logOut([&](bool ok) { loggedOut = ok; });
+        EXPECT_EQ(loggedOut, std::optional<bool>(false));
+        EXPECT_TRUE(hudShowed(HUD::Kind::Error, kLogOutFailed, hudFrom));
+        EXPECT_FALSE(hudShowed(HUD::Kind::Success, "已经退出帐号", hudFrom));
+        EXPECT_FALSE(userFileExists());
+        EXPECT_TRUE(digestOnDisk());
+
+        for (int i = 0; i < launchesThatCannotWrite; ++i) {
+            shutDown();
+            restartEnvironment();
+            environment().get<platform::Files>().documents().setWriteFaultHook(full);
+            launch();
+            expectNothingToLogInWith();
+            EXPECT_TRUE(digestOnDisk());
+        }
+        shutDown();
+        restartEnvironment();
+        launch();
+        expectNothingToLogInWith();
+        EXPECT_FALSE(digestOnDisk());
+    }
 }
 
 TEST_F(SessionPathsTest, ReLoginOnlyLogs) {

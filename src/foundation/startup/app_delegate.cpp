@@ -146,6 +146,8 @@ bool AppDelegate::didFinishLaunching(platform::ui::Application& app, const nlohm
     startHotPatch();
     // 2
     auto& defaults = platform::defaults();
+    // First, so the writes below save the removal too.
+    UserTool::finishUnsavedLogOut();
     defaults.setFlag(kFirstLogin, false);
     // The base screens' signed-in-elsewhere alert marks itself up in the defaults; no alert survives
     // a process, so a mark left by one that ended under it would block that alert for good.

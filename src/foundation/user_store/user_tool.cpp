@@ -30,9 +30,12 @@ namespace {
 struct UserStoreLock {
     static std::shared_ptr<UserStoreLock> create(platform::Environment&) { return std::make_shared<UserStoreLock>(); }
     std::recursive_mutex mutex;
+    // A log-out ended the session but could not save the defaults without the digest: it may be tried again.
+    bool forgettingUnsaved = false;
 };
 
-std::recursive_mutex& storeMutex() { return platform::env().get<UserStoreLock>().mutex; }
+UserStoreLock& store() { return platform::env().get<UserStoreLock>(); }
+std::recursive_mutex& storeMutex() { return store().mutex; }
 
 template <class T>
 std::optional<T> readRecord(const char* file) {
@@ -180,34 +183,70 @@ void UserTool::setPushAlias(const std::string& alias) {
         });
 }
 
-void UserTool::logOut(LogOutCompletion completion) {
-    if (!user()) return;
-    auto& hud = platform::ui::hud();
-    // The record goes first, and success is reported only once it is really gone.
-    removeUser();
-    if (user()) {
-        hud.showError("退出帐号失败，请重试");
-        if (completion) completion(false);
-        return;
-    }
-    setPushAlias("");
-    hud.showSuccess("已经退出帐号");
-    if (cart()) removeCart();
-    if (cartMessage()) removeCartMessage();
+namespace {
+
+// What a log-out forgets besides the record: the digest and the picture in the defaults, and the kept copies
+// and leftovers that may hold secrets. False when the defaults could not be saved without them.
+bool forgetSecrets() {
     auto& defaults = platform::defaults();
     if (defaults.contains(foundation::kUserImage)) defaults.remove(foundation::kUserImage);
     if (defaults.contains(foundation::kPwStr)) defaults.remove(foundation::kPwStr);
-    (void)defaults.synchronize();  // a failed write is logged and retried with the next change
+    // Gone from memory either way; an unsaved removal is retried with the next change.
+    const bool saved = defaults.synchronize().ok();
     // Kept copies of damaged files may still hold the digest or the record.
     auto& files = platform::files();
-    for (std::string kept : {std::string(platform::Defaults::kFileName), std::string(kUserFile)}) {
+    for (std::string kept : {std::string(platform::Defaults::kFileName), std::string(UserTool::kUserFile)}) {
         kept += platform::Defaults::kBadSuffix;
         if (auto removed = files.remove(kept); !removed) platform::logLine(removed.error());
     }
     // And so may the temporary file of a write that a crash cut short.
     files.removeLeftoverTemporaries();
-    platform::notifications().post(foundation::kLogoutNotification);
-    if (completion) completion(true);
+    std::lock_guard lock(storeMutex());
+    store().forgettingUnsaved = !saved;
+    return saved;
+}
+
+}  // namespace
+
+bool UserTool::canLogOut() {
+    std::lock_guard lock(storeMutex());
+    return store().forgettingUnsaved || user();
+}
+
+void UserTool::logOut(LogOutCompletion completion) {
+    if (!canLogOut()) return;
+    auto& hud = platform::ui::hud();
+    const bool signedIn = user().has_value();
+    if (signedIn) {
+        // The record goes first, and the digest after it: a removal needs no space, so even on a full disk
+        // the session ends here, and a digest the defaults still hold on disk is then one without a record,
+        // which the next launch forgets (finishUnsavedLogOut).
+        removeUser();
+        if (user()) {
+            hud.showError(kLogOutFailed);
+            if (completion) completion(false);
+            return;
+        }
+        setPushAlias("");
+        if (cart()) removeCart();
+        if (cartMessage()) removeCartMessage();
+    }
+    // Success is claimed only once the digest is gone from the disk too.
+    const bool forgotten = forgetSecrets();
+    if (forgotten) {
+        hud.showSuccess("已经退出帐号");
+    } else {
+        hud.showError(kLogOutFailed);
+    }
+    if (signedIn) platform::notifications().post(foundation::kLogoutNotification);
+    if (completion) completion(forgotten);
+}
+
+void UserTool::finishUnsavedLogOut() {
+    auto& defaults = platform::defaults();
+    if (user() || (!defaults.contains(foundation::kPwStr) && !defaults.contains(foundation::kUserImage))) return;
+    platform::logLine("no merchant is signed in: forgetting the stored password digest and picture");
+    (void)forgetSecrets();  // a failed write is logged, and retried with the next change and the next launch
 }
 
 LoginOutcome UserTool::applyLoginReply(const ordered_json& sent, const ordered_json& reply) {

@@ -56,6 +56,8 @@ struct CartMessageMember {
 inline constexpr const char* kRecordSaveFailed = "登录信息保存失败";
 // The code that failure carries where a code is passed on (the silent log-in's completion).
 inline constexpr const char* kCodeSaveFailed = "-1";
+// The failure a log-out reports when the record, or the digest's removal, could not be written.
+inline constexpr const char* kLogOutFailed = "退出帐号失败，请重试";
 
 // What the log-in reply rule decided.
 struct LoginOutcome {
@@ -94,8 +96,16 @@ public:
 
     using LogOutCompletion = std::function<void(bool ok)>;
     // Also removes the kept ".bad" copies of the defaults and the record, and temporary files that
-    // crashed writes left in the documents folder: any of them may hold secrets.
+    // crashed writes left in the documents folder: any of them may hold secrets. Fails (kLogOutFailed)
+    // when the record cannot be removed, changing nothing, or when the defaults cannot be saved without
+    // the digest: the session has ended then, and a log-out may be tried again (canLogOut).
     static void logOut(LogOutCompletion completion);
+    // A record is stored, or the last log-out could not save the digest's removal.
+    static bool canLogOut();
+    // At launch, before the silent log-in: the digest and picture the defaults hold without a record are
+    // forgotten. A log-out removes the record before them, so they are what one could not save the
+    // removal of (or what a log-in or reset left that stored no record): nobody signed in needs them.
+    static void finishUnsavedLogOut();
 
     // (ok, message, shop type or failure code, record)
     using LoginCompletion = std::function<void(bool ok, const std::string& message,
