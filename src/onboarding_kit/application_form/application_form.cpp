@@ -478,7 +478,7 @@ void ApplicationFormViewController::loadFailed(const foundation::ServiceFailure&
     UIViewGifLoading::hideGif(view());
     // A form already left shows nothing over whatever screen is there now.
     if (!isInStack()) return;
-    const auto* rule = table.ruleFor(failure);
+    const auto* rule = table.ruleFor(failure.kind, *returnCode_);
     if (!rule) return;
     std::weak_ptr<ui::AlertDelegate> delegate = weakAs<ApplicationFormViewController>();
     using Answer = kit::LoadFailureRule::Answer;

@@ -111,8 +111,9 @@ public:
     // ---- Earlier application and review state ---------------------------------------------------------
     // The review state's bar, locks and buttons ("" changes nothing).
     void applyReviewState(const std::string& status);
-    // The failed load, answered by the descriptor's table. The form keeps the failure's code as its
-    // returnCode, or, when it heard of the failure through an error record, the record's code.
+    // The failed load, answered by the descriptor's table by the failure's kind and the code the form
+    // keeps as its returnCode: the failure's code as the service wrote it, or, when the form heard of
+    // the failure through an error record, the record's integer code in decimal ("011" is kept as "11").
     void loadFailed(const foundation::ServiceFailure& failure);
     void loadFailed(const foundation::FailureRecord& record);
     virtual void didClickStatus();
