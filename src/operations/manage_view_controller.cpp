@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/login_view_controller.h"
+#include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
 #include "foundation/web/loading_web_view_controller.h"
 #include "foundation/web/progress_web_view_controller.h"
@@ -222,13 +223,7 @@ void ManageViewController::checkApplyStatus() {
                     }
                     return;
                 }
-                const auto& info = error.userInfo();
-                std::string text;
-                if (info.is_object() && info.contains(onboarding_kit::kErrorStrKey) &&
-                    info[onboarding_kit::kErrorStrKey].is_string()) {
-                    text = info[onboarding_kit::kErrorStrKey].get<std::string>();
-                }
-                ui::hud().showError(text);
+                ui::hud().showError(foundation::errorStrOf(error));
             });
     });
 }
