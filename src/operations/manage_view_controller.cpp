@@ -213,8 +213,8 @@ void ManageViewController::checkApplyStatus() {
             [weakSelf](const foundation::FailureRecord& error) {
                 auto self = weakSelf.lock();
                 if (!self) return;
-                // The no-data code: the account has no wholesaler application yet.
-                if (error.failure().code == foundation::kCodeNoData) {
+                // No data: the account has no wholesaler application yet.
+                if (error.failure().kind == foundation::ServiceFailure::Kind::NoData) {
                     ui::hud().dismiss();
                     std::shared_ptr<wholesaler_onboarding::MarketChooserInput> input;
                     if (auto chooser = registeredScreen(foundation::kMarketChooserScreen, input)) {
