@@ -66,8 +66,8 @@ void showOptionPop(const std::vector<BussinessShopSort>& options, const std::str
                    std::weak_ptr<SendPopViewDelegate> delegate);
 // "正在获取数据" over blocked touches, while a list of options is fetched.
 void showFetchingOptions();
-// A list of options that did not come: the message of a failure with the transport code "10000" as
-// an HUD error; any other failure takes the HUD down without a word.
+// A list of options that did not come: a transport failure's message as an HUD error; any other
+// failure takes the HUD down without a word.
 void answerOptionListFailure(const foundation::ServiceFailure& failure);
 
 }  // namespace onboarding_kit
