@@ -78,7 +78,7 @@ void LoginViewController::loginScrollViewDidClickLoginBtn(LoginScrollView&, cons
         userText.text(), pwText.text(), [weakSelf](const platform::Signal<LoginSuccessModel>& signal) {
             signal.subscribe([weakSelf](const LoginSuccessModel& model) { loginSucceeded(weakSelf, model); },
                              [](const platform::Error& error) {
-                                 ui::hud().showError(NSStringHelpers::nullWithStr(error.userInfo(), account::kErrorStrKey));
+                                 ui::hud().showError(foundation::errorStrOf(error));
                              });
         });
 }

@@ -8,7 +8,8 @@
 namespace account {
 
 platform::Error errorRecord(const std::string& message, const std::string& code) {
-    return platform::Error(kErrorDomain, foundation::integerValueOfCode(code), nlohmann::ordered_json{{kErrorStrKey, message}});
+    return platform::Error(kErrorDomain, foundation::integerValueOfCode(code),
+                           nlohmann::ordered_json{{foundation::kErrorStrKey, message}});
 }
 
 }  // namespace account

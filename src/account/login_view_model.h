@@ -11,9 +11,8 @@
 #include "platform/reactive/signal.h"
 
 namespace account {
-// The domain of the view models' error records; the message is under kErrorStrKey.
+// The domain of the view models' error records; the message is under foundation::kErrorStrKey.
 inline constexpr const char* kErrorDomain = "dm";
-inline constexpr const char* kErrorStrKey = "errorStr";
 
 // The record a failure (message, code) reaches a screen as.
 platform::Error errorRecord(const std::string& message, const std::string& code);

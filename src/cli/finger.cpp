@@ -237,6 +237,14 @@ bool whollyInSight(platform::testing::Driver& driver, const std::shared_ptr<ui::
     return whollyInSight(driver, scroll, text, false);
 }
 
+// Whether part of the list's content lies above or below what is shown, where a drag up or down can
+// bring it. An inset (a refresh footer's, say) scrolls a list without being content.
+bool goesOnPastWhatIsShown(const ui::ScrollView& list) {
+    if (list.maximumContentOffset().y <= list.minimumContentOffset().y) return false;
+    const Rect visible = visibleArea(list);
+    return visible.minY() > 0.5 || visible.maxY() < list.contentSize().height - 0.5;
+}
+
 // The front-most of the views (later in the tree lies over earlier) that a finger can reach: one
 // covered or off screen is passed. When none can be reached, `blocked` says why the front-most one
 // cannot when something stands over the whole screen (a HUD's mask), so that the refusal names it.
@@ -277,14 +285,15 @@ std::string reachHint(platform::testing::Driver& driver, const std::string& text
             }
         }
     }
-    // A table builds no rows below the fold until they come into view.
+    // A table builds no rows below the fold until they come into view, so a text out of sight may be
+    // there or nowhere.
     if (auto window = driver.window()) {
         std::vector<std::shared_ptr<ui::ScrollView>> scrolling;
         collectScrolling(window, scrolling);
         std::string blocked;
         auto list = frontMost(driver, scrolling, blocked);
-        if (list && list->maximumContentOffset().y > list->minimumContentOffset().y) {
-            return "; the list goes on out of sight: scroll " + inQuotes(text) + " first";
+        if (list && goesOnPastWhatIsShown(*list)) {
+            return "; the list goes on out of sight: scroll " + inQuotes(text) + " may reach it";
         }
     }
     return {};

@@ -45,8 +45,9 @@ Failure pull(platform::testing::Driver& driver, PullDirection direction);
 Failure scrollToText(platform::testing::Driver& driver, const std::string& text);
 
 // The command that would reach a text no view on the screen shows, as the end of a refusal: a row of
-// the front-most picker's wheels ("; … wheel N \"TEXT\""), or, when the front-most list reaches past
-// the window, its rows out of sight ("; … scroll \"TEXT\" first"). Empty when neither.
+// the front-most picker's wheels ("; … wheel N \"TEXT\""), or, when part of the front-most list's
+// content is out of sight, the scroll that may bring it ("; … scroll \"TEXT\" may reach it"). Empty
+// when neither.
 std::string reachHint(platform::testing::Driver& driver, const std::string& text);
 
 // Turns the wheel-th wheel (from 1, left to right) of the front-most wheel picker to the row showing

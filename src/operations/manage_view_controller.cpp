@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/login_view_controller.h"
+#include "foundation/service_client/manage_tool.h"
 #include "foundation/user_store/user_tool.h"
 #include "foundation/web/loading_web_view_controller.h"
 #include "foundation/web/progress_web_view_controller.h"
@@ -212,8 +213,8 @@ void ManageViewController::checkApplyStatus() {
             [weakSelf](const foundation::FailureRecord& error) {
                 auto self = weakSelf.lock();
                 if (!self) return;
-                // The no-data code: the account has no wholesaler application yet.
-                if (error.failure().code == foundation::kCodeNoData) {
+                // No data: the account has no wholesaler application yet.
+                if (error.failure().kind == foundation::ServiceFailure::Kind::NoData) {
                     ui::hud().dismiss();
                     std::shared_ptr<wholesaler_onboarding::MarketChooserInput> input;
                     if (auto chooser = registeredScreen(foundation::kMarketChooserScreen, input)) {
@@ -222,13 +223,7 @@ void ManageViewController::checkApplyStatus() {
                     }
                     return;
                 }
-                const auto& info = error.userInfo();
-                std::string text;
-                if (info.is_object() && info.contains(onboarding_kit::kErrorStrKey) &&
-                    info[onboarding_kit::kErrorStrKey].is_string()) {
-                    text = info[onboarding_kit::kErrorStrKey].get<std::string>();
-                }
-                ui::hud().showError(text);
+                ui::hud().showError(foundation::errorStrOf(error));
             });
     });
 }

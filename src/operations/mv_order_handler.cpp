@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "foundation/helpers/string_helpers.h"
 #include "foundation/service_client/manage_tool.h"
 #include "operations/reply_values.h"
 #include "platform/base/log.h"
@@ -95,9 +94,7 @@ void MVOrderHandler::updateOrderStateBySellerId(const std::optional<std::string>
     MVManageTool::mv_postWithURL(
         foundation::config().serviceHost() + operations::kUpdateOrderStatusPath, false,
         MVManageTool::tranformParameter(params),
-        [onComplete](const ordered_json& reply) {
-            onComplete(NSStringHelpers::nullWithStr(reply, foundation::kResultKey) == foundation::kSuccessResult,
-                       foundation::replyDesc(reply));
-        },
+        // The reply check has judged the envelope: only a success comes here.
+        [onComplete](const ordered_json& reply) { onComplete(true, foundation::replyDesc(reply)); },
         [onComplete](const foundation::ServiceFailure& failure) { onComplete(false, failure.message); });
 }

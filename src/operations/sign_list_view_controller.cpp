@@ -299,10 +299,7 @@ void SignListViewController::handleResult(const std::shared_ptr<SignListSuccessM
     if (table && table->refreshFooter()) table->refreshFooter()->endRefreshing();
     if (!result) return;
     if (result->error) {
-        const auto& info = result->error->userInfo();
-        ui::hud().showError(info.is_object() && info.contains("errorStr") && info["errorStr"].is_string()
-                            ? info["errorStr"].get<std::string>()
-                            : std::string());
+        ui::hud().showError(foundation::errorStrOf(*result->error));
         if (result->error->failure().isTransport()) {
             firstShow_ = false;
             std::weak_ptr<SignListViewController> weakSelf = sharedAs<SignListViewController>();

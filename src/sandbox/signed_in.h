@@ -3,7 +3,8 @@
 // "sessionId" header's token was issued, and a request that names a merchant ("userId" or
 // "sellerId") must name that one. A later log-in of the same merchant leaves an earlier session good,
 // as a server does: the launch's silent log-in and the home's first requests, which still carry the
-// stored session, cross on the wire. Only a log-out (TokenTable::revoke) ends a session.
+// stored session, cross on the wire. A session lasts until the sandbox is reset: the app's log-out
+// sends nothing, so no route ends one (a test may, with TokenTable::revoke).
 #include <optional>
 #include <string>
 

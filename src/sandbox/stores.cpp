@@ -14,7 +14,6 @@ std::string TokenTable::issue(const std::string& userId) {
         token = hex;
     } while (users_.count(token) != 0);
     users_[token] = userId;
-    latest_[userId] = token;
     return token;
 }
 
@@ -22,7 +21,6 @@ void TokenTable::adopt(const std::string& token, const std::string& userId) {
     if (token.empty() || userId.empty()) return;
     std::lock_guard lock(mutex_);
     users_[token] = userId;
-    latest_[userId] = token;
 }
 
 std::optional<std::string> TokenTable::userFor(const std::string& token) const {
@@ -32,26 +30,14 @@ std::optional<std::string> TokenTable::userFor(const std::string& token) const {
     return it->second;
 }
 
-std::optional<std::string> TokenTable::latestFor(const std::string& userId) const {
-    std::lock_guard lock(mutex_);
-    auto it = latest_.find(userId);
-    if (it == latest_.end()) return std::nullopt;
-    return it->second;
-}
-
 void TokenTable::revoke(const std::string& token) {
     std::lock_guard lock(mutex_);
-    auto it = users_.find(token);
-    if (it == users_.end()) return;
-    auto latest = latest_.find(it->second);
-    if (latest != latest_.end() && latest->second == token) latest_.erase(latest);
-    users_.erase(it);
+    users_.erase(token);
 }
 
 void TokenTable::clear() {
     std::lock_guard lock(mutex_);
     users_.clear();
-    latest_.clear();
 }
 
 std::size_t TokenTable::size() const {

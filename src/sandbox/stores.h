@@ -13,16 +13,14 @@ namespace sandbox {
 // Session tokens issued at log-in, each naming a user id. Thread-safe.
 class TokenTable {
 public:
-    // A new random token for the user (32 hex digits); it becomes the user's latest.
+    // A new random token for the user (32 hex digits).
     std::string issue(const std::string& userId);
-    // Takes over a token issued by an earlier run, as the user's latest: a real server's sessions
-    // outlive a restart of the app, the sandbox's would not.
+    // Takes over a token issued by an earlier run: a real server's sessions outlive a restart of the
+    // app, the sandbox's would not.
     void adopt(const std::string& token, const std::string& userId);
     // The user of any token issued and not revoked: an earlier log-in's as well as the latest's.
     std::optional<std::string> userFor(const std::string& token) const;
-    // The token of the user's latest log-in; an earlier one of the same user is not it.
-    std::optional<std::string> latestFor(const std::string& userId) const;
-    // Ends the session: a log-out.
+    // Ends the session. No route does: the app's log-out sends nothing; a test may.
     void revoke(const std::string& token);
     void clear();
     std::size_t size() const;
@@ -30,7 +28,6 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<std::string, std::string> users_;
-    std::map<std::string, std::string> latest_;
     std::mt19937_64 random_{std::random_device{}()};
 };
 

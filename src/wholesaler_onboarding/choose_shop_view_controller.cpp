@@ -393,7 +393,7 @@ void ChooseShopViewController::getDataWithCity(const std::string& city, const st
                 if (auto table = self->tableView()) table->reloadData();
                 if (auto indicator = self->indicatorView()) indicator->stopAnimating();
                 if (self->fakeLoadingView_) UIViewGifLoading::hideGif(self->fakeLoadingView_);
-                ui::hud().showError(nullWithStr(error.userInfo(), onboarding_kit::kErrorStrKey));
+                ui::hud().showError(foundation::errorStrOf(error));
                 if (!error.failure().isTransport() || !self->fakeLoadingView_) return;
                 // A location failure took the loading area away; the retry view needs it back where it
                 // was, under the bar and over the list.

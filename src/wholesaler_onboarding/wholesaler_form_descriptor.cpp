@@ -86,15 +86,15 @@ kit::ApplicationFormDescriptor makeDescriptor() {
         required("code", "请输入验证码!"),
     };
     d.loadFailures.hint = kRetailHint;
+    // The form hears of a failed load through the service's error record and keeps the record's code:
+    // the integer value of the service's code, in decimal ("011" and "11" are both kept as "11").
     d.loadFailures.rules = {
-        {std::nullopt, {"011", "010", "111"}, Answer::ClosingAlert},
-        {std::nullopt, {"012"}, Answer::StayingAlert},
-        // No application yet ("006", or no certification record): the hint.
-        {std::nullopt, {"006", foundation::kCodeNoData}, Answer::Hint},
+        {std::nullopt, {"11", "10", "111"}, Answer::ClosingAlert},
+        {std::nullopt, {"12"}, Answer::StayingAlert},
+        // No application yet (6, or no certification record): the hint.
+        {std::nullopt, {"6", foundation::kCodeNoData}, Answer::Hint},
         {foundation::ServiceFailure::Kind::Transport, {}, Answer::Retry},
     };
-    // The form hears of a failed load through the service's error record and keeps the record's code,
-    // the service's code as a decimal number ("006" is kept as "6").
     d.loadFailures.leaveAsksAfter = {"6", foundation::kCodeNoData};
     return d;
 }

@@ -298,8 +298,7 @@ void WholesalersChooseViewController::handleResult(const WholesalersChooseViewMo
     PTSProgressHUD::hide();
     if (!result) return;
     if (result->error) {
-        const auto& info = result->error->userInfo();
-        ui::hud().showError(nullWithStr(info, onboarding_kit::kErrorStrKey));
+        ui::hud().showError(foundation::errorStrOf(*result->error));
         if (result->error->failure().isTransport()) {
             firstShow_ = false;
             std::weak_ptr<WholesalersChooseViewController> weakSelf = sharedAs<WholesalersChooseViewController>();

@@ -88,7 +88,7 @@ platform::Signal<WholesalersChooseViewModel::Result> WholesalersChooseViewModel:
             if (!reply.is_object() || data == reply.end() || data->is_null()) {
                 result->error = foundation::FailureRecord(
                     platform::Error(onboarding_kit::kSellerDomain, wholesaler_onboarding::kNoModulesCode,
-                                    ordered_json{{onboarding_kit::kErrorStrKey, wholesaler_onboarding::kNoModulesText}}),
+                                    ordered_json{{foundation::kErrorStrKey, wholesaler_onboarding::kNoModulesText}}),
                     {foundation::ServiceFailure::Kind::NoData, std::to_string(wholesaler_onboarding::kNoModulesCode),
                      wholesaler_onboarding::kNoModulesText});
                 return finish(result);

@@ -554,7 +554,7 @@ void WholesalersViewController::uploadImageWithImageData(const std::vector<std::
                         self->setParam(*key, stored);
                     }
                 },
-                [](const platform::Error& error) { ui::hud().showError(kit::errorStrOf(error)); });
+                [](const platform::Error& error) { ui::hud().showError(foundation::errorStrOf(error)); });
         });
 }
 
@@ -675,6 +675,6 @@ void WholesalersViewController::sendApplication() {
                     ui::hud().showSuccess(message);
                 }
             },
-            [](const platform::Error& error) { ui::hud().showError(kit::errorStrOf(error)); });
+            [](const platform::Error& error) { ui::hud().showError(foundation::errorStrOf(error)); });
     });
 }

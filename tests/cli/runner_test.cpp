@@ -589,9 +589,12 @@ TEST_F(RunnerTest, ARefusalNamesTheCommandThatWouldReachWhatWasMeant) {
         const char* line;
         std::string says;  // the whole refusal
     };
-    auto list = [&](double contentHeight) {
+    // A list 603 high; an inset below lets it scroll by that much more without holding more.
+    auto list = [&](double contentHeight, double insetBelow = 0, double offset = 0) {
         auto view = add<ui::ScrollView>({0, 64, 375, 603});
         view->setContentSize({375, contentHeight});
+        view->setContentInset({0, 0, insetBelow, 0});
+        view->setContentOffset({0, offset});
         label("店铺名称：", {20, 20, 200, 30}, view);
     };
     const Case cases[] = {
@@ -605,15 +608,20 @@ TEST_F(RunnerTest, ARefusalNamesTheCommandThatWouldReachWhatWasMeant) {
          "wheel 2 \"宁波市\""},
         {"a text beyond a list's fold", [&] { list(2000); }, "tap 门牌号：",
          "tap \"门牌号：\": no view matches text \"门牌号：\"; the screen shows Label \"店铺名称：\"; the list goes on out of "
-         "sight: scroll \"门牌号：\" first"},
+         "sight: scroll \"门牌号：\" may reach it"},
         {"a field beyond a list's fold", [&] { list(2000); }, "type 请输入门牌号 3号楼",
          "type \"请输入门牌号\": no such text field on the screen; the list goes on out of sight: scroll \"请输入门牌号\" "
-         "first"},
+         "may reach it"},
         {"the N-th of a text beyond the fold", [&] { list(2000); }, "tap 门牌号： 2",
          "tap \"门牌号：\" 2: no view matches text \"门牌号：\"; the screen shows Label \"店铺名称：\"; the list goes on "
-         "out of sight: scroll \"门牌号：\" first"},
+         "out of sight: scroll \"门牌号：\" may reach it"},
+        {"a list scrolled to its end, its top out of sight", [&] { list(2000, 0, 1397); }, "tap 门牌号：",
+         "tap \"门牌号：\": no view matches text \"门牌号：\"; the screen shows Label \"店铺名称：\"; the list goes on out "
+         "of sight: scroll \"门牌号：\" may reach it"},
         {"a list wholly in sight", [&] { list(603); }, "type 请输入门牌号 3号楼",
          "type \"请输入门牌号\": no such text field on the screen"},
+        {"a list that scrolls by its inset alone, wholly in sight", [&] { list(300, 400); }, "tap 门牌号：",
+         "tap \"门牌号：\": no view matches text \"门牌号：\"; the screen shows Label \"店铺名称：\""},
         {"nothing that scrolls or turns", [] {}, "tap 宁波市",
          "tap \"宁波市\": no view matches text \"宁波市\"; the screen shows nothing"},
     };

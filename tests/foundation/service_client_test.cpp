@@ -335,6 +335,27 @@ TEST(ServiceFailureTest, AnErrorRecordCarriesTheFailureItWasMadeFrom) {
     EXPECT_EQ(record.failure().message, "模块不存在");
 }
 
+TEST(ServiceFailureTest, AnErrorRecordShowsTheTextUnderItsKeyOrNothing) {
+    struct Case {
+        const char* label;
+        ordered_json userInfo;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"text", {{"errorStr", "服务繁忙"}}, "服务繁忙"},
+        {"beside other keys", {{"other", "x"}, {"errorStr", "没有数据"}}, "没有数据"},
+        {"missing", {{"other", "x"}}, ""},
+        {"null", {{"errorStr", nullptr}}, ""},
+        {"null text", {{"errorStr", "(null)"}}, ""},
+        {"no object", ordered_json::array({"errorStr"}), ""},
+        {"nothing", ordered_json(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(foundation::errorStrOf(platform::Error("dm", 1, c.userInfo)), c.shown);
+    }
+}
+
 TEST_F(ServiceClientTest, BaseHelpersSendParametersAsGiven) {
     server.enqueue("/raw", Answer::json(R"({"a":1})"));
     server.enqueue("/raw", Answer::json("{}"));

@@ -118,12 +118,12 @@ kit::LoadFailureTable sampleTable() {
     return table;
 }
 
-TEST(LoadFailureTableTest, AFailureIsAnsweredByItsCodeAsWrittenOrItsKind) {
+TEST(LoadFailureTableTest, AFailureIsAnsweredByTheCodeKeptOrItsKind) {
     const auto table = sampleTable();
     struct Case {
-        ServiceFailure failure;
+        ServiceFailure failure;  // its code is the one kept
         std::optional<Answer> answer;
-        bool asks;  // with its code kept as the returnCode
+        bool asks;
     };
     const Case cases[] = {
         {{Kind::Refused, "011", "模块不存在"}, Answer::ClosingAlert, false},
@@ -142,7 +142,7 @@ TEST(LoadFailureTableTest, AFailureIsAnsweredByItsCodeAsWrittenOrItsKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure.code + " " + c.failure.message);
-        const auto* rule = table.ruleFor(c.failure);
+        const auto* rule = table.ruleFor(c.failure.kind, c.failure.code);
         EXPECT_EQ(rule ? std::optional<Answer>(rule->answer) : std::nullopt, c.answer);
         EXPECT_EQ(table.asksBeforeLeaving(c.failure.code), c.asks);
     }
@@ -374,26 +374,65 @@ TEST_F(ApplicationFormTest, AScreenPushedOverTheFormKeepsItsOwnBack) {
     EXPECT_TRUE(form->backSwapped());
 }
 
-TEST_F(ApplicationFormTest, AFailureHeardThroughAnErrorRecordIsAnsweredByItsFailureAndKeepsTheRecordsCode) {
-    const foundation::FailureRecord records[] = {
-        {platform::Error("sellerDomain", 11, ordered_json{{"errorStr", "模块不存在"}}), {Kind::Refused, "011", "模块不存在"}},
-        {platform::Error("errorDomon", 11000, ordered_json{{"errorStr", "没有数据"}}), {Kind::NoData, "11000", "没有数据"}},
+TEST_F(ApplicationFormTest, AFailureHeardThroughAnErrorRecordIsAnsweredByTheRecordsIntegerCode) {
+    // A form that hears of failures through error records writes its codes as the records carry them.
+    descriptor.loadFailures.rules = {
+        {std::nullopt, {"11"}, Answer::ClosingAlert},
+        {std::nullopt, {"6", "11000"}, Answer::Hint},
     };
-    for (const auto& record : records) {
-        SCOPED_TRACE(record.failure().code);
+    descriptor.loadFailures.leaveAsksAfter = {"6", "11000"};
+    enum class Then { Closes, HintAndAsks, Nothing };
+    auto refused = [](long code, const char* written) {
+        return foundation::FailureRecord(platform::Error("sellerDomain", code, ordered_json{{"errorStr", "说明"}}),
+                                         {Kind::Refused, written, "说明"});
+    };
+    struct Case {
+        foundation::FailureRecord record;
+        Then then;
+    };
+    const Case cases[] = {
+        {refused(11, "011"), Then::Closes},
+        {refused(11, "11"), Then::Closes},
+        {refused(6, "006"), Then::HintAndAsks},
+        {refused(6, "6"), Then::HintAndAsks},
+        {refused(111, "111"), Then::Nothing},
+        {{platform::Error("errorDomon", 11000, ordered_json{{"errorStr", "没有数据"}}), {Kind::NoData, "11000", "没有数据"}},
+         Then::HintAndAsks},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record.failure().code);
+        navigation->pushViewController(ui::make<testsupport::RootScreen>(), false);
         open();
-        form->loadFailed(record);
-        EXPECT_EQ(form->returnCode(), std::to_string(record.code()));
-        if (record.failure().kind == Kind::Refused) {
-            ASSERT_TRUE(alert()) << "the rule for \"011\" answers it";
-            EXPECT_EQ(alert()->tag(), kit::kClosingAlertTag);
-            ASSERT_TRUE(done(driver->pressAlertButton("我知道了")));
-        } else {
-            EXPECT_EQ(hudText(), "请入驻线下店!");
+        form->loadFailed(c.record);
+        EXPECT_EQ(form->returnCode(), std::to_string(c.record.code()));
+        switch (c.then) {
+            case Then::Closes:
+                ASSERT_TRUE(alert());
+                EXPECT_EQ(alert()->tag(), kit::kClosingAlertTag);
+                ASSERT_TRUE(done(driver->pressAlertButton("我知道了")));
+                break;
+            case Then::HintAndAsks:
+                EXPECT_FALSE(alert());
+                EXPECT_EQ(hudText(), "请入驻线下店!");
+                driver->advance(5);
+                ASSERT_TRUE(back());
+                driver->advance(0.6);
+                ASSERT_TRUE(alert()) << "leaving asks first";
+                EXPECT_EQ(alert()->tag(), kit::kLeaveAlertTag);
+                ASSERT_TRUE(done(driver->pressAlertButton("确定")));
+                break;
+            case Then::Nothing:
+                EXPECT_FALSE(alert());
+                EXPECT_EQ(hudText(), "(none)");
+                ASSERT_TRUE(back());
+                driver->advance(0.6);
+                EXPECT_FALSE(alert()) << "leaving asks nothing";
+                break;
         }
-        driver->advance(5);
-        navigation->popToRootViewController(false);
         driver->advance(0.6);
+        EXPECT_EQ(navigation->viewControllers().size(), 2u) << "the form is left";
+        navigation->popToRootViewController(false);
+        driver->advance(5);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -337,12 +338,20 @@ TEST_F(ManagementScreensTest, WholesalerEntryFailuresShowTheirMessageAndOpenNoth
     record(foundation::kMarketChooserScreen);
     testsupport::signInStored("10001");
     auto grid = showGrid();
-    server.enqueue(onboarding_kit::kCertificationQueryPath, Answer::json(R"({"result":"5001","desc":"服务繁忙"})"));
-    grid->openEntry(6);
-    settle();
-    EXPECT_EQ(hud().history().back().kind, ui::ProgressHUD::Kind::Error);
-    EXPECT_EQ(hud().history().back().text, "服务繁忙");
-    EXPECT_EQ(depth(), 1u);
+    // A refusal is no missing application, even one whose result is the no-data code.
+    const std::pair<const char*, const char*> refusals[] = {
+        {R"({"result":"5001","desc":"服务繁忙"})", "服务繁忙"},
+        {R"({"result":"11000","desc":"查询失败"})", "查询失败"},
+    };
+    for (const auto& [reply, message] : refusals) {
+        SCOPED_TRACE(reply);
+        server.enqueue(onboarding_kit::kCertificationQueryPath, Answer::json(reply));
+        grid->openEntry(6);
+        settle();
+        EXPECT_EQ(hud().history().back().kind, ui::ProgressHUD::Kind::Error);
+        EXPECT_EQ(hud().history().back().text, message);
+        EXPECT_EQ(depth(), 1u);
+    }
 
     environment().settings().set(foundation::kWholesaleHostSetting, "http://127.0.0.1:" + std::to_string(testsupport::closedPort()));
     grid->openEntry(6);

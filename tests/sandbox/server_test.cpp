@@ -449,38 +449,36 @@ TEST_F(SandboxTest, TestRouteAnswersTheEnvelopeThroughThePlatformClient) {
 
 namespace {
 
-TEST(TokenTable, TheLatestTokenOfAUserIsTheLastIssuedAndOlderOnesStillNameTheUser) {
+TEST(TokenTable, EveryIssuedTokenNamesItsUserUntilItIsRevoked) {
     sandbox::TokenTable tokens;
-    EXPECT_FALSE(tokens.latestFor("u1"));
     const std::string first = tokens.issue("u1");
     const std::string other = tokens.issue("u2");
     const std::string second = tokens.issue("u1");
-    EXPECT_EQ(tokens.latestFor("u1"), second);
-    EXPECT_EQ(tokens.latestFor("u2"), other);
-    EXPECT_EQ(tokens.userFor(first), "u1");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(tokens.userFor(first), "u1") << "a later log-in leaves the earlier session good";
     EXPECT_EQ(tokens.userFor(second), "u1");
+    EXPECT_EQ(tokens.userFor(other), "u2");
 
-    // Revoking an older token leaves the latest; revoking the latest leaves none.
     tokens.revoke(first);
-    EXPECT_EQ(tokens.latestFor("u1"), second);
-    tokens.revoke(second);
-    EXPECT_FALSE(tokens.latestFor("u1"));
+    EXPECT_FALSE(tokens.userFor(first));
+    EXPECT_EQ(tokens.userFor(second), "u1") << "revoking one session leaves the others";
     tokens.clear();
-    EXPECT_FALSE(tokens.latestFor("u2"));
+    EXPECT_FALSE(tokens.userFor(second));
+    EXPECT_FALSE(tokens.userFor(other));
 }
 
-TEST(TokenTable, AnAdoptedTokenOfAnEarlierRunNamesItsUserAsTheLatest) {
+TEST(TokenTable, AnAdoptedTokenOfAnEarlierRunNamesItsUser) {
     sandbox::TokenTable tokens;
     const std::string issued = tokens.issue("u1");
     tokens.adopt("0123456789abcdef0123456789abcdef", "u1");
     EXPECT_EQ(tokens.userFor("0123456789abcdef0123456789abcdef"), "u1");
-    EXPECT_EQ(tokens.latestFor("u1"), "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(tokens.userFor(issued), "u1");
     // Nothing to adopt without both halves.
     tokens.adopt("", "u2");
     tokens.adopt("fedcba", "");
-    EXPECT_FALSE(tokens.latestFor("u2"));
+    EXPECT_FALSE(tokens.userFor(""));
     EXPECT_FALSE(tokens.userFor("fedcba"));
+    EXPECT_EQ(tokens.size(), 2u);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(ShopFormScrollTest, TypingIntoARowBelowTheFoldNamesScroll) {
     ASSERT_FALSE(table()->cellForRow(form->roles().agentCode)) << "the agent row should start below the fold";
     EXPECT_EQ(runLines("type 请输入代理商编号 A000001\n"), cli::kExitFailure);
     EXPECT_THAT(errors.str(), HasSubstr("line 1: type \"请输入代理商编号\": no such text field on the screen; the list "
-                                        "goes on out of sight: scroll \"请输入代理商编号\" first"));
+                                        "goes on out of sight: scroll \"请输入代理商编号\" may reach it"));
     // What it names reaches the row.
     EXPECT_EQ(runLines("scroll 请输入代理商编号\ntype 请输入代理商编号 A000001\n"), cli::kExitOk) << errors.str();
     EXPECT_EQ(param("seller"), "A000001");

@@ -176,15 +176,20 @@ TEST_F(FormReviewTest, LoadFailuresByCode) {
         const char* alertButton;  // "" none
         bool popsOnButton;
         bool hint;
+        bool backAsks;  // the form left open, its back button asks first
     };
+    // A code is its integer value, however many zeros the service writes before it.
     const std::vector<Case> cases = {
-        {"011", "11", "我知道了", true, false},
-        {"010", "10", "我知道了", true, false},
-        {"111", "111", "我知道了", true, false},
-        {"012", "12", "我知道了", false, false},
-        {"006", "6", "", false, true},
-        {"null data", "11000", "", false, true},
-        {"5000", "5000", "", false, false},
+        {"011", "11", "我知道了", true, false, false},
+        {"11", "11", "我知道了", true, false, false},
+        {"010", "10", "我知道了", true, false, false},
+        {"111", "111", "我知道了", true, false, false},
+        {"012", "12", "我知道了", false, false, false},
+        {"12", "12", "我知道了", false, false, false},
+        {"006", "6", "", false, true, true},
+        {"6", "6", "", false, true, true},
+        {"null data", "11000", "", false, true, true},
+        {"5000", "5000", "", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
@@ -207,8 +212,18 @@ TEST_F(FormReviewTest, LoadFailuresByCode) {
         } else {
             EXPECT_FALSE(alert());
         }
-        if (navigation->topViewController() == form) navigation->popViewController(false);
         driver->advance(5);
+        if (navigation->topViewController() == form) {
+            ASSERT_TRUE(driver->tapBarItem(platform::testing::BarSide::Left));
+            driver->advance(0.6);
+            EXPECT_EQ(alert() != nullptr, c.backAsks);
+            if (alert()) {
+                EXPECT_EQ(alert()->message(), std::optional<std::string>("退出当前页面，您所填写的信息将会被清空"));
+                ASSERT_TRUE(driver->pressAlertButton("确定"));
+                driver->advance(0.6);
+            }
+            EXPECT_NE(navigation->topViewController(), form);
+        }
         form.reset();
     }
 }

@@ -92,6 +92,10 @@ std::optional<std::string> uploadedPath(const ordered_json& reply) {
 
 }  // namespace
 
+std::string foundation::errorStrOf(const platform::Error& error) {
+    return NSStringHelpers::nullWithStr(error.userInfo(), kErrorStrKey);
+}
+
 foundation::ServiceFailure foundation::uploadWithoutPathFailure() {
     return {ServiceFailure::Kind::NoData, kCodeNoData, kUploadFailureText};
 }

@@ -13,6 +13,10 @@
 #include "service_api/service_failure.h"
 
 namespace foundation {
+// The key of an error record's userInfo under which the text to show is, and that text ("" when the
+// record has none), for every layer that makes or reads the records.
+inline constexpr const char* kErrorStrKey = "errorStr";
+std::string errorStrOf(const platform::Error& error);
 // What every screen says of a photo upload that stored nothing.
 inline constexpr const char* kUploadFailureText = "您当前网络较差，图片上传失败，请更换网络或重新提交";
 // The failure of an upload whose reply brought back no usable path (a NoData failure).

@@ -368,7 +368,7 @@ void ApplicationFormViewController::requestCodeMessage(const std::shared_ptr<ui:
                 if (!self || !shown) return;
                 if (auto cell = self->codeCell()) cell->setupCountDownWithCodeBtn(shown);
             },
-            [](const platform::Error& error) { ui::hud().showError(kit::errorStrOf(error)); });
+            [](const platform::Error& error) { ui::hud().showError(foundation::errorStrOf(error)); });
     });
 }
 
@@ -387,7 +387,7 @@ void ApplicationFormViewController::setupSellerWithCode(const std::string& code,
                 self->reloadRows({indexPath});
             },
             [weak](const platform::Error& error) {
-                platform::logLine("salesman: " + kit::errorStrOf(error) + ", " + std::to_string(error.code()));
+                platform::logLine("salesman: " + foundation::errorStrOf(error) + ", " + std::to_string(error.code()));
                 auto self = weak.lock();
                 if (self && self->formDescriptor_.lookupFailureHidesLoading) UIViewGifLoading::hideGif(self->view());
             });
@@ -478,7 +478,7 @@ void ApplicationFormViewController::loadFailed(const foundation::ServiceFailure&
     UIViewGifLoading::hideGif(view());
     // A form already left shows nothing over whatever screen is there now.
     if (!isInStack()) return;
-    const auto* rule = table.ruleFor(failure);
+    const auto* rule = table.ruleFor(failure.kind, *returnCode_);
     if (!rule) return;
     std::weak_ptr<ui::AlertDelegate> delegate = weakAs<ApplicationFormViewController>();
     using Answer = kit::LoadFailureRule::Answer;

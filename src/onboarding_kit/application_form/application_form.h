@@ -66,8 +66,8 @@ void showOptionPop(const std::vector<BussinessShopSort>& options, const std::str
                    std::weak_ptr<SendPopViewDelegate> delegate);
 // "正在获取数据" over blocked touches, while a list of options is fetched.
 void showFetchingOptions();
-// A list of options that did not come: the message of a failure with the transport code "10000" as
-// an HUD error; any other failure takes the HUD down without a word.
+// A list of options that did not come: a transport failure's message as an HUD error; any other
+// failure takes the HUD down without a word.
 void answerOptionListFailure(const foundation::ServiceFailure& failure);
 
 }  // namespace onboarding_kit
@@ -111,8 +111,9 @@ public:
     // ---- Earlier application and review state ---------------------------------------------------------
     // The review state's bar, locks and buttons ("" changes nothing).
     void applyReviewState(const std::string& status);
-    // The failed load, answered by the descriptor's table. The form keeps the failure's code as its
-    // returnCode, or, when it heard of the failure through an error record, the record's code.
+    // The failed load, answered by the descriptor's table by the failure's kind and the code the form
+    // keeps as its returnCode: the failure's code as the service wrote it, or, when the form heard of
+    // the failure through an error record, the record's integer code in decimal ("011" is kept as "11").
     void loadFailed(const foundation::ServiceFailure& failure);
     void loadFailed(const foundation::FailureRecord& record);
     virtual void didClickStatus();

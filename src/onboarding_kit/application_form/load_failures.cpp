@@ -4,10 +4,11 @@
 
 namespace onboarding_kit {
 
-const LoadFailureRule* LoadFailureTable::ruleFor(const foundation::ServiceFailure& failure) const {
+const LoadFailureRule* LoadFailureTable::ruleFor(foundation::ServiceFailure::Kind kind,
+                                                 const std::string& returnCode) const {
     for (const auto& rule : rules) {
-        if (rule.kind && *rule.kind != failure.kind) continue;
-        if (rule.codes.empty() || std::find(rule.codes.begin(), rule.codes.end(), failure.code) != rule.codes.end()) {
+        if (rule.kind && *rule.kind != kind) continue;
+        if (rule.codes.empty() || std::find(rule.codes.begin(), rule.codes.end(), returnCode) != rule.codes.end()) {
             return &rule;
         }
     }

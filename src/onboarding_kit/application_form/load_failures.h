@@ -1,7 +1,8 @@
 #pragma once
-// How a form answers a failed load of the earlier application: a table of rules by the failure's
-// code or its kind, as the form's rules are stated, and the returnCodes (what the form keeps of the
-// failure) with which leaving the form asks first.
+// How a form answers a failed load of the earlier application: a table of rules by the code the form
+// keeps of the failure (its returnCode) or the failure's kind, as the form's rules are stated, and the
+// returnCodes with which leaving the form asks first. Rules and leave list compare the same code, so
+// each is written once, the way the form keeps it.
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +19,8 @@ struct LoadFailureRule {
         Retry,         // the message as an HUD error and the retry view, whose button loads again
         Nothing,
     };
-    // The failures it answers: of this kind (none: of any kind), with one of these codes, written as
-    // the service writes them ("011") (none: with any code).
+    // The failures it answers: of this kind (none: of any kind), with one of these kept codes (none:
+    // with any code).
     std::optional<foundation::ServiceFailure::Kind> kind;
     std::vector<std::string> codes;
     Answer answer = Answer::Nothing;
@@ -32,8 +33,9 @@ struct LoadFailureTable {
     // The returnCodes after which leaving the form asks first.
     std::vector<std::string> leaveAsksAfter;
 
-    // The first rule that answers the failure; none when nothing is shown.
-    const LoadFailureRule* ruleFor(const foundation::ServiceFailure& failure) const;
+    // The first rule that answers a failure of this kind whose kept code is this one; none when nothing
+    // is shown.
+    const LoadFailureRule* ruleFor(foundation::ServiceFailure::Kind kind, const std::string& returnCode) const;
     // Whether leaving asks first while the form's returnCode is this one.
     bool asksBeforeLeaving(const std::string& returnCode) const;
 };

@@ -24,7 +24,7 @@ using Kind = foundation::ServiceFailure::Kind;
 
 // The record, with the failure it stands for.
 foundation::FailureRecord record(const char* domain, const foundation::ServiceFailure& failure, const std::string& shown) {
-    const nlohmann::ordered_json userInfo{{kErrorStrKey, shown}};
+    const nlohmann::ordered_json userInfo{{foundation::kErrorStrKey, shown}};
     return {platform::Error(domain, foundation::integerValueOfCode(failure.code), userInfo), failure};
 }
 
@@ -43,8 +43,6 @@ foundation::FailureRecord uploadWithoutPathError() { return uploadError(foundati
 foundation::FailureRecord noDataError() {
     return record(kNoDataDomain, {Kind::NoData, foundation::kCodeNoData, kNoDataText}, kNoDataText);
 }
-
-std::string errorStrOf(const platform::Error& error) { return NSStringHelpers::nullWithStr(error.userInfo(), kErrorStrKey); }
 
 std::string applicationJsonText(const nlohmann::ordered_json& paramDict) {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();

@@ -28,13 +28,12 @@ class Fields;
 
 namespace onboarding_kit {
 
-// Error records: a domain, an integer code and userInfo {"errorStr": text to show}.
+// Error records: a domain, an integer code and userInfo {foundation::kErrorStrKey: text to show}.
 inline constexpr const char* kSellerDomain = "sellerDomain";
 inline constexpr const char* kUploadImageDomain = "uploadImageDomain";
 inline constexpr const char* kNoDataDomain = "errorDomon";
 inline constexpr const char* kNoDataText = "没有数据";
 inline constexpr const char* kUploadFailureText = foundation::kUploadFailureText;
-inline constexpr const char* kErrorStrKey = "errorStr";
 
 inline constexpr const char* kUploadSucceededMessage = "上传成功!";
 inline constexpr const char* kApplySubmittedMessage = "提交申请成功!";
@@ -48,8 +47,6 @@ foundation::FailureRecord uploadError(const foundation::ServiceFailure& failure)
 foundation::FailureRecord uploadWithoutPathError();
 // A successful reply without the data it must carry.
 foundation::FailureRecord noDataError();
-// The text an error record shows ("errorStr").
-std::string errorStrOf(const platform::Error& error);
 
 // The submit's "jsonData" text: the dictionary as one JSON object, compact, "/" written plainly,
 // with a "moduleIds" text that parses as a JSON array embedded as that array.

@@ -28,9 +28,6 @@ std::shared_ptr<ImageLoader> ImageLoader::create(Environment& env) {
     return loader;
 }
 
-ImageLoader::ImageLoader(Environment& env, std::shared_ptr<HttpClient> http, std::filesystem::path diskDir)
-    : env_(env), http_(std::move(http)), disk_(std::move(diskDir)) {}
-
 ImageLoader::ImageLoader(Environment& env, std::shared_ptr<HttpClient> http, std::shared_ptr<Files> files)
     : env_(env), http_(std::move(http)), files_(std::move(files)), disk_(files_->caches(), "images") {}
 

@@ -48,7 +48,6 @@ public:
     // reached through the caches folder's descriptor). The temporary files of downloads that an earlier
     // process cut short go at once.
     static std::shared_ptr<ImageLoader> create(Environment& env);
-    ImageLoader(Environment& env, std::shared_ptr<HttpClient> http, std::filesystem::path diskDir);
     ImageLoader(Environment& env, std::shared_ptr<HttpClient> http, std::shared_ptr<Files> files);
     ~ImageLoader();
     ImageLoader(const ImageLoader&) = delete;
@@ -90,7 +89,7 @@ private:
 
     Environment& env_;
     std::shared_ptr<HttpClient> http_;
-    std::shared_ptr<Files> files_;  // holds the folder disk_ is reached through, if any
+    std::shared_ptr<Files> files_;  // holds the folder disk_ is reached through
     FileFolder disk_;
 
     mutable std::mutex mutex_;
