@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <iterator>
 #include <ostream>
-#include <sstream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -33,7 +33,7 @@
 namespace cli {
 
 namespace fs = std::filesystem;
-using json = nlohmann::ordered_json;
+using json = nlohmann::json;
 
 namespace {
 
@@ -48,6 +48,31 @@ constexpr const char* kUsage =
     "  --quiet          in a script, the log's lines in that file (else on standard error)\n"
     "  -h, --help       this text\n"
     "Type help (at the prompt or in a script) for the commands.\n";
+
+// The key that turns the embedded sandbox on or off.
+constexpr const char* kSandboxKey = "sandbox";
+// Past this many unknown keys in the file, one warning counts the rest.
+constexpr std::size_t kUnknownKeysNamed = 5;
+constexpr const char* kControlCharacterProblem = "must not hold control characters (CR, LF, ...)";
+
+// Settings the app sets itself, whatever is given: the screen it lays out for, the machine it reports
+// and the services it runs. A value given for one would be lost without a word, so it is warned about.
+const char* const kFixedKeys[] = {platform::services::kDeviceScreenSetting,
+                                  platform::services::kDeviceMachineSetting,
+                                  platform::services::kServicesModeSetting};
+
+bool isFixed(const std::string& key) {
+    return std::find(std::begin(kFixedKeys), std::end(kFixedKeys), key) != std::end(kFixedKeys);
+}
+
+// No control characters: "headerSecret" and "version" go out as header values, where a CR or LF would
+// end the header, and curl refuses any such request.
+bool headerValueAllowed(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
+}
 
 // What a setting's value must be: a text (of at most maxLength bytes; a header value without control
 // characters; a base address as hostProblem says), a number or whole number from min to max, or a flag.
@@ -123,7 +148,7 @@ const std::vector<SettingRule>& settingRules() {
         headerValue(foundation::kVersionSetting, 1, kNameLength),
         headerValue(foundation::kHeaderSecretSetting, 0, kKeyLength),
         text(foundation::kPayPasswordSaltSetting, kKeyLength),
-        from(ofKind(kSandboxKey, Kind::Flag), Source::File),
+        ofKind(kSandboxKey, Kind::Flag),
         from(ofKind(foundation::kPushProductionSetting, Kind::Flag), Source::Environment),
         ofKind("sandbox.port", Kind::Integer, 1, 65535),
         text("sandbox.appKey", kKeyLength),
@@ -142,8 +167,6 @@ const std::vector<SettingRule>& settingRules() {
         ofKind(services::kDeviceCameraSetting, Kind::Flag),
         text(services::kDeviceFoundationVersionSetting, kNameLength),
         text(services::kDeviceSystemVersionSetting, kNameLength),
-        text(services::kDeviceMachineSetting, kNameLength),
-        text(services::kDeviceScreenSetting, kNameLength),
         textOfForm(platform::dates::kDeviceTimeZoneSetting,
                    [](const std::string& v) { return platform::dates::TimeZone::named(v).has_value(); },
                    "a time zone such as Asia/Shanghai, UTC or +08:00"),
@@ -153,9 +176,6 @@ const std::vector<SettingRule>& settingRules() {
                    "\"<latitude>,<longitude>\""),
         text(services::kMapFixtureSetting, kPathLength),
         ofKind(services::kMapServicesEnabledSetting, Kind::Flag),
-        textOfForm(services::kServicesModeSetting,
-                   [](const std::string& v) { return v == "simulated" || v == "scriptable"; },
-                   "simulated or scriptable"),
         textOfForm(services::kWebEngineSetting, [](const std::string& v) { return v == "http" || v == "scripted"; },
                    "http or scripted"),
     };
@@ -258,14 +278,6 @@ std::optional<std::string> fileValueProblem(const SettingRule& rule, const json&
 
 }  // namespace
 
-bool headerValueAllowed(std::string_view value) {
-    // Both go out as header values: a CR or LF would end the header, and curl refuses any such request.
-    return std::none_of(value.begin(), value.end(), [](char c) {
-        auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7f;
-    });
-}
-
 ParsedArguments parseArguments(const std::vector<std::string>& args) {
     ParsedArguments parsed;
     Arguments& out = parsed.arguments;
@@ -327,16 +339,16 @@ std::optional<std::string> hostProblem(std::string& value) {
 }
 
 bool readConfig(const std::string& file, Config& config, std::ostream& err) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        err << "morven-merchant: cannot read the config file " << file << "\n";
+    // Read as the settings layer reads it: a FIFO, a device or a runaway file is refused at once.
+    auto read = platform::readSettingsFile(file);
+    if (!read.text) {
+        err << "morven-merchant: the config file " << file << " " << read.error << "\n";
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
     // The parser with the nesting limit: a file of thousands of nested arrays is refused here, before
-    // anything walks it.
-    auto parsed = platform::parseJson(buffer.str());
+    // anything walks it. Keys in sorted objects: the file's order is not needed, and a file of many
+    // keys must not cost their number squared.
+    auto parsed = platform::parseJsonSortedKeys(*read.text);
     if (!parsed) {
         err << "morven-merchant: the config file " << file << " is not valid JSON (" << parsed.error << ")\n";
         return false;
@@ -349,10 +361,11 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     std::vector<std::pair<std::string, const json*>> entries;
     flattenKeys(value, "", entries);
     std::vector<std::string> unknown;
+    std::vector<std::string> fixed;
     for (const auto& [key, entry] : entries) {
         const SettingRule* rule = ruleFor(key, Source::File);
         if (!rule) {
-            unknown.push_back(key);
+            (isFixed(key) ? fixed : unknown).push_back(key);
             continue;
         }
         std::string text;
@@ -363,9 +376,20 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
         if (rule->kind == Kind::Host) config.hosts[key] = text;
         if (key == kSandboxKey) config.sandbox = entry->get<bool>();
     }
-    for (const auto& key : unknown) {
-        if (key == foundation::kPushProductionSetting) config.pushProductionGiven = true;
-        err << "morven-merchant: warning: config key \"" << key << "\" is not known; ignored\n";
+    for (const auto& key : fixed) {
+        err << "morven-merchant: warning: config key \"" << key << "\" is set by the app itself; ignored\n";
+    }
+    if (std::find(unknown.begin(), unknown.end(), foundation::kPushProductionSetting) != unknown.end()) {
+        config.pushProductionGiven = true;
+    }
+    if (unknown.size() <= kUnknownKeysNamed) {
+        for (const auto& key : unknown) {
+            err << "morven-merchant: warning: config key \"" << key << "\" is not known; ignored\n";
+        }
+    } else {
+        err << "morven-merchant: warning: " << unknown.size() << " config keys are not known; ignored:";
+        for (std::size_t i = 0; i < kUnknownKeysNamed; ++i) err << (i ? ", \"" : " \"") << unknown[i] << "\"";
+        err << " and " << unknown.size() - kUnknownKeysNamed << " more\n";
     }
     return true;
 }
@@ -383,6 +407,13 @@ bool readEnvironment(Config& config, std::ostream& err) {
             return false;
         }
         if (rule.kind == Kind::Host) config.hosts[rule.key] = text;
+        if (rule.key == kSandboxKey) config.sandbox = platform::Settings::flagValue(text);
+    }
+    for (const char* key : kFixedKeys) {
+        const std::string name = naming.environmentName(key);
+        if (std::getenv(name.c_str())) {
+            err << "morven-merchant: warning: " << name << " (" << key << ") is set by the app itself; ignored\n";
+        }
     }
     return true;
 }

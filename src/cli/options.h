@@ -8,7 +8,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,8 +16,6 @@ struct stat;
 namespace cli {
 
 inline constexpr const char* kEnvPrefix = "MORVEN_";
-// The settings-file key that turns the embedded sandbox on or off.
-inline constexpr const char* kSandboxKey = "sandbox";
 
 struct Arguments {
     std::optional<std::string> config;
@@ -61,15 +58,12 @@ struct Config {
 // port's 1 to 65535), declared in one table; a value of another kind or out of range is refused,
 // the message naming the key and what is wrong, never the value.
 
-// Checks the file; false after writing why to `err`. Unknown keys are warned about and ignored.
+// Checks the file (a regular file of at most platform::kMaxSettingsFileBytes); false after writing why
+// to `err`. Unknown keys, and the ones the app sets itself, are warned about and ignored.
 bool readConfig(const std::string& file, Config& config, std::ostream& err);
 // Checks the settings given as environment variables (MORVEN_ + the key) the same way; false after
 // writing why to `err`, naming the variable and its key.
 bool readEnvironment(Config& config, std::ostream& err);
-
-// No control characters: "headerSecret" and "version" are sent as header values.
-bool headerValueAllowed(std::string_view value);
-inline constexpr const char* kControlCharacterProblem = "must not hold control characters (CR, LF, ...)";
 
 // The documents folder: the one given, else $XDG_DATA_HOME/morven-merchant, else
 // ~/.local/share/morven-merchant; created owner-only and checked writable with a fresh file name. An

@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/options.h"
+#include "platform/base/settings.h"
 #include "service_api/app_config.h"
 #include "support/environment_fixture.h"
 
@@ -202,9 +206,10 @@ TEST_F(DataFolderTest, ABadConfigFileIsAMessageNeverACrash) {
         << err.str();
 }
 
-// Values standing for secrets: a message that names the key must never show them.
-const std::string kLongSecret = "s3cr3t" + std::string(1 << 20, 'x');
-const std::string kLongHost = "https://s3cr3t" + std::string(1 << 20, 'h') + ".example.com";
+// Values standing for secrets: a message that names the key must never show them. Far past any
+// setting's length, well inside the settings file's bound.
+const std::string kLongSecret = "s3cr3t" + std::string(1 << 16, 'x');
+const std::string kLongHost = "https://s3cr3t" + std::string(1 << 16, 'h') + ".example.com";
 
 TEST_F(DataFolderTest, ASettingOfAnotherKindOrOutOfRangeInTheFileIsRefusedNamingItsKey) {
     struct Case {
@@ -260,11 +265,11 @@ TEST_F(DataFolderTest, EverySettingTheProgramReadsTakesItsValuesWithoutAWarning)
         "cache.dir": "/tmp/cache", "image.pixelBudget": 24000000,
         "reachability": {"interval": 2, "probe": true},
         "analytics.appKey": "a", "push.appKey": "p", "hotpatch.appKey": "h",
-        "device": {"camera": false, "foundationVersion": "1200", "systemVersion": "10.3", "machine": "x86_64",
-                   "screen": "375x667@2", "timeZone": "Asia/Shanghai"},
+        "device": {"camera": false, "foundationVersion": "1200", "systemVersion": "10.3",
+                   "timeZone": "Asia/Shanghai"},
         "map": {"authorization": 0, "devicePosition": "30.2741,120.1551", "fixture": "map.json",
                 "servicesEnabled": true},
-        "services.mode": "simulated", "web.engine": "http"})"),
+        "web.engine": "http"})"),
                                 config, err));
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(config.hosts[foundation::kServiceHostSetting], "https://api.example.com");
@@ -312,6 +317,7 @@ TEST_F(DataFolderTest, ASettingFromTheEnvironmentIsCheckedAsTheFilesAre) {
         {"MORVEN_SANDBOX_PORT", "0", "MORVEN_SANDBOX_PORT (sandbox.port) must be a whole number from 1 to 65535"},
         {"MORVEN_SANDBOX_PORT", "65536", "(sandbox.port) must be a whole number from 1 to 65535"},
         {"MORVEN_PUSHPRODUCTION", "maybe", "MORVEN_PUSHPRODUCTION (pushProduction) must be true or false"},
+        {"MORVEN_SANDBOX", "s3cr3t", "MORVEN_SANDBOX (sandbox) must be true or false"},
         {"MORVEN_HEADERSECRET", kLongSecret, "MORVEN_HEADERSECRET (headerSecret) is longer than 256 bytes"},
         {"MORVEN_HEADERSECRET", "s3cr3t\r\nX: 1", "(headerSecret) must not hold control characters"},
         {"MORVEN_SERVICEHOST", kLongHost, "MORVEN_SERVICEHOST (serviceHost) is longer than 512 bytes"},
@@ -338,6 +344,121 @@ TEST_F(DataFolderTest, ASettingFromTheEnvironmentIsCheckedAsTheFilesAre) {
     EXPECT_TRUE(cli::readEnvironment(config, err)) << err.str();
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(config.hosts[foundation::kServiceHostSetting], "https://env.example.com");
+}
+
+TEST_F(DataFolderTest, TheConfigFileIsARegularFileWithinItsBound) {
+    const std::string padded = R"({"version":"2.1.0"})";
+    const std::size_t room = platform::kMaxSettingsFileBytes - padded.size();
+    struct Case {
+        const char* label;
+        std::string file;  // empty: the text below, written as the config file
+        std::string text;
+        const char* says;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"a folder", dir_.string(), "", "is not a regular file"},
+        {"a device", "/dev/null", "", "is not a regular file"},
+        {"no file", (dir_ / "missing.json").string(), "", "cannot be opened (No such file or directory)"},
+        {"one byte past the bound", "", padded + std::string(room + 1, ' '), "is larger than 1048576 bytes"},
+        {"at the bound", "", padded + std::string(room, ' '), ""},
+    };
+    for (const auto& c : cases) {
+        const std::string file = c.file.empty() ? writeConfig(c.text) : c.file;
+        cli::Config config;
+        std::ostringstream err;
+        EXPECT_EQ(cli::readConfig(file, config, err), *c.says == '\0') << c.label << ": " << err.str();
+        if (*c.says) {
+            EXPECT_EQ(err.str(), "morven-merchant: the config file " + file + " " + c.says + "\n") << c.label;
+        }
+    }
+}
+
+TEST_F(DataFolderTest, ANumberPastTheRangeOfADoubleIsRefusedWithoutBeingShown) {
+    const std::string digits = "7" + std::string(5000, '9');
+    for (const std::string& text : {std::string(R"({"http.overallLimit": 7e999})"),
+                                    R"({"sandbox.port": )" + digits + "}", R"({"unknown": [-)" + digits + "]}"}) {
+        cli::Config config;
+        std::ostringstream err;
+        EXPECT_FALSE(cli::readConfig(writeConfig(text), config, err)) << text.substr(0, 40);
+        EXPECT_NE(err.str().find("is not valid JSON"), std::string::npos) << err.str().substr(0, 300);
+        EXPECT_EQ(err.str().find("7e999"), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find("799"), std::string::npos) << err.str().substr(0, 300);
+        EXPECT_LT(err.str().size(), 300u) << text.substr(0, 40);
+    }
+}
+
+TEST_F(DataFolderTest, ManyUnknownKeysAreOneWarningWithTheirCount) {
+    // As many keys as the bound lets a file hold, read in time in proportion to their number: about a
+    // second in the sanitizer build, where an object that walks the keys before each new one takes
+    // four minutes.
+    std::string text = "{";
+    std::size_t count = 0;
+    char key[32];
+    while (text.size() + 16 < platform::kMaxSettingsFileBytes) {
+        std::snprintf(key, sizeof key, "\"k%06zu\":0,", count++);
+        text += key;
+    }
+    text.back() = '}';
+    const auto file = writeConfig(text);
+    cli::Config config;
+    std::ostringstream err;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(cli::readConfig(file, config, err));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 15.0) << count << " keys";
+    EXPECT_EQ(err.str(), "morven-merchant: warning: " + std::to_string(count) +
+                             " config keys are not known; ignored: \"k000000\", \"k000001\", \"k000002\", "
+                             "\"k000003\", \"k000004\" and " + std::to_string(count - 5) + " more\n");
+    // A few are each named on a line of their own.
+    std::ostringstream few;
+    EXPECT_TRUE(cli::readConfig(writeConfig(R"({"a": 1, "b": 2, "c": 3, "d": 4, "e": 5})"), config, few));
+    EXPECT_EQ(few.str(), "morven-merchant: warning: config key \"a\" is not known; ignored\n"
+                         "morven-merchant: warning: config key \"b\" is not known; ignored\n"
+                         "morven-merchant: warning: config key \"c\" is not known; ignored\n"
+                         "morven-merchant: warning: config key \"d\" is not known; ignored\n"
+                         "morven-merchant: warning: config key \"e\" is not known; ignored\n");
+}
+
+TEST_F(DataFolderTest, WhatTheAppSetsItselfIsWarnedAboutAndIgnoredWhateverItsValue) {
+    cli::Config config;
+    std::ostringstream err;
+    EXPECT_TRUE(cli::readConfig(
+        writeConfig(R"({"device": {"screen": "QQQ4", "machine": 5}, "services.mode": "s3cr3t"})"), config, err));
+    EXPECT_EQ(err.str(), "morven-merchant: warning: config key \"device.machine\" is set by the app itself; ignored\n"
+                         "morven-merchant: warning: config key \"device.screen\" is set by the app itself; ignored\n"
+                         "morven-merchant: warning: config key \"services.mode\" is set by the app itself; ignored\n");
+    Variables set({{"MORVEN_DEVICE_SCREEN", "QQQ4"}, {"MORVEN_SERVICES_MODE", "s3cr3t"}});
+    std::ostringstream fromEnvironment;
+    EXPECT_TRUE(cli::readEnvironment(config, fromEnvironment));
+    EXPECT_EQ(fromEnvironment.str(),
+              "morven-merchant: warning: MORVEN_DEVICE_SCREEN (device.screen) is set by the app itself; ignored\n"
+              "morven-merchant: warning: MORVEN_SERVICES_MODE (services.mode) is set by the app itself; ignored\n");
+}
+
+TEST_F(DataFolderTest, TheSandboxIsSwitchedByTheFileOrTheEnvironmentWhichWins) {
+    struct Case {
+        const char* file;
+        const char* variable;  // null: MORVEN_SANDBOX unset
+        std::optional<bool> sandbox;
+    };
+    const Case cases[] = {
+        {"{}", nullptr, std::nullopt},
+        {R"({"sandbox": false})", nullptr, false},
+        {"{}", "false", false},
+        {"{}", "TRUE", true},
+        {R"({"sandbox": true})", "off", false},
+        {R"({"sandbox": false})", "1", true},
+    };
+    for (const auto& c : cases) {
+        std::optional<Variables> set;
+        if (c.variable) set.emplace(std::vector<std::pair<std::string, std::string>>{{"MORVEN_SANDBOX", c.variable}});
+        cli::Config config;
+        std::ostringstream err;
+        ASSERT_TRUE(cli::readConfig(writeConfig(c.file), config, err)) << err.str();
+        ASSERT_TRUE(cli::readEnvironment(config, err)) << err.str();
+        EXPECT_EQ(config.sandbox, c.sandbox) << c.file << " " << (c.variable ? c.variable : "(unset)");
+        EXPECT_EQ(err.str(), "");
+    }
 }
 
 }  // namespace

@@ -913,6 +913,44 @@ bad_settings)
     grep -q 'is not known' "$work/err" && fail "a setting the program reads was called unknown"
     grep -q "^sandbox: http://127.0.0.1:$port" "$work/err" || fail "the sandbox did not listen on sandbox.port"
     ;;
+settings_file)
+    # A FIFO, an endless device or an oversized file as --config is refused at once, before anything
+    # starts (exit 2, the file named); so is a number past a double's range, which is never shown.
+    mkfifo "$work/fifo.json"
+    printf '{"version": "2.1.0"}%1048576s' '' > "$work/large.json"
+    printf '{"http": {"overallLimit": 7%05000d}}' 0 > "$work/huge.json"
+    printf 'show\n' > "$work/script"
+    for config in "$work/fifo.json" /dev/urandom "$work/large.json" "$work/huge.json"; do
+        timeout 20 "$exe" --data-dir "$data" --script "$work/script" --config "$config" > "$work/out" 2> "$work/err"
+        settled "$?" 2 "--config $config"
+        grep -qF "morven-merchant: the config file $config " "$work/err" || fail "$config: no refusal naming the file"
+        grep -q '^--- launch\|^sandbox: ' "$work/out" "$work/err" && fail "$config: the app started"
+    done
+    grep -q '00000' "$work/all_err" && fail "the number was shown"
+    # What the app sets itself is warned about whatever the value, and the app starts.
+    printf '{"device.screen": "QQQ4"}' > "$work/config.json"
+    MORVEN_SERVICES_MODE=QQQ5 run 0 'show' --config "$work/config.json"
+    grep -qF 'config key "device.screen" is set by the app itself; ignored' "$work/err" ||
+        fail "no warning for the file"
+    grep -qF 'MORVEN_SERVICES_MODE (services.mode) is set by the app itself; ignored' "$work/err" ||
+        fail "no warning for the environment"
+    grep -q 'QQQ' "$work/all_err" "$work/all_out" && fail "a value was shown"
+    grep -q '^--- launch' "$work/out" || fail "the app did not start"
+    ;;
+sandbox_switch)
+    # MORVEN_SANDBOX is read as the file's "sandbox" is, and wins over it: a bad value stops the start
+    # naming the variable, never the value.
+    MORVEN_SANDBOX=QQQ6 run 2 'show'
+    grep -qF 'MORVEN_SANDBOX (sandbox) must be true or false' "$work/err" || fail "the variable is not named"
+    grep -q 'QQQ6' "$work/err" "$work/out" && fail "the value was shown"
+    grep -q '^--- launch' "$work/out" && fail "launched despite a bad MORVEN_SANDBOX"
+    MORVEN_SANDBOX=false run 0 "$guide_script"
+    grep -q '^sandbox: ' "$work/err" && fail "the sandbox started with MORVEN_SANDBOX=false"
+    grep -qF 'https://service.merchant.invalid/' "$work/err" || fail "the app did not call its own service"
+    printf '{"sandbox": false}' > "$work/config.json"
+    MORVEN_SANDBOX=on run 0 'expect ShopTabBarController' --config "$work/config.json"
+    grep -q '^sandbox: http://127.0.0.1:' "$work/err" || fail "MORVEN_SANDBOX=on did not start the sandbox"
+    ;;
 wheels)
     # The region wheels turned as a finger turns them: the market chooser's 浙江省/宁波市 has no market,
     # and 上海市/上海市/黄浦区 fills a shop form's region row.

@@ -1,10 +1,14 @@
 #include "platform/base/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -33,22 +37,60 @@ void flatten(const nlohmann::json& value, const std::string& prefix, std::map<st
 }
 }  // namespace
 
+SettingsFileText readSettingsFile(const std::filesystem::path& file) {
+    SettingsFileText result;
+    const std::string tooLarge = "is larger than " + std::to_string(kMaxSettingsFileBytes) + " bytes";
+    // Without O_NONBLOCK a FIFO would hold the open until a writer came; with it, fstat refuses it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = "cannot be opened (" + std::generic_category().message(errno) + ")";
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result.error = "is not a regular file";
+    } else if (static_cast<std::uint64_t>(st.st_size) > kMaxSettingsFileBytes) {
+        result.error = tooLarge;
+    } else {
+        std::string text;
+        char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                result.error = "cannot be read (" + std::generic_category().message(errno) + ")";
+                break;
+            }
+            if (n == 0) {
+                result.text = std::move(text);
+                break;
+            }
+            // A file may grow after fstat, and one the system makes up says size 0: the bound holds here.
+            if (text.size() + static_cast<std::size_t>(n) > kMaxSettingsFileBytes) {
+                result.error = tooLarge;
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
 Settings::Settings(std::string envPrefix, std::optional<std::filesystem::path> file,
                    std::map<std::string, std::string> overrides)
     : envPrefix_(std::move(envPrefix)), overrides_(std::move(overrides)) {
     if (!file) return;
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) {
-        fileError_ = "cannot open settings file " + file->string();
+    auto read = readSettingsFile(*file);
+    if (!read.text) {
+        fileError_ = "settings file " + file->string() + " " + read.error;
         return;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
     // Values nested too deep are not kept while parsing (the parser itself does not recurse), so
     // nothing after it recurses deeper than the limit.
     bool tooDeep = false;
     auto parsed = nlohmann::json::parse(
-        buffer.str(),
+        *read.text,
         [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
             if (depth <= kMaxSettingsDepth) return true;
             tooDeep = true;

@@ -1,6 +1,7 @@
 #pragma once
 // Layered settings: owner defaults, then a JSON file, then prefixed environment variables, then
 // explicit overrides (tests, command line). Values are never printed; describe() lists keys only.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,17 @@ namespace platform {
 
 // Deepest nesting a settings file may have: the JSON parser's own limit (kMaxJsonDepth).
 inline constexpr int kMaxSettingsDepth = 256;
+// Largest settings file read: far above any real one, small enough that a runaway file (a device, a
+// file still growing, megabytes of spaces) is refused at once rather than read for minutes.
+inline constexpr std::size_t kMaxSettingsFileBytes = 1024 * 1024;
+
+// A settings file's text, read without blocking and within kMaxSettingsFileBytes: a FIFO, a device, a
+// folder or a larger file is refused. The reason instead, which names the file and never its text.
+struct SettingsFileText {
+    std::optional<std::string> text;
+    std::string error;
+};
+SettingsFileText readSettingsFile(const std::filesystem::path& file);
 
 class Settings {
 public:

@@ -50,10 +50,13 @@ int nestingDepth(std::string_view text) {
     return deepest;
 }
 
-// The library's message without the "last read" excerpt: replies may carry secrets.
+// The library's message without the "last read" excerpt, nor the number that overflowed (quoted
+// whole, however long): replies and settings may carry secrets.
 std::string describe(const std::exception& e) {
+    constexpr std::string_view kOverflow = "number overflow";
     std::string message = e.what();
     if (auto cut = message.find("; last read"); cut != std::string::npos) message.erase(cut);
+    if (auto cut = message.find(kOverflow); cut != std::string::npos) message.erase(cut + kOverflow.size());
     return message;
 }
 
@@ -120,23 +123,28 @@ std::string numberText(double d) {
     return std::string(buf, r.ptr);
 }
 
-}  // namespace
-
-JsonResult parseJson(std::string_view text) {
-    JsonResult result;
+template <class J>
+BasicJsonResult<J> parseAs(std::string_view text) {
+    BasicJsonResult<J> result;
     if (nestingDepth(text) > kMaxJsonDepth) {
         result.error = "JSON nesting deeper than " + std::to_string(kMaxJsonDepth);
         return result;
     }
     try {
-        result.value = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+        result.value = J::parse(text.begin(), text.end());
+    } catch (const typename J::parse_error& e) {
         result.error = "malformed JSON: " + describe(e);
     } catch (const std::exception& e) {
         result.error = "unreadable JSON: " + describe(e);
     }
     return result;
 }
+
+}  // namespace
+
+JsonResult parseJson(std::string_view text) { return parseAs<Json>(text); }
+
+BasicJsonResult<nlohmann::json> parseJsonSortedKeys(std::string_view text) { return parseAs<nlohmann::json>(text); }
 
 std::string toJsonText(const Json& value, Slashes slashes) {
     std::string compact = value.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -31,6 +31,9 @@ using JsonResult = BasicJsonResult<>;
 // Parses any JSON kind at the top level. Never throws: malformed text, invalid UTF-8 and nesting
 // deeper than kMaxJsonDepth give no value and an error.
 JsonResult parseJson(std::string_view text);
+// The same into objects kept in key order rather than the text's: each key goes in by a search, not
+// a walk of those before it, so a document of many keys (a settings file) takes time in proportion.
+BasicJsonResult<nlohmann::json> parseJsonSortedKeys(std::string_view text);
 
 // How toJsonText writes a "/" inside a text.
 enum class Slashes {

@@ -1,7 +1,16 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include "platform/base/settings.h"
 #include "support/environment_fixture.h"
@@ -127,6 +136,62 @@ TEST_F(SettingsTest, AFileNestedDeeperThanTheParsersLimitIsRefusedNotFollowed) {
             EXPECT_NE(settings.fileError()->find("deeper than 256"), std::string::npos) << c.label;
             EXPECT_TRUE(settings.keys().empty()) << c.label;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Opens the writing end of a FIFO after a few seconds unless told not to: a reader the open blocked is
+// then let go, so a blocking read fails the test instead of hanging it.
+class FifoRelease {
+public:
+    explicit FifoRelease(std::filesystem::path fifo)
+        : thread_([this, fifo = std::move(fifo)](std::stop_token stop) {
+              std::unique_lock lock(mutex_);
+              wake_.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
+              if (stop.stop_requested()) return;
+              const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+              if (fd >= 0) ::close(fd);
+          }) {}
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::jthread thread_;
+};
+
+TEST_F(SettingsTest, AFileThatIsNoRegularFileOrPastTheBoundIsRefusedAtOnce) {
+    const auto fifo = tempDir() / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string padded = R"({"key":"s3cr3t"})";
+    const std::size_t room = platform::kMaxSettingsFileBytes - padded.size();
+    struct Case {
+        const char* label;
+        std::filesystem::path file;
+        const char* says;  // empty: read
+    };
+    const Case cases[] = {
+        {"a FIFO no one writes to", fifo, "is not a regular file"},
+        {"a folder", tempDir(), "is not a regular file"},
+        {"a device", "/dev/null", "is not a regular file"},
+        {"one byte past the bound", writeFile("large.json", padded + std::string(room + 1, ' ')),
+         "is larger than 1048576 bytes"},
+        {"at the bound", writeFile("full.json", padded + std::string(room, ' ')), ""},
+    };
+    for (const auto& c : cases) {
+        std::optional<FifoRelease> release;
+        if (c.file == fifo) release.emplace(fifo);
+        Settings settings("", c.file, {});
+        if (*c.says == '\0') {
+            EXPECT_FALSE(settings.fileError()) << c.label << ": " << *settings.fileError();
+            EXPECT_EQ(settings.text("key"), "s3cr3t") << c.label;
+            continue;
+        }
+        ASSERT_TRUE(settings.fileError()) << c.label;
+        EXPECT_EQ(*settings.fileError(), "settings file " + c.file.string() + " " + c.says) << c.label;
+        EXPECT_TRUE(settings.keys().empty()) << c.label;
     }
 }
 

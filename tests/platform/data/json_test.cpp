@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,9 +61,21 @@ TEST(JsonParse, NestingIsLimitedTo256Levels) {
 }
 
 TEST(JsonParse, ErrorsDoNotEchoTheInput) {
-    auto parsed = platform::parseJson("{\"password\":\"hunter2\" oops}");
-    EXPECT_FALSE(parsed);
-    EXPECT_EQ(parsed.error.find("hunter2"), std::string::npos) << parsed.error;
+    // What the input holds, and the text standing for a secret in it.
+    const std::string digits = "7" + std::string(5000, '9');
+    const std::pair<std::string, std::string> cases[] = {
+        {"{\"password\":\"hunter2\" oops}", "hunter2"},
+        {"{\"pin\": 7e999}", "7e999"},
+        {"[-" + digits + "]", "799999"},
+    };
+    for (const auto& [text, secret] : cases) {
+        auto parsed = platform::parseJson(text);
+        EXPECT_FALSE(parsed) << secret;
+        EXPECT_EQ(parsed.error.find(secret), std::string::npos) << parsed.error.substr(0, 200);
+        auto sorted = platform::parseJsonSortedKeys(text);
+        EXPECT_FALSE(sorted) << secret;
+        EXPECT_EQ(sorted.error, parsed.error);
+    }
 }
 
 TEST(JsonText, IsCompactOrderedUnescapedUtf8WithEscapedSlashes) {
