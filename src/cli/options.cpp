@@ -469,22 +469,6 @@ std::optional<std::string> dataDirProblem(const struct stat& folder, uid_t user)
     return std::nullopt;
 }
 
-namespace {
-
-// A file of the data folder, made owner-only when new; -1 for a link, a FIFO or anything else that is
-// not a plain file (nothing planted there is followed or blocks the open).
-int openPlainFile(const fs::path& file, int flags) {
-    int fd = ::open(file.c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-}  // namespace
-
 DataDirLock lockDataDir(const fs::path& dir, std::ostream& err) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -505,17 +489,6 @@ DataDirLock lockDataDir(const fs::path& dir, std::ostream& err) {
         return DataDirLock();
     }
     return DataDirLock(fd);
-}
-
-int openLogFile(const fs::path& dir, std::ostream& err) {
-    const fs::path file = dir / kLogFileName;
-    int fd = openPlainFile(file, O_WRONLY | O_APPEND);
-    if (fd < 0 || ::ftruncate(fd, 0) != 0) {
-        if (fd >= 0) ::close(fd);
-        err << "morven-merchant: cannot write the log file " << file.string() << "\n";
-        return -1;
-    }
-    return fd;
 }
 
 DataDirLock::~DataDirLock() {

@@ -93,10 +93,8 @@ private:
 // Takes the lock without waiting; an empty lock after writing why to `err` (held by another copy).
 DataDirLock lockDataDir(const std::filesystem::path& dir, std::ostream& err);
 
-// The data folder's log file, begun afresh by each run (owner-only, never through a link); its file
-// descriptor, kept open for the program's lifetime, or -1 after writing why to `err`.
+// The data folder's log file, begun afresh by each run.
 inline constexpr const char* kLogFileName = "morven-merchant.log";
-int openLogFile(const std::filesystem::path& dir, std::ostream& err);
 
 // The resources folder: empty when the setting names it (MORVEN_RESOURCES_DIR), else "resources" in
 // the working folder, else one above the executable (a build folder inside the checkout), else the
