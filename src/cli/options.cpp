@@ -20,6 +20,7 @@
 #include "foundation/startup/launch_settings.h"
 #include "platform/base/dates.h"
 #include "platform/base/settings.h"
+#include "platform/base/text.h"
 #include "platform/data/json.h"
 #include "platform/media/image.h"
 #include "platform/net/http_client.h"
@@ -382,13 +383,20 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     if (std::find(unknown.begin(), unknown.end(), foundation::kPushProductionSetting) != unknown.end()) {
         config.pushProductionGiven = true;
     }
+    // An unknown key is the file's own text: shown escaped and cut short, as the log shows outside text.
+    auto shown = [](const std::string& key) {
+        constexpr std::size_t kShownUnits = 80;
+        const std::string text = platform::text::printable(key, platform::text::PrintableForm::LogLine);
+        const std::string cut = platform::text::prefixUtf16(text, kShownUnits);
+        return cut.size() < text.size() ? cut + "…" : text;
+    };
     if (unknown.size() <= kUnknownKeysNamed) {
         for (const auto& key : unknown) {
-            err << "morven-merchant: warning: config key \"" << key << "\" is not known; ignored\n";
+            err << "morven-merchant: warning: config key \"" << shown(key) << "\" is not known; ignored\n";
         }
     } else {
         err << "morven-merchant: warning: " << unknown.size() << " config keys are not known; ignored:";
-        for (std::size_t i = 0; i < kUnknownKeysNamed; ++i) err << (i ? ", \"" : " \"") << unknown[i] << "\"";
+        for (std::size_t i = 0; i < kUnknownKeysNamed; ++i) err << (i ? ", \"" : " \"") << shown(unknown[i]) << "\"";
         err << " and " << unknown.size() - kUnknownKeysNamed << " more\n";
     }
     return true;

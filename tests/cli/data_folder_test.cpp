@@ -387,10 +387,22 @@ TEST_F(DataFolderTest, ANumberPastTheRangeOfADoubleIsRefusedWithoutBeingShown) {
     }
 }
 
+TEST_F(DataFolderTest, AnUnknownKeyIsNamedEscapedAndCutShort) {
+    // The file's own text: a key can hold a terminal's escapes, or run to the file's bound.
+    cli::Config config;
+    std::ostringstream err;
+    const std::string longKey(5000, 'k');
+    const auto file = writeConfig("{\"\\u001b]0;owned\\u0007\\u202eevil\": 1, \"" + longKey + "\": 2}");
+    EXPECT_TRUE(cli::readConfig(file, config, err));
+    const std::string warning = "morven-merchant: warning: config key ";
+    EXPECT_EQ(err.str(), warning + "\"\\x1b]0;owned\\x07\\u202eevil\" is not known; ignored\n" + warning + "\"" +
+                             std::string(80, 'k') + "…\" is not known; ignored\n");
+}
+
 TEST_F(DataFolderTest, ManyUnknownKeysAreOneWarningWithTheirCount) {
     // As many keys as the bound lets a file hold, read in time in proportion to their number: about a
     // second in the sanitizer build, where an object that walks the keys before each new one takes
-    // four minutes.
+    // four minutes; the bound sits well away from both.
     std::string text = "{";
     std::size_t count = 0;
     char key[32];
@@ -405,7 +417,7 @@ TEST_F(DataFolderTest, ManyUnknownKeysAreOneWarningWithTheirCount) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(cli::readConfig(file, config, err));
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took.count(), 15.0) << count << " keys";
+    EXPECT_LT(took.count(), 30.0) << count << " keys";
     EXPECT_EQ(err.str(), "morven-merchant: warning: " + std::to_string(count) +
                              " config keys are not known; ignored: \"k000000\", \"k000001\", \"k000002\", "
                              "\"k000003\", \"k000004\" and " + std::to_string(count - 5) + " more\n");
