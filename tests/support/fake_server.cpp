@@ -534,6 +534,7 @@ struct FakeServer::Impl {
     Answer pickAnswer(const std::string& path);
     // Waits real time unless the server stops first; false when stopping.
     bool sleepFor(Millis duration);
+    void waitUntilServing() const;
     void respond(const Answer& answer, httplib::Response& res);
 };
 
@@ -578,11 +579,24 @@ void FakeServer::Impl::start() {
     listenThread = std::thread([this] { http->listen_after_bind(); });
     // stop() is ignored until the listen loop runs, so wait for it here.
     while (!http->is_running()) std::this_thread::yield();
+    waitUntilServing();
 
     if (::pipe2(wakePipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
     listenFd = listenLoopback();
     publicPort = localPort(listenFd);
     acceptThread = std::thread([this] { acceptLoop(); });
+}
+
+// The listen loop makes its workers before it takes a connection, which under ThreadSanitizer on a busy
+// machine takes seconds; requests sent meanwhile would wait, and the wait would count against the time
+// limits of the test that sent them. A connection that sends nothing is closed once a worker has it.
+void FakeServer::Impl::waitUntilServing() const {
+    int fd = connectLoopback(internalPort);
+    if (fd < 0) throw std::runtime_error("fake server takes no connection");
+    ::shutdown(fd, SHUT_WR);
+    pollfd closed{fd, POLLIN, 0};
+    ::poll(&closed, 1, 60000);  // a limit only against a hang
+    ::close(fd);
 }
 
 void FakeServer::Impl::acceptLoop() {
