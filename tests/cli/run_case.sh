@@ -40,6 +40,15 @@ settled() {
     [ "$status" -eq "$expected" ] || fail "exit $status, expected $expected for: $text"
 }
 
+# need TOOL...: a case that cannot find a tool it uses fails; it never reports a pass it did not check.
+# tools/install-deps installs each of them.
+need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" > /dev/null || fail "$tool is missing (tools/install-deps installs it)"
+    done
+}
+
 # Real time in milliseconds.
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
@@ -139,7 +148,7 @@ errors)
     [ $? -eq 2 ] || fail "a missing option value is not a usage error"
     ;;
 configured_hosts)
-    command -v python3 > /dev/null || { echo "python3 missing: case skipped"; exit 0; }
+    need python3
     cat > "$work/fake.py" <<'PY'
 import http.server, json, sys
 log = open(sys.argv[1], "a")
@@ -754,7 +763,7 @@ hostile_folder)
     chmod 755 "$data"
     run 0 'show'
     # Another copy holding the folder: a message and exit 2, and the folder free again afterwards.
-    command -v flock > /dev/null || { echo "flock missing: rest skipped"; echo "ok ($case_name)"; exit 0; }
+    need flock
     # This shell holds the lock on the folder, however long the copy takes to start; closing frees it.
     exec 9< "$data"
     flock -n 9 || fail "cannot take the lock for the test"
