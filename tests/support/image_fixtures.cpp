@@ -91,20 +91,24 @@ ByteVector blankPng(int width, int height) {
     return pngOfZeros({width, height, 0, 1, false}, static_cast<std::uint64_t>(height) * (1 + (width + 7) / 8));
 }
 
-ByteVector pngOfZeros(const PngLayout& layout, std::uint64_t inflatedBytes) {
-    ByteVector out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    ByteVector header;
-    appendBigEndian(header, static_cast<std::uint32_t>(layout.width));
-    appendBigEndian(header, static_cast<std::uint32_t>(layout.height));
-    header.insert(header.end(), {static_cast<std::uint8_t>(layout.depth), static_cast<std::uint8_t>(layout.colorType),
-                                 0, 0, static_cast<std::uint8_t>(layout.interlaced ? 1 : 0)});
-    appendChunk(out, "IHDR", header);
+namespace {
+
+// A zlib stream, or raw deflate without the wrapper.
+void startDeflate(z_stream& stream, int level, bool raw) {
+    if (deflateInit2(&stream, level, Z_DEFLATED, raw ? -MAX_WBITS : MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("test PNG could not be compressed");
+    }
+}
+
+// `count` zero bytes deflated a piece at a time, so hundreds of megabytes never stand in memory, and as
+// tightly as deflate goes, so they make a small file.
+ByteVector deflateZeros(std::uint64_t count, bool raw) {
     z_stream stream{};
-    if (deflateInit(&stream, 1) != Z_OK) throw std::runtime_error("test PNG could not be compressed");
+    startDeflate(stream, Z_BEST_COMPRESSION, raw);
     const std::vector<std::uint8_t> zeros(1 << 20, 0);
     ByteVector deflated;
     std::uint8_t buffer[1 << 16];
-    std::uint64_t left = inflatedBytes;
+    std::uint64_t left = count;
     int status = Z_OK;
     do {
         const auto piece = static_cast<uInt>(std::min<std::uint64_t>(left, zeros.size()));
@@ -120,9 +124,64 @@ ByteVector pngOfZeros(const PngLayout& layout, std::uint64_t inflatedBytes) {
     } while (left > 0);
     deflateEnd(&stream);
     if (status != Z_STREAM_END) throw std::runtime_error("test PNG could not be compressed");
-    appendChunk(out, "IDAT", deflated);
-    appendChunk(out, "IEND", {});
+    return deflated;
+}
+
+}  // namespace
+
+ByteVector pngOfChunks(const std::vector<PngChunk>& chunks) {
+    ByteVector out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    for (const auto& chunk : chunks) appendChunk(out, chunk.type.c_str(), chunk.body);
     return out;
+}
+
+ByteVector pngHeaderBody(const PngLayout& layout) {
+    ByteVector header;
+    appendBigEndian(header, static_cast<std::uint32_t>(layout.width));
+    appendBigEndian(header, static_cast<std::uint32_t>(layout.height));
+    header.insert(header.end(), {static_cast<std::uint8_t>(layout.depth), static_cast<std::uint8_t>(layout.colorType),
+                                 0, 0, static_cast<std::uint8_t>(layout.interlaced ? 1 : 0)});
+    return header;
+}
+
+ByteVector deflateBytes(const ByteVector& bytes, bool raw, bool ended) {
+    z_stream stream{};
+    startDeflate(stream, Z_DEFAULT_COMPRESSION, raw);
+    ByteVector deflated(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 64);
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = deflated.data();
+    stream.avail_out = static_cast<uInt>(deflated.size());
+    // Not ended: flushed, so every byte so far inflates, but the stream stays open.
+    const int status = deflate(&stream, ended ? Z_FINISH : Z_SYNC_FLUSH);
+    deflated.resize(deflated.size() - stream.avail_out);
+    deflateEnd(&stream);
+    if (status != (ended ? Z_STREAM_END : Z_OK) || stream.avail_in != 0) {
+        throw std::runtime_error("test PNG could not be compressed");
+    }
+    return deflated;
+}
+
+ByteVector pngOfZeros(const PngLayout& layout, std::uint64_t inflatedBytes) {
+    return pngOfChunks({{"IHDR", pngHeaderBody(layout)}, {"IDAT", deflateZeros(inflatedBytes, false)}, {"IEND", {}}});
+}
+
+std::vector<PngChunk> chunksReadTwoWays(std::uint64_t inflatedZeros) {
+    // As zlib: the header 78 01, a final block of fixed codes for three bytes (0b fe f4 00 00), and the
+    // checksum. As raw deflate: 78 opens a stored block that is not the last, 01 0b bytes long (2,817,
+    // with fe f4 its complement), which runs on over the padding that opens the next IDAT.
+    const ByteVector zlib = {0x78, 0x01, 0x0B, 0xFE, 0xF4, 0x00, 0x00, 0x03, 0xC0, 0x02, 0x26};
+    ByteVector rest(0x0B01 - (zlib.size() - 5), 0);
+    const ByteVector zeros = deflateZeros(inflatedZeros, true);
+    rest.insert(rest.end(), zeros.begin(), zeros.end());
+    return {{"IHDR", pngHeaderBody({16, 16, 0, 8, false})}, {"IDAT", zlib}, {"IDAT", std::move(rest)}};
+}
+
+ByteVector pngWithCgbiBetweenItsData(std::uint64_t inflatedZeros) {
+    auto chunks = chunksReadTwoWays(inflatedZeros);
+    chunks.insert(chunks.begin() + 2, {"CgBI", {0x50, 0x00, 0x20, 0x06}});
+    chunks.push_back({"IEND", {}});
+    return pngOfChunks(chunks);
 }
 
 const ByteVector& inflatingPng() {
@@ -132,12 +191,7 @@ const ByteVector& inflatingPng() {
 
 ByteVector pngWithHeaderInsideOpenData() {
     constexpr int kSide = 16;
-    ByteVector out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    ByteVector header;
-    appendBigEndian(header, kSide);
-    appendBigEndian(header, kSide);
-    header.insert(header.end(), {8, 6, 0, 0, 0});
-    appendChunk(out, "IHDR", header);
+    const ByteVector header = pngHeaderBody({kSide, kSide, 6, 8, false});
     // Half the rows, each a filter byte and its pixels.
     const platform::Pixels pixels = gradientPixels(kSide, kSide, true);
     ByteVector rows;
@@ -145,24 +199,7 @@ ByteVector pngWithHeaderInsideOpenData() {
         rows.push_back(0);
         rows.insert(rows.end(), pixels.row(y), pixels.row(y) + kSide * 4);
     }
-    z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
-        throw std::runtime_error("test PNG could not be compressed");
-    }
-    ByteVector deflated(deflateBound(&stream, static_cast<uLong>(rows.size())) + 64);
-    stream.next_in = rows.data();
-    stream.avail_in = static_cast<uInt>(rows.size());
-    stream.next_out = deflated.data();
-    stream.avail_out = static_cast<uInt>(deflated.size());
-    // Flushed, so every byte so far inflates, but not finished: the stream stays open.
-    const int status = deflate(&stream, Z_SYNC_FLUSH);
-    deflated.resize(deflated.size() - stream.avail_out);
-    deflateEnd(&stream);
-    if (status != Z_OK || stream.avail_in != 0) throw std::runtime_error("test PNG could not be compressed");
-    appendChunk(out, "IDAT", deflated);
-    appendChunk(out, "IHDR", header);
-    appendChunk(out, "IEND", {});
-    return out;
+    return pngOfChunks({{"IHDR", header}, {"IDAT", deflateBytes(rows, false, false)}, {"IHDR", header}, {"IEND", {}}});
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Image files made at test time from synthetic pixels.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/media/image.h"
@@ -37,11 +38,29 @@ struct PngLayout {
     bool interlaced = false;
 };
 // A PNG of that header whose image data inflates to `inflatedBytes` zero bytes, whatever the header
-// needs: deflated in pieces, so a file of about a megabyte may hold hundreds of megabytes.
+// needs: deflated in pieces, so a file of a quarter megabyte may hold 256 MiB.
 ByteVector pngOfZeros(const PngLayout& layout, std::uint64_t inflatedBytes);
 // A 1 × 1 RGBA PNG (it needs 5 bytes of image data) whose data inflates to 256 MiB; made once.
 inline constexpr std::uint64_t kInflatingPngBytes = 256u << 20;
 const ByteVector& inflatingPng();
+// A PNG of the chunks given, in their order, after the signature; each gets its length and CRC.
+struct PngChunk {
+    std::string type;
+    ByteVector body;
+};
+ByteVector pngOfChunks(const std::vector<PngChunk>& chunks);
+// The body of an IHDR chunk for the layout.
+ByteVector pngHeaderBody(const PngLayout& layout);
+// Bytes deflated as a zlib stream, or as raw deflate (the form a CgBI chunk announces). A stream not
+// ended is flushed, so all of it inflates, but left open.
+ByteVector deflateBytes(const ByteVector& bytes, bool raw, bool ended = true);
+// The IHDR and two IDATs of a 16 x 16 grey PNG (its header needs 272 bytes) whose image data reads one
+// way as zlib and another as raw deflate. As zlib, the first IDAT is a stream of three bytes that ends
+// there. As raw deflate, a stored block runs from it over the start of the second IDAT, which goes on
+// as a stream of `inflatedZeros` zeros.
+std::vector<PngChunk> chunksReadTwoWays(std::uint64_t inflatedZeros);
+// Those chunks with a CgBI between the two IDATs, so the decoder inflates the raw form, and IEND.
+ByteVector pngWithCgbiBetweenItsData(std::uint64_t inflatedZeros);
 // A 16 x 16 RGBA PNG whose one IDAT holds the first rows deflated and flushed but its stream not ended,
 // followed by a second IHDR and IEND: a second header while the image data is still open.
 ByteVector pngWithHeaderInsideOpenData();

@@ -101,57 +101,77 @@ private:
     bool started_ = false;
 };
 
-// Whether a PNG's image data inflates to no more than its header makes room for. Inflated through a
-// small buffer and thrown away: the decoder would inflate all of it into memory, however far past the
-// picture the data runs. Anything the inflater refuses fails too, so the decoder sees only streams
-// checked to their end.
-bool pngDataFitsHeader(const std::uint8_t* data, std::size_t size) {
+bool isChunk(const std::uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+// Visits a PNG's chunks after the signature as the decoder (stb_image) reads them: each whole, up to
+// and with IEND, of which it reads no more than the length and type. False when `visit` refuses a
+// chunk or no IEND is reached: a chunk runs past the end of the data, which the decoder fails on
+// before it inflates anything.
+template <typename Visit>
+bool walkPngChunks(const std::uint8_t* data, std::size_t size, Visit&& visit) {
     std::size_t at = 8;  // the signature
-    std::optional<std::uint64_t> room;
-    bool rawDeflate = false;  // Apple's "CgBI" variant leaves out the zlib wrapper
-    Inflater inflater;
-    z_stream& stream = inflater.stream();
-    bool ended = false;
-    std::uint64_t inflated = 0;
-    std::vector<std::uint8_t> sink(64 * 1024);
-    bool sound = true;
-    while (sound && !ended && at + 12 <= size) {
+    while (at + 8 <= size) {
         const std::uint32_t length = bigEndian32(data + at);
         const std::uint8_t* type = data + at + 4;
-        if (length > size - at - 12) break;
-        const std::uint8_t* body = data + at + 8;
+        if (isChunk(type, "IEND")) return visit(type, nullptr, 0u);
+        if (at + 12 > size || length > size - at - 12) return false;
+        if (!visit(type, data + at + 8, length)) return false;
         at += 12 + std::size_t{length};
-        if (std::memcmp(type, "CgBI", 4) == 0) {
-            rawDeflate = true;
-        } else if (std::memcmp(type, "IHDR", 4) == 0) {
-            if (length < 13 || room) return false;
-            room = pngScanlineBytes(body);
-            if (!room) return false;
-        } else if (std::memcmp(type, "IDAT", 4) == 0) {
-            if (!room) return false;
-            if (!inflater.start(rawDeflate)) return false;
-            stream.next_in = const_cast<Bytef*>(body);
-            stream.avail_in = length;
-            while (stream.avail_in > 0 || stream.avail_out == 0) {
-                stream.next_out = sink.data();
-                stream.avail_out = static_cast<uInt>(sink.size());
-                const int status = inflate(&stream, Z_NO_FLUSH);
-                inflated += sink.size() - stream.avail_out;
-                if (inflated > *room || (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)) {
-                    sound = false;
-                    break;
-                }
-                if (status == Z_STREAM_END) {
-                    ended = true;
-                    break;
-                }
-                if (status == Z_BUF_ERROR) break;  // wants the next chunk
-            }
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            break;
-        }
     }
-    return sound;
+    return false;
+}
+
+// Whether a PNG's image data, read as the decoder reads it, inflates to no more than its header makes
+// room for. The decoder keeps every IDAT up to IEND and inflates them at IEND as one stream: raw
+// deflate when a CgBI chunk (Apple's variant, without the zlib wrapper) stood anywhere before IEND,
+// zlib otherwise. So the chunks are walked once for the form, as the decoder walks them (only CgBI
+// may come before the one IHDR), and then the IDATs are inflated in that form through a small buffer
+// and thrown away, to the stream's end: the decoder would inflate all of it into memory, however far
+// past the picture the data runs. A stream the inflater refuses fails too, and so does one that does
+// not end within the image data: past the data's end the decoder reads on through zero bits, a way the
+// check does not follow.
+bool pngDataFitsHeader(const std::uint8_t* data, std::size_t size) {
+    std::optional<std::uint64_t> room;
+    bool rawDeflate = false;
+    const bool readable = walkPngChunks(data, size, [&](const std::uint8_t* type, const std::uint8_t* body,
+                                                        std::uint32_t length) {
+        if (isChunk(type, "CgBI")) {
+            rawDeflate = true;
+            return true;
+        }
+        if (isChunk(type, "IHDR")) {
+            if (length != 13 || room) return false;
+            room = pngScanlineBytes(body);
+        }
+        return room.has_value();  // nothing else comes before the header
+    });
+    if (!readable) return false;
+
+    Inflater inflater;
+    if (!inflater.start(rawDeflate)) return false;
+    z_stream& stream = inflater.stream();
+    std::uint64_t inflated = 0;
+    std::vector<std::uint8_t> sink(16 * 1024);
+    bool ended = false;
+    walkPngChunks(data, size, [&](const std::uint8_t* type, const std::uint8_t* body, std::uint32_t length) {
+        if (!isChunk(type, "IDAT")) return true;
+        stream.next_in = const_cast<Bytef*>(body);
+        stream.avail_in = length;
+        while (stream.avail_in > 0 || stream.avail_out == 0) {
+            stream.next_out = sink.data();
+            stream.avail_out = static_cast<uInt>(sink.size());
+            const int status = inflate(&stream, Z_NO_FLUSH);
+            inflated += sink.size() - stream.avail_out;
+            if (inflated > *room || (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)) return false;
+            if (status == Z_STREAM_END) {
+                ended = true;  // the decoder stops here too: what follows is never inflated
+                return false;
+            }
+            if (status == Z_BUF_ERROR) break;  // wants the next chunk
+        }
+        return true;
+    });
+    return ended;
 }
 
 }  // namespace

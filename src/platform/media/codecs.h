@@ -33,8 +33,10 @@ ScaleFactor jpegScaleFor(int width, int height, int minWidth, int minHeight);
 // Decodes at the given scale. Stops on any warning, so truncated or corrupt data fails.
 std::optional<Pixels> decodeJpeg(const std::uint8_t* data, std::size_t size, ScaleFactor factor = {});
 
-// PNG (or any single-frame format stb_image reads), as RGBA. A PNG whose image data inflates past what
-// its header's size needs is refused before the decoder inflates any of it.
+// PNG (or any single-frame format stb_image reads), as RGBA. A PNG whose image data, read as the decoder
+// reads it (zlib, or raw deflate when a CgBI chunk stands anywhere before IEND, every IDAT up to IEND as
+// one stream), inflates past what its header's size needs is refused before the decoder inflates any of
+// it, and so is one whose chunks the decoder would read otherwise than that check.
 std::optional<Pixels> decodeStbImage(const std::uint8_t* data, std::size_t size);
 
 struct GifAnimation {

@@ -134,6 +134,22 @@ ImagePtr Image::decodeNow(std::vector<std::uint8_t> bytes, double scale, std::in
     return image;
 }
 
+OutsidePicture decodeOutsidePicture(std::string_view name, std::vector<std::uint8_t> bytes, std::int64_t maxPixels,
+                                    bool now) {
+    OutsidePicture picture;
+    if (auto header = readImageHeader(bytes.data(), bytes.size());
+        header && std::int64_t{header->width} * header->height > maxPixels) {
+        picture.refusal = std::string(name) + " is " + std::to_string(header->width) + " x " +
+                          std::to_string(header->height) + " pixels, more than the " + std::to_string(maxPixels) +
+                          " pixels a picture may have";
+        return picture;
+    }
+    picture.image = now ? Image::decodeNow(std::move(bytes), 1.0, maxPixels)
+                        : Image::fromData(std::move(bytes), 1.0, maxPixels);
+    if (!picture.image) picture.refusal = std::string(name) + " does not decode";
+    return picture;
+}
+
 ImagePtr Image::animated(std::vector<ImagePtr> frames, std::vector<double> delays) {
     if (frames.empty() || frames.size() != delays.size()) return nullptr;
     for (const auto& frame : frames)

@@ -138,4 +138,17 @@ private:
     std::vector<double> delays_;
 };
 
+// A picture from outside the app (a download, a picked file): the image, or why there is none, in
+// words for the log that begin with what the caller calls the picture (a file name, an address).
+struct OutsidePicture {
+    ImagePtr image;
+    // "photo.png is 6000 x 5000 pixels, more than the 24000000 pixels a picture may have", or
+    // "photo.png does not decode".
+    std::string refusal;
+};
+// Refused before anything is decoded when its header names more than maxPixels pixels; otherwise as
+// Image::fromData, or Image::decodeNow when `now`.
+OutsidePicture decodeOutsidePicture(std::string_view name, std::vector<std::uint8_t> bytes, std::int64_t maxPixels,
+                                    bool now);
+
 }  // namespace platform

@@ -3,12 +3,14 @@
 #include <utility>
 
 #include "platform/base/environment.h"
+#include "platform/base/log.h"
 #include "platform/base/queues.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
 #include "platform/crypto/digest.h"
 #include "platform/media/image_sources.h"
 #include "platform/net/http_client.h"
+#include "platform/net/url.h"
 
 namespace platform {
 
@@ -174,7 +176,11 @@ void ImageLoader::startDownload(const std::shared_ptr<Fetch>& fetch) {
         self->env_.queues().global()->async([weak, fetch, bytes] {
             auto s = weak.lock();
             if (!s) return;
-            ImagePtr image = Image::decodeNow(*bytes, 1.0, imagePixelBudget(s->env_.settings()));
+            auto picture =
+                decodeOutsidePicture(loggableAddress(fetch->url), *bytes, imagePixelBudget(s->env_.settings()), true);
+            // The client logged the request; a refusal after it would otherwise go unsaid.
+            if (!picture.image) s->env_.log().line("image loader: " + picture.refusal);
+            ImagePtr image = std::move(picture.image);
             if (image && fetch->cached) {
                 // The file is in place before anyone hears of the image. A failed write only costs a
                 // later download.

@@ -3,7 +3,8 @@
 // per URL, named by the URL's MD5, written atomically), and at most one download per URL in flight however
 // many views ask. Decoding runs on the global queue; completions run on main (a memory hit asked for on main
 // completes at once). A failure, undecodable bytes or a picture over the pixel budget ("image.pixelBudget")
-// give none and cache nothing. Downloads follow redirects: they carry nothing of the app's.
+// give none and cache nothing; a downloaded picture that is refused logs why, naming its address. Downloads
+// follow redirects: they carry nothing of the app's.
 //
 // Each request gets a token. A view that is rebound to another URL cancels its old token, and that request's
 // completion then never runs, even if the shared download finishes later.

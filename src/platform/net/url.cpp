@@ -208,6 +208,16 @@ bool isPlainPath(std::string_view text) {
     return text.find("://") == std::string_view::npos && text.find('@') == std::string_view::npos;
 }
 
+std::string loggableAddress(std::string_view text) {
+    const auto url = parseUrl(text);
+    if (!url || !url->hasAuthority) return "(unusable URL)";
+    std::string out = url->scheme + "://";
+    out += url->host.find(':') != std::string::npos ? "[" + url->host + "]" : url->host;
+    if (url->port) out += ":" + std::to_string(*url->port);
+    out += url->path;
+    return out;
+}
+
 bool isLoopbackHost(std::string_view host) {
     std::string h = text::asciiLower(host);
     if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);

@@ -45,6 +45,10 @@ std::string appendQueryItem(std::string_view url, std::string_view name, std::st
 // A path on the current host: starts with "/", not "//", and holds no "://" and no "@".
 bool isPlainPath(std::string_view text);
 
+// A URL as a log line names it: scheme, host, port and path, without user info, query or fragment;
+// "(unusable URL)" for text that is no URL with a host.
+std::string loggableAddress(std::string_view text);
+
 // Whether a host names this machine's loopback: "localhost", 127.0.0.0/8 or ::1 (with or without brackets).
 bool isLoopbackHost(std::string_view host);
 

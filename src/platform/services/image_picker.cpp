@@ -145,15 +145,9 @@ std::optional<std::string> ImagePicker::pickFile(const std::filesystem::path& pa
     if (format != Image::Format::Jpeg && format != Image::Format::Png) {
         return cancelLater(name + " is not a JPEG or PNG file");
     }
-    const std::int64_t budget = imagePixelBudget(env().settings());
-    if (auto header = readImageHeader(bytes.data(), bytes.size());
-        header && std::int64_t{header->width} * header->height > budget) {
-        return cancelLater(name + " is " + std::to_string(header->width) + " x " + std::to_string(header->height) +
-                           " pixels, more than the " + std::to_string(budget) + " pixels a picture may have");
-    }
-    auto image = Image::fromData(std::move(bytes), 1.0, budget);
-    if (!image) return cancelLater(name + " does not decode");
-    return pick(std::move(image));
+    auto picture = decodeOutsidePicture(name, std::move(bytes), imagePixelBudget(env().settings()), false);
+    if (!picture.image) return cancelLater(picture.refusal);
+    return pick(std::move(picture.image));
 }
 
 std::optional<std::string> ImagePicker::pickSamplePhoto() {

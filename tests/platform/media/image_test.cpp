@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include "platform/media/bitmap_context.h"
 #include "platform/media/codecs.h"
@@ -225,13 +226,101 @@ TEST_F(ImageTest, APngIsNeverInflatedPastWhatItsHeaderNeeds) {
         EXPECT_FALSE(Image::decodeNow(over));
         EXPECT_FALSE(Image::fromData(over));
     }
-    // Hundreds of megabytes behind a 1 x 1 header: refused, and never held in memory.
+    // Hundreds of megabytes behind a 1 x 1 header, or behind a first IDAT that fits its header as zlib
+    // while a CgBI after it has the decoder read all the data as raw deflate: refused, and never held in
+    // memory.
     const ByteVector& inflating = testsupport::inflatingPng();
+    const ByteVector readRaw = testsupport::pngWithCgbiBetweenItsData(std::uint64_t{128} << 20);
     const auto growth = testsupport::peakMemoryGrowth([&] {
-        EXPECT_FALSE(Image::fromData(inflating));
-        EXPECT_FALSE(decodeStbImage(inflating.data(), inflating.size()));
+        for (const ByteVector* bytes : {&inflating, &readRaw}) {
+            EXPECT_FALSE(Image::fromData(*bytes));
+            EXPECT_FALSE(decodeStbImage(bytes->data(), bytes->size()));
+        }
     });
     EXPECT_LT(growth, 64 << 20);
+}
+
+// The decoder walks the chunks up to IEND (only CgBI may come before the one IHDR), keeps every IDAT
+// and inflates them at IEND as one stream: raw deflate when a CgBI stood anywhere before IEND, zlib
+// otherwise. Whatever the order of its chunks, a PNG decodes when the decoder alone would read it to a
+// picture, and not otherwise: its data is checked as the decoder will read it.
+TEST_F(ImageTest, APngsImageDataIsCheckedAsTheDecoderWillReadIt) {
+    using testsupport::PngChunk;
+    // Four grey rows of eight, each a filter byte and its pixels.
+    ByteVector rows;
+    for (int y = 0; y < 4; ++y) {
+        rows.push_back(0);
+        rows.insert(rows.end(), 8, static_cast<std::uint8_t>(0x10 + 0x40 * y));
+    }
+    const ByteVector zlib = testsupport::deflateBytes(rows, false), raw = testsupport::deflateBytes(rows, true);
+    const ByteVector open = testsupport::deflateBytes(rows, false, false);
+    const PngChunk ihdr{"IHDR", testsupport::pngHeaderBody({8, 4, 0, 8, false})};
+    const PngChunk cgbi{"CgBI", {0x50, 0x00, 0x20, 0x06}}, iend{"IEND", {}}, text{"tEXt", {'a', 0, 'b'}};
+    auto idat = [](const ByteVector& data) { return PngChunk{"IDAT", data}; };
+    // The first or second half of a stream, each in an IDAT of its own.
+    auto part = [](const ByteVector& data, int half) {
+        const auto middle = data.begin() + static_cast<long>(data.size() / 2);
+        return PngChunk{"IDAT", half == 0 ? ByteVector(data.begin(), middle) : ByteVector(middle, data.end())};
+    };
+    // The data reads as zlib within the header, and as raw deflate running on into zeros past it.
+    const auto twoWays = testsupport::chunksReadTwoWays(1 << 20);
+    auto withTwoWays = [&](std::vector<PngChunk> before, std::vector<PngChunk> between, std::vector<PngChunk> after) {
+        std::vector<PngChunk> chunks = std::move(before);
+        chunks.insert(chunks.end(), twoWays.begin(), twoWays.end() - 1);
+        chunks.insert(chunks.end(), between.begin(), between.end());
+        chunks.push_back(twoWays.back());
+        chunks.insert(chunks.end(), after.begin(), after.end());
+        chunks.push_back(iend);
+        return testsupport::pngOfChunks(chunks);
+    };
+    ByteVector noEndCrc = testsupport::pngOfChunks({ihdr, idat(zlib), iend});
+    noEndCrc.resize(noEndCrc.size() - 4);
+    struct Case {
+        const char* what;
+        ByteVector png;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"zlib", testsupport::pngOfChunks({ihdr, idat(zlib), iend}), true},
+        {"zlib over two IDATs", testsupport::pngOfChunks({ihdr, part(zlib, 0), part(zlib, 1), iend}), true},
+        {"raw, CgBI before IHDR", testsupport::pngOfChunks({cgbi, ihdr, idat(raw), iend}), true},
+        {"raw, CgBI before the IDAT", testsupport::pngOfChunks({ihdr, cgbi, idat(raw), iend}), true},
+        {"raw, CgBI between the IDATs", testsupport::pngOfChunks({ihdr, part(raw, 0), cgbi, part(raw, 1), iend}),
+         true},
+        {"raw, CgBI after the last IDAT", testsupport::pngOfChunks({ihdr, idat(raw), cgbi, iend}), true},
+        {"raw without CgBI", testsupport::pngOfChunks({ihdr, idat(raw), iend}), false},
+        {"zlib, CgBI before IHDR", testsupport::pngOfChunks({cgbi, ihdr, idat(zlib), iend}), false},
+        {"zlib, CgBI between the IDATs", testsupport::pngOfChunks({ihdr, part(zlib, 0), cgbi, part(zlib, 1), iend}),
+         false},
+        {"zlib, CgBI after the last IDAT", testsupport::pngOfChunks({ihdr, idat(zlib), cgbi, iend}), false},
+        {"zlib, CgBI after IEND, never read", testsupport::pngOfChunks({ihdr, idat(zlib), iend, cgbi}), true},
+        {"zlib, IEND without its CRC", noEndCrc, true},
+        {"zlib, IDAT after IEND, never read", testsupport::pngOfChunks({ihdr, idat(zlib), iend, idat(raw)}), true},
+        {"another chunk before IHDR", testsupport::pngOfChunks({text, ihdr, idat(zlib), iend}), false},
+        {"two IHDRs", testsupport::pngOfChunks({ihdr, ihdr, idat(zlib), iend}), false},
+        {"no IEND", testsupport::pngOfChunks({ihdr, idat(zlib)}), false},
+        {"no IDAT", testsupport::pngOfChunks({ihdr, iend}), false},
+        {"a stream that does not end", testsupport::pngOfChunks({ihdr, idat(open), iend}), false},
+        {"two ways, no CgBI", withTwoWays({}, {}, {}), false},
+        {"two ways, CgBI before IHDR", withTwoWays({cgbi}, {}, {}), false},
+        {"two ways, CgBI between the IDATs", withTwoWays({}, {cgbi}, {}), false},
+        {"two ways, CgBI after the last IDAT", withTwoWays({}, {}, {cgbi}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int width = 0, height = 0, components = 0;
+        stbi_uc* direct = stbi_load_from_memory(c.png.data(), static_cast<int>(c.png.size()), &width, &height,
+                                                &components, 4);
+        EXPECT_EQ(direct != nullptr, c.decodes) << "the decoder reads it otherwise";
+        stbi_image_free(direct);
+        const auto pixels = decodeStbImage(c.png.data(), c.png.size());
+        EXPECT_EQ(pixels.has_value(), c.decodes);
+        if (!pixels) continue;
+        for (int y = 0; y < 4; ++y) {
+            const int grey = 0x10 + 0x40 * y;
+            EXPECT_EQ(pixels->colorAt(5, y), Color::rgb255(grey, grey, grey)) << y;
+        }
+    }
 }
 
 TEST_F(ImageTest, AGifIsRefusedBeforeDecodingWhenItsFramesTogetherPassTheLimit) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
 #include "platform/media/image.h"
@@ -257,6 +258,42 @@ TEST_F(ImageLoaderTest, APictureWhoseDataInflatesPastItsHeaderIsRefusedWithoutBe
     });
     EXPECT_LT(growth, 64 << 20);
     EXPECT_FALSE(std::filesystem::exists(loader().diskPathFor(server_.url("/inflating.png"))));
+}
+
+// A downloaded picture that is refused says why in one log line, in the words a picked file's refusal
+// gives, naming its address as the HTTP client's lines do (without the query); a picture shown logs none.
+TEST_F(ImageLoaderTest, ARefusedPictureLogsWhyNamingItsAddress) {
+    server_.setDefault("/big.png", Answer::bytes(asString(testsupport::blankPng(6000, 5000)), "image/png"));
+    server_.setDefault("/cgbi.png",
+                       Answer::bytes(asString(testsupport::pngWithCgbiBetweenItsData(1 << 20)), "image/png"));
+    struct Case {
+        const char* path;
+        std::string why;  // empty: shown
+    };
+    const Case cases[] = {
+        {"/big.png?size=large",
+         server_.url("/big.png") + " is 6000 x 5000 pixels, more than the 24000000 pixels a picture may have"},
+        {"/cgbi.png", server_.url("/cgbi.png") + " does not decode"},
+        {"/a.png", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        environment().log().clearCaptured();
+        auto loaded = loadAndWait(c.path);
+        auto downloaded = std::make_shared<LoadResult>();
+        loader().download(server_.url(c.path), false, completionFor(downloaded));
+        ASSERT_TRUE(waitFor([&] { return downloaded->done; }));
+        EXPECT_EQ(loaded->image != nullptr, c.why.empty());
+        EXPECT_EQ(downloaded->image != nullptr, c.why.empty());
+        std::vector<std::string> refusals;
+        for (const auto& line : logLines())
+            if (line.find("image loader") != std::string::npos) refusals.push_back(line);
+        if (c.why.empty()) {
+            EXPECT_TRUE(refusals.empty()) << refusals.front();
+        } else {
+            EXPECT_EQ(refusals, std::vector<std::string>(2, "image loader: " + c.why));
+        }
+    }
 }
 
 TEST_F(ImageLoaderTest, UnreadableCacheFileIsReplaced) {

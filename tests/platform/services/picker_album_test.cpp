@@ -151,6 +151,27 @@ TEST_F(PickerTest, APngWhoseDataInflatesPastItsHeaderIsRefusedWithoutBeingHeld) 
     EXPECT_TRUE(logContains("image picker: inflating.png does not decode"));
 }
 
+// A PNG whose first IDAT fits its header as zlib, while a CgBI chunk after it has the decoder read all
+// its data as raw deflate that runs on into megabytes of zeros: refused for what it costs to read the
+// file, no more than picking the sample photo costs.
+TEST_F(PickerTest, APngTheDecoderWouldReadOtherwiseCostsNoMoreThanTheSamplePhoto) {
+    auto path = tempDir() / "cgbi.png";
+    const auto bytes = testsupport::pngWithCgbiBetweenItsData(std::uint64_t{4} << 20);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    const auto hostile = testsupport::peakMemoryGrowth([&] {
+        picker->pickFile(path);
+        pump();
+    });
+    const auto photo = testsupport::peakMemoryGrowth([&] {
+        picker->pickSamplePhoto();
+        pump();
+    });
+    EXPECT_LE(hostile, photo);
+    EXPECT_EQ(recorder->calls, (Strings{"cancel", "finish"}));
+    EXPECT_TRUE(logContains("image picker: cgbi.png does not decode"));
+}
+
 TEST_F(PickerTest, FilesAndTheSamplePhotoArePicked) {
     auto png = tempDir() / "photo.png";
     auto bytes = testsupport::makePng(40, 20);
