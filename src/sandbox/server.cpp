@@ -288,6 +288,7 @@ std::unique_ptr<Server::Listener> Server::makeListener(std::string name, std::ve
     // Without it every reply on loopback waits for a delayed ACK.
     http.set_tcp_nodelay(true);
     http.set_keep_alive_max_count(100000);
+    http.set_keep_alive_timeout(static_cast<time_t>(kIdleKeepAlive.count()));
     http.set_payload_max_length(64u << 20);
     http.new_task_queue = [] { return new httplib::ThreadPool(32); };
 

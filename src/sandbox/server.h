@@ -10,6 +10,7 @@
 // Settings: "sandbox.port" (0: chosen by the OS), "sandbox.appKey" and "sandbox.secret" (what the
 // signing headers must carry; empty accepts any value).
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
@@ -38,6 +39,9 @@ inline constexpr const char* kHealthPath = "/sandbox/health";
 inline constexpr const char* kH5Prefix = "/morvenlife/html";
 // Seed images: GET kSeedImagePrefix + <path> serves <seed folder>/images/<path>.
 inline constexpr const char* kSeedImagePrefix = "/images/";
+// How long an idle kept-alive connection stays open: longer than the app's client reuses one for a
+// request that changes something, so such a request never goes out on a connection this end is closing.
+inline constexpr std::chrono::seconds kIdleKeepAlive{5};
 
 // A fault injected on one path, before its handler runs.
 struct Fault {

@@ -29,6 +29,9 @@ using sandbox::Reply;
 using sandbox::Request;
 using sandbox::Role;
 
+// No request that changes something goes out on a connection the sandbox is closing.
+static_assert(sandbox::kIdleKeepAlive > platform::kHttpChangingRequestMaxIdle);
+
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;

@@ -379,14 +379,18 @@ using detail::Finished;
 // timerfd armed for libcurl's next time-out and an eventfd for stopping: nothing polls, and starting
 // a request does not wake it.
 struct HttpClient::Impl {
-    explicit Impl(Environment& environment)
+    Impl(Environment& environment, HttpClientOptions options)
         : loop(environment.runLoop()), log(environment.log()), settings(environment.settings()),
-          calls(environment.getShared<CallLog>()) {}
+          calls(environment.getShared<CallLog>()),
+          // libcurl counts a connection's idle time in whole seconds and drops one idle more than its
+          // limit: a limit one below the bound drops every connection idle the bound or longer.
+          changingRequestMaxAge(std::max<long>(0, static_cast<long>(options.changingRequestMaxIdle.count()) - 1)) {}
 
     RunLoop& loop;
     Log& log;
     Settings& settings;
     std::shared_ptr<CallLog> calls;
+    const long changingRequestMaxAge;  // CURLOPT_MAXAGE_CONN of a request that changes something
     std::atomic<std::uint64_t> nextId{1};
     // From send until deliver has posted the completion (or the transfer was dropped).
     std::atomic<std::size_t> inFlight{0};
@@ -660,7 +664,8 @@ void HttpRequestHandle::cancel() const {
 
 std::shared_ptr<HttpClient> HttpClient::create(Environment& env) { return std::make_shared<HttpClient>(env); }
 
-HttpClient::HttpClient(Environment& env) : impl_(std::make_unique<Impl>(env)) {
+HttpClient::HttpClient(Environment& env, HttpClientOptions options)
+    : impl_(std::make_unique<Impl>(env, options)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     Impl& impl = *impl_;
     impl.epollFd = ::epoll_create1(EPOLL_CLOEXEC);
@@ -736,6 +741,8 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     const std::uint64_t id = impl_->nextId.fetch_add(1);
     HttpRequestHandle handle(call, id);
     const std::string method = request.method == HttpMethod::Post ? "POST" : "GET";
+    // A form POST or an upload: the server may act on it, so it goes on the wire once.
+    const bool changes = request.method != HttpMethod::Get;
 
     auto url = parseUrl(request.url);
     std::string what = method + " " + (url && url->hasAuthority ? loggableUrl(*url) : std::string("(unusable URL)"));
@@ -833,9 +840,10 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
     curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &onOpenSocket);
     curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, t.get());
-    if (request.method == HttpMethod::Post) {
+    if (changes) {
         curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &onPrerequest);
         curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, impl_->changingRequestMaxAge);
     }
 
     for (auto& header : request.headers) {

@@ -7,7 +7,9 @@
 //
 // A POST goes on the wire once: libcurl would send it again on a fresh connection when a kept-alive one
 // dies under it without a reply, and the server may already have acted on it; such a POST fails with
-// Network instead. GETs keep that retry, and every request keeps the kept-alive connections.
+// Network instead. GETs keep that retry. A POST goes only on a kept-alive connection idle less than
+// kHttpChangingRequestMaxIdle, a GET on one idle up to libcurl's 118 s (libcurl closes the idle
+// connections past the bound it finds as a POST starts).
 //
 // Settings read per request: "http.idleTimeout" (seconds without data moving, 30),
 // "http.overallLimit" (seconds for the whole transfer, 60), "http.replyCap" (bytes, 16 MiB),
@@ -36,6 +38,16 @@ inline constexpr const char* kHttpCaBundleSetting = "http.caBundle";
 
 // Seconds any transfer may take in all: "http.overallLimit", 60 when it is not a positive number.
 double httpOverallLimit(const Settings& settings);
+
+// Hosts commonly give up a kept-alive connection after 5 s idle, and a busy one may notice late: a
+// request written onto it meanwhile gets no reply. A request that changes something is never sent
+// twice, so it goes on a fresh connection once the kept one has been idle this long.
+inline constexpr std::chrono::seconds kHttpChangingRequestMaxIdle{2};
+
+struct HttpClientOptions {
+    // Whole seconds, libcurl's unit; at least 1.
+    std::chrono::seconds changingRequestMaxIdle = kHttpChangingRequestMaxIdle;
+};
 
 enum class HttpMethod { Get, Post };
 
@@ -176,7 +188,7 @@ public:
     // Environment component: one client (one transfer thread, one connection cache) per environment.
     static std::shared_ptr<HttpClient> create(Environment& env);
 
-    explicit HttpClient(Environment& env);
+    explicit HttpClient(Environment& env, HttpClientOptions options = {});
     // Stops the thread and aborts the transfers; completions not yet run are dropped.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;

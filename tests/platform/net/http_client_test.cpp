@@ -1,10 +1,19 @@
 #include "platform/net/http_client.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +84,146 @@ protected:
 
     void setSetting(const std::string& key, const std::string& value) { environment().settings().set(key, value); }
 
+    // The environment's client gives a request that changes something a kept connection only while it
+    // has been idle less than `bound`.
+    void useChangingRequestBound(std::chrono::seconds bound) {
+        environment().install(std::make_shared<platform::HttpClient>(environment(), platform::HttpClientOptions{bound}));
+    }
+
     FakeServer server;
+};
+
+// A host on 127.0.0.1 that keeps an idle connection `keep` and, like a busy one, notices only `late`
+// after that: a request written onto the connection in between is read but never answered, and then
+// the connection closes. Every other request gets {} at once.
+class LateClosingHost {
+public:
+    struct Seen {
+        std::string method;
+        std::string body;
+        bool answered = false;
+    };
+
+    LateClosingHost(Millis keep, Millis late) : keep_(keep), late_(late) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 16) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("the late-closing host cannot listen");
+        }
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { acceptAll(); });
+    }
+
+    ~LateClosingHost() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+        }
+        ::shutdown(listener_, SHUT_RDWR);  // wakes accept
+        acceptor_.join();
+        for (auto& thread : servers_) thread.join();
+        ::close(listener_);
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+    std::vector<Seen> seen() const {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+private:
+    void acceptAll() {
+        for (;;) {
+            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            std::lock_guard lock(mutex_);
+            if (fd < 0 || stopping_) {
+                if (fd >= 0) ::close(fd);
+                return;
+            }
+            open_.push_back(fd);
+            servers_.emplace_back([this, fd] { serve(fd); });
+        }
+    }
+
+    // Takes one whole request (head and Content-Length body) off the front of `buffer`.
+    static std::optional<Seen> takeRequest(std::string& buffer) {
+        auto headEnd = buffer.find("\r\n\r\n");
+        if (headEnd == std::string::npos) return std::nullopt;
+        std::string head = buffer.substr(0, headEnd);
+        for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::size_t bodyLength = 0;
+        if (auto at = head.find("\r\ncontent-length:"); at != std::string::npos) {
+            bodyLength = std::stoul(head.substr(at + 17));
+        }
+        if (buffer.size() < headEnd + 4 + bodyLength) return std::nullopt;
+        Seen request;
+        request.method = buffer.substr(0, buffer.find(' '));
+        request.body = buffer.substr(headEnd + 4, bodyLength);
+        buffer.erase(0, headEnd + 4 + bodyLength);
+        return request;
+    }
+
+    enum class Read { Data, Quiet, Closed };
+
+    // Appends what arrives within `wait`.
+    static Read readSome(int fd, std::string& buffer, Millis wait) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(wait.count())) == 0) return Read::Quiet;
+        char chunk[4096];
+        auto got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got <= 0) return Read::Closed;
+        buffer.append(chunk, static_cast<std::size_t>(got));
+        return Read::Data;
+    }
+
+    void serve(int fd) {
+        std::string buffer;
+        for (;;) {
+            auto request = takeRequest(buffer);
+            if (!request) {
+                Read read = readSome(fd, buffer, keep_);
+                if (read == Read::Data) continue;
+                if (read == Read::Closed) break;
+                // Idle for `keep`: noticed only `late` after, and whatever came meanwhile goes unanswered.
+                std::this_thread::sleep_for(late_);
+                while (readSome(fd, buffer, Millis(0)) == Read::Data) {
+                }
+                while (auto unanswered = takeRequest(buffer)) record(*unanswered, false);
+                break;
+            }
+            record(*request, true);
+            const std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+            if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) break;
+        }
+        std::lock_guard lock(mutex_);
+        open_.erase(std::find(open_.begin(), open_.end(), fd));
+        ::close(fd);
+    }
+
+    void record(Seen request, bool answered) {
+        request.answered = answered;
+        std::lock_guard lock(mutex_);
+        seen_.push_back(std::move(request));
+    }
+
+    const Millis keep_;
+    const Millis late_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread acceptor_;
+    mutable std::mutex mutex_;
+    bool stopping_ = false;
+    std::vector<int> open_;
+    std::vector<std::thread> servers_;
+    std::vector<Seen> seen_;
 };
 
 std::string kindOf(const HttpResult& result) {
@@ -455,6 +603,82 @@ TEST_F(HttpClientTest, APostThatAKeptAliveConnectionLosesGoesOutOnce) {
             EXPECT_GE(server.requestsTo("/closes").size(), 2u);
         }
     }
+}
+
+// The pauses are real time, as the connections are real. The README's case (a host that keeps idle
+// connections 5 s and closes them 0.5 s late, POSTs 5.2 s apart, the client's bound of 2 s) scaled
+// down: the host keeps 1.2 s and closes 0.5 s late, the bound is 1 s and the pauses 1.4 s. Each POST
+// finds the kept connection idle at least the pause, past the bound, however slowly the machine runs,
+// so it goes on a fresh one. Without the bound it would go on the kept one, inside the host's late
+// window unless the machine took 0.3 s between a reply and the next send, and get no reply.
+TEST_F(HttpClientTest, APostAfterAPauseIsNotSentOnAConnectionTheHostIsClosing) {
+    useChangingRequestBound(std::chrono::seconds(1));
+    LateClosingHost host(Millis(1200), Millis(500));
+    HttpRequest open;
+    open.url = host.url("/open");
+    ASSERT_EQ(kindOf(run(open)), "ok");
+    for (int n = 1; n <= 4; ++n) {
+        std::this_thread::sleep_for(Millis(1400));
+        HttpRequest change;
+        change.method = HttpMethod::Post;
+        change.url = host.url("/change");
+        change.form = {{"n", std::to_string(n)}};
+        auto result = run(change);
+        EXPECT_EQ(kindOf(result), "ok") << "POST " << n << ": " << (result.failure ? result.failure->description : "");
+    }
+    auto seen = host.seen();
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(::testing::Message() << "POST " << n);
+        auto times = std::count_if(seen.begin(), seen.end(), [&](const LateClosingHost::Seen& s) {
+            return s.method == "POST" && s.body == "n=" + std::to_string(n);
+        });
+        EXPECT_EQ(times, 1);
+    }
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const LateClosingHost::Seen& s) { return s.answered; }));
+}
+
+// The fake server keeps an idle connection 30 s, far past the 1.2 s pause: only the client's bound of
+// 1 s, which the pause passes however slowly the machine runs, sends a request elsewhere.
+TEST_F(HttpClientTest, AfterAPausePastTheBoundOnlyARequestThatChangesSomethingTakesAFreshConnection) {
+    useChangingRequestBound(std::chrono::seconds(1));
+    server.setDefault("/r", Answer::json("{}"));
+    auto upload = post("/r");
+    upload.encoding = HttpBodyEncoding::Multipart;
+    upload.files = {{"files", "x.jpg", "image/jpeg", bytesOf("JPEG")}};
+    struct Case {
+        const char* label;
+        HttpRequest request;
+        bool fresh;
+    };
+    const Case cases[] = {
+        {"a GET", get("/r"), false},
+        {"a form POST", post("/r"), true},
+        {"an upload", upload, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        server.clearRequests();
+        ASSERT_EQ(kindOf(run(get("/r"))), "ok");
+        std::this_thread::sleep_for(Millis(1200));
+        ASSERT_EQ(kindOf(run(c.request)), "ok");
+        auto recorded = server.requests();
+        ASSERT_EQ(recorded.size(), 2u);
+        EXPECT_EQ(recorded[1].connection != recorded[0].connection, c.fresh);
+    }
+}
+
+// Hosts commonly keep an idle connection 5 s; the default bound stays well below, and a client made
+// without options holds to it. The pause passes the bound by 0.2 s, so clocks that run apart by parts
+// per million cannot put it under.
+TEST_F(HttpClientTest, TheDefaultBoundForARequestThatChangesSomethingIsBelowTheCommonFiveSeconds) {
+    static_assert(platform::kHttpChangingRequestMaxIdle < std::chrono::seconds(5));
+    server.setDefault("/r", Answer::json("{}"));
+    ASSERT_EQ(kindOf(run(post("/r"))), "ok");
+    std::this_thread::sleep_for(platform::kHttpChangingRequestMaxIdle + Millis(200));
+    ASSERT_EQ(kindOf(run(post("/r"))), "ok");
+    auto recorded = server.requests();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_NE(recorded[1].connection, recorded[0].connection);
 }
 
 TEST_F(HttpClientTest, EveryTransferIsHeldToTheOverallLimitSixtySecondsUnlessSet) {
