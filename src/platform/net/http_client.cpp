@@ -104,15 +104,6 @@ bool isLoopbackAddress(const curl_sockaddr* address) {
     return false;
 }
 
-// The URL as it may appear in a log line: no user info, no query, no fragment.
-std::string loggableUrl(const Url& url) {
-    std::string out = url.scheme + "://";
-    out += url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
-    if (url.port) out += ":" + std::to_string(*url.port);
-    out += url.path;
-    return out;
-}
-
 std::string formatSeconds(std::chrono::steady_clock::duration duration) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", std::chrono::duration<double>(duration).count());
@@ -745,7 +736,7 @@ HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completio
     const bool changes = request.method != HttpMethod::Get;
 
     auto url = parseUrl(request.url);
-    std::string what = method + " " + (url && url->hasAuthority ? loggableUrl(*url) : std::string("(unusable URL)"));
+    std::string what = method + " " + loggableAddress(request.url);
     auto refuse = [&](HttpFailureKind kind, std::string why) {
         impl_->deliver(call, failure(kind, std::move(why)), what);
         return handle;
