@@ -45,10 +45,7 @@ void ForgetPwViewController::postDataToDatebase(const ordered_json& params,
         MVManageTool::tranformParameter(params),
         [phone, password, screen](const ordered_json& reply) {
             platform::assertMainThread("ForgetPwViewController reply");
-            if (!storeReset(phone, password)) {
-                ui::hud().showError(kRecordSaveFailed);
-                return;
-            }
+            storeReset(phone, password);
             ui::hud().showSuccess(foundation::replyDesc(reply, "密码修改成功!"));
             popIfOnTop(screen.lock());
         },
@@ -57,17 +54,16 @@ void ForgetPwViewController::postDataToDatebase(const ordered_json& params,
         });
 }
 
-bool ForgetPwViewController::storeReset(const std::string& phone, const std::string& password) {
+void ForgetPwViewController::storeReset(const std::string& phone, const std::string& password) {
     auto& defaults = platform::defaults();
     auto user = UserTool::user();
     defaults.setText(foundation::kPhoneStr, phone);
     const bool ownRecord = user && user->phone && *user->phone == phone;
     if (!user || ownRecord) defaults.setText(foundation::kPwStr, password);
-    bool stored = defaults.synchronize().ok();
+    (void)defaults.synchronize();  // a failed write is logged and retried with the next change
     if (ownRecord) {
         user->phone = phone;
         user->pw = password;
-        stored = UserTool::addUser(user) && stored;
+        UserTool::addUser(user);  // held for the session when the disk cannot take it
     }
-    return stored;
 }

@@ -19,9 +19,9 @@ public:
                                    std::weak_ptr<ForgetPwViewController> screen);
     // The stores after a successful reset of `phone` to the digest `password`. The stored record and
     // "kPwStr" change only when the record is this phone's or none is stored, so resetting another
-    // merchant's password never signs the next launch in as that merchant. False when what was to be
-    // stored could not be written: the screen then reports the reset as not kept.
-    static bool storeReset(const std::string& phone, const std::string& password);
+    // merchant's password never signs the next launch in as that merchant. The service has reset it: what
+    // the disk cannot take now is held for the session and written with a later save.
+    static void storeReset(const std::string& phone, const std::string& password);
 
 protected:
     std::string screenTitle() const override { return "忘记密码"; }

@@ -221,11 +221,9 @@ void EnterBussinessViewController::didClickConfrimBtn() {
         foundation::config().serviceHost() + shop_onboarding::kSignInfoPath, false,
         MVManageTool::tranformParameter(paramDict()),
         [self](const ordered_json& reply) {
-            // The log-in is complete only once the signed merchant is stored.
-            if (!UserTool::addUser(self->member_)) {
-                ui::hud().showError(kRecordSaveFailed);
-                return;
-            }
+            // The log-in is complete once the signed merchant is stored. The service has taken the signature,
+            // so a record the disk cannot take is held for the session and written with a later save.
+            UserTool::addUser(self->member_);
             ui::hud().showSuccess(foundation::replyDesc(reply, shop_onboarding::kSignedDefault));
             platform::notifications().post(foundation::kLoginNotification, self);
             if (auto navigation = self->navigationController()) navigation->popToRootViewController(true);

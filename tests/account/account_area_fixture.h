@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/account_screens.h"
+#include "account/personal_message_view_controller.h"
 #include "foundation/shell/screen_registry.h"
 #include "foundation/stack_fixture.h"
 #include "foundation/user_store/defaults_keys.h"
@@ -17,9 +18,11 @@
 #include "platform/testing/driver.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
+#include "platform/ui/label.h"
 #include "platform/ui/make.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/progress_hud.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "service_api/app_config.h"
 #include "support/fake_server.h"
@@ -71,6 +74,24 @@ protected:
         auto screen = std::dynamic_pointer_cast<Screen>(foundation::makeScreen(name));
         EXPECT_TRUE(screen) << name;
         return push(screen);
+    }
+    // "商家信息" pushed, once its rows are read.
+    std::shared_ptr<PersonalMessageViewController> openInfo() {
+        auto screen = push(ui::make<PersonalMessageViewController>());
+        EXPECT_TRUE(waitUntil([&] { return !screen->personalArray().empty(); }));
+        settle();
+        return screen;
+    }
+    std::string nicknameShown(const std::shared_ptr<PersonalMessageViewController>& screen) {
+        auto cell = std::dynamic_pointer_cast<PersonalCell>(screen->tableView()->cellForRow({1, 0}));
+        return cell && cell->nicknameLabel() ? cell->nicknameLabel()->text() : std::string();
+    }
+    // Covered by another screen, then shown again.
+    void appearAgain() {
+        navigation->pushViewController(ui::make<testsupport::RootScreen>(), false);
+        settle();
+        navigation->popViewController(false);
+        settle();
     }
     void settle(double seconds = 0.6) {
         driver->pump();

@@ -259,22 +259,6 @@ TEST_F(LoginScreenTest, ALogInWhoseRecordCannotBeSavedFailsOnTheScreen) {
     for (const auto& record : driver->hud().history()) EXPECT_NE(record.kind, Kind::Success) << record.text;
 }
 
-TEST_F(LoginScreenTest, APasswordResetWhoseRecordCannotBeSavedReportsIt) {
-    LoginMember own;
-    own.userId = "88";
-    own.phone = "13800000001";
-    ASSERT_TRUE(UserTool::addUser(own));
-    auto& documents = environment().get<platform::Files>().documents();
-    for (const char* blocked : {UserTool::kUserFile, platform::Defaults::kFileName}) {
-        SCOPED_TRACE(blocked);
-        documents.setWriteFaultHook([blocked](std::string_view name) { return name == blocked; });
-        EXPECT_FALSE(ForgetPwViewController::storeReset("13800000001", "new-digest"));
-    }
-    documents.setWriteFaultHook({});
-    EXPECT_TRUE(ForgetPwViewController::storeReset("13800000001", "new-digest"));
-    EXPECT_EQ(UserTool::user()->pw, std::optional<std::string>("new-digest"));
-}
-
 TEST_F(LoginScreenTest, ReturnOnTheAccountMovesOnAndReturnOnThePasswordLogsIn) {
     server.enqueue(kPath, Answer::json(reply("")));
     openLogin();

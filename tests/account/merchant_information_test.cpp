@@ -34,16 +34,6 @@ protected:
         auto jpeg = testsupport::makeJpeg(40, 40);
         server.setDefault(kAvatarPath, Answer::bytes(std::string(jpeg.begin(), jpeg.end()), "image/jpeg"));
     }
-    std::shared_ptr<PersonalMessageViewController> openInfo() {
-        auto screen = push(ui::make<PersonalMessageViewController>());
-        EXPECT_TRUE(waitUntil([&] { return !screen->personalArray().empty(); }));
-        settle();
-        return screen;
-    }
-    std::string nicknameShown(const std::shared_ptr<PersonalMessageViewController>& screen) {
-        auto cell = std::dynamic_pointer_cast<PersonalCell>(screen->tableView()->cellForRow({1, 0}));
-        return cell && cell->nicknameLabel() ? cell->nicknameLabel()->text() : std::string();
-    }
     std::shared_ptr<PersonalIconCell> avatarCell(const std::shared_ptr<PersonalMessageViewController>& screen) {
         return std::dynamic_pointer_cast<PersonalIconCell>(screen->tableView()->cellForRow({0, 0}));
     }
@@ -82,10 +72,7 @@ TEST_F(MerchantInformationTest, PersonInformationIsAskedForOnlyWhileTheAvatarOrN
         }
         server.clearRequests();
         auto screen = openInfo();
-        navigation->pushViewController(ui::make<testsupport::RootScreen>(), false);
-        settle();
-        navigation->popViewController(false);
-        settle();
+        appearAgain();
         waitForReplies();
         settle();
         EXPECT_EQ(server.requestsTo(kInfo).size(), c.requests);
@@ -128,10 +115,7 @@ TEST_F(MerchantInformationTest, RepliesHeldOverRepeatedAppearancesLeaveConsisten
     server.setDefault(kInfo, ok({{"userImage", ""}, {"userNickName", "示例汽配店"}}).heldUntilRelease("info"));
     auto screen = openInfo();
     for (int i = 0; i < 2; ++i) {
-        navigation->pushViewController(ui::make<testsupport::RootScreen>(), false);
-        settle();
-        navigation->popViewController(false);
-        settle();
+        appearAgain();
     }
     ASSERT_TRUE(server.waitForHeld(3));
     server.release("info");

@@ -148,9 +148,7 @@ TEST_F(UserStoreTest, TheLogSaysRemovedOnlyWhenTheDamagedRecordIsGone) {
 TEST_F(UserStoreTest, ARecordThatCannotBeWrittenIsReportedAndFailsTheLogIn) {
     environment().get<platform::Files>().documents().setWriteFaultHook(
         [](std::string_view name) { return name == "user.data"; });
-    EXPECT_FALSE(UserTool::addUser(member("10001")));
     EXPECT_FALSE(UserTool::addUser(std::nullopt));
-    EXPECT_TRUE(aliases().empty());
 
     auto outcome = UserTool::applyLoginReply({{"phone", "13800000001"}, {"password", "d"}},
                                              {{"result", "000"}, {"userId", "10001"}, {"desc", "登录成功"}});
@@ -172,6 +170,62 @@ TEST_F(UserStoreTest, ARecordThatCannotBeWrittenIsReportedAndFailsTheLogIn) {
                                           {{"result", "000"}, {"userId", "10001"}})
                     .saved);
     EXPECT_TRUE(UserTool::user());
+}
+
+// As on a full disk: the session keeps what the service took, the failure is logged, and the next save the
+// disk takes writes it. A log-in whose record is written is what is read from then on.
+TEST_F(UserStoreTest, ASaveTheDiskCannotTakeIsHeldForTheSessionUntilASaveWritesIt) {
+    auto& documents = environment().get<platform::Files>().documents();
+    const auto full = [](std::string_view) { return true; };
+    auto stored = member("10001");
+    stored.nickName = "旧";
+    ASSERT_TRUE(UserTool::addUser(stored));
+    documents.setWriteFaultHook(full);
+    auto changed = stored;
+    changed.nickName = "新";
+    EXPECT_FALSE(UserTool::addUser(changed)) << "not on the disk";
+    EXPECT_EQ(UserTool::user(), changed);
+    EXPECT_TRUE(logContains("user.data could not be written"));
+
+    documents.setWriteFaultHook({});
+    auto next = *UserTool::user();
+    next.phone = "13800000009";
+    EXPECT_TRUE(UserTool::addUser(next));
+    restartEnvironment();  // what a new launch reads
+    EXPECT_EQ(UserTool::user(), next);
+
+    environment().get<platform::Files>().documents().setWriteFaultHook(full);
+    changed.nickName = "再改";
+    UserTool::addUser(changed);
+    environment().get<platform::Files>().documents().setWriteFaultHook({});
+    ASSERT_TRUE(UserTool::applyLoginReply({{"phone", "13800000001"}, {"password", "d"}},
+                                          {{"result", "000"}, {"userId", "10001"}, {"nickName", "服务端"}})
+                    .saved);
+    EXPECT_EQ(UserTool::user()->nickName, std::optional<std::string>("服务端"));
+}
+
+// A merchant held only in memory (signed in while nothing could be written) is the session's: its alias is
+// bound, a log-out that cannot remove the file changes nothing, and one that can ends the session even while
+// the defaults cannot be saved.
+TEST_F(UserStoreTest, ALogOutEndsASessionHeldOnlyInMemory) {
+    auto& documents = environment().get<platform::Files>().documents();
+    documents.setWriteFaultHook([](std::string_view) { return true; });
+    EXPECT_FALSE(UserTool::addUser(member("10001")));
+    EXPECT_TRUE(UserTool::user());
+    EXPECT_EQ(aliases(), std::vector<std::string>{"10001"});
+
+    std::optional<bool> result;
+    documents.setRemoveFaultHook([](std::string_view name) { return name == "user.data"; });
+    UserTool::logOut([&](bool ok) { result = ok; });
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_EQ(UserTool::user(), member("10001"));
+
+    documents.setRemoveFaultHook({});
+    platform::defaults().setText(foundation::kPwStr, "digest");
+    UserTool::logOut([&](bool ok) { result = ok; });
+    EXPECT_EQ(result, std::optional<bool>(false)) << "the digest's removal is not saved";
+    EXPECT_FALSE(UserTool::user());
+    EXPECT_EQ(aliases(), (std::vector<std::string>{"10001", ""}));
 }
 
 TEST_F(UserStoreTest, AddingNothingLeavesTheFileByteIdentical) {

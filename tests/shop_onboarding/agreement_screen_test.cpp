@@ -15,6 +15,7 @@
 #include "foundation/web/progress_web_view_controller.h"
 #include "onboarding_kit/form_cells/choice_cells.h"
 #include "platform/base/notifications.h"
+#include "platform/data/files.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
@@ -195,6 +196,26 @@ TEST_F(AgreementScreenTest, ASuccessStoresTheMemberBeforeTheNotificationAndRetur
         EXPECT_EQ(hudText(), desc.empty() ? "成功签署入驻协议!" : desc);
         EXPECT_EQ(stack().size(), 1u);
     }
+}
+
+// The service has taken the signature: with nothing writable the log-in still completes, the member held
+// for the session, and the failed write is logged.
+TEST_F(AgreementScreenTest, ASignatureTheDiskCannotStoreSignsInForTheSession) {
+    service.setDefault(kSignPath, ok());
+    openAgreement();
+    platform::files().documents().setWriteFaultHook([](std::string_view) { return true; });
+    std::optional<LoginMember> seen;
+    auto token = platform::notifications().addObserver(foundation::kLoginNotification,
+                                                        [&](const platform::Notification&) { seen = UserTool::user(); });
+    submit();
+    token.reset();
+    EXPECT_EQ(hudText(), "成功");
+    EXPECT_EQ(stack().size(), 1u);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->userId, member.userId);
+    EXPECT_EQ(seen->token, member.token);
+    EXPECT_FALSE(platform::files().exists(UserTool::kUserFile));
+    EXPECT_TRUE(logContains("user.data could not be written"));
 }
 
 TEST_F(AgreementScreenTest, AFailureStaysAndStoresNothing) {

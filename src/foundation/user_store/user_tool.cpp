@@ -25,16 +25,19 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// One lock per environment serialises every read, write and removal of the store's files: the
+// One per environment. Its lock serialises every read, write and removal of the store's files: the
 // password-reset screen reads the store from a global queue while the main thread writes it.
-struct UserStoreLock {
-    static std::shared_ptr<UserStoreLock> create(platform::Environment&) { return std::make_shared<UserStoreLock>(); }
+struct UserStore {
+    static std::shared_ptr<UserStore> create(platform::Environment&) { return std::make_shared<UserStore>(); }
     std::recursive_mutex mutex;
     // A log-out ended the session but could not save the defaults without the digest: it may be tried again.
     bool forgettingUnsaved = false;
+    // The merchant's record as the session knows it, while the disk has not taken its last save (full):
+    // readers get it, and the next save writes it with its own change.
+    std::optional<LoginMember> unsaved;
 };
 
-UserStoreLock& store() { return platform::env().get<UserStoreLock>(); }
+UserStore& store() { return platform::env().get<UserStore>(); }
 std::recursive_mutex& storeMutex() { return store().mutex; }
 
 template <class T>
@@ -67,9 +70,19 @@ bool writeRecord(const char* file, const T& record) {
     return outcome.ok();
 }
 
-void removeRecord(const char* file) {
+bool removeRecord(const char* file) {
     std::lock_guard lock(storeMutex());
-    if (!platform::files().remove(file)) platform::logLine(std::string(file) + " could not be removed");
+    if (platform::files().remove(file)) return true;
+    platform::logLine(std::string(file) + " could not be removed");
+    return false;
+}
+
+// Once the merchant's record is on the disk, the disk is what readers get again.
+bool writeUser(const LoginMember& member) {
+    std::lock_guard lock(storeMutex());
+    if (!writeRecord(UserTool::kUserFile, member)) return false;
+    store().unsaved.reset();
+    return true;
 }
 
 void bindAliasOf(const LoginMember& member) {
@@ -147,19 +160,34 @@ const platform::Fields<CartMessageMember>& CartMessageMember::fields() {
 bool UserTool::addUser(const std::optional<LoginMember>& member) {
     // Storing nothing would sign the merchant out silently; it changes nothing instead.
     if (!member) return false;
-    bool newMerchant;
+    bool newMerchant, written;
     {
         std::lock_guard lock(storeMutex());
         auto previous = user();
         newMerchant = !previous || previous->userId != member->userId;
-        if (!writeRecord(kUserFile, *member)) return false;
+        written = writeUser(*member);
+        if (!written) {
+            // The service has taken the change already: the session goes on with it, as the defaults do with
+            // a value they could not save.
+            store().unsaved = *member;
+            platform::logLine(std::string(kUserFile) + ": the record is held for this session until a save writes it");
+        }
     }
     if (newMerchant) bindAliasOf(*member);
-    return true;
+    return written;
 }
 
-std::optional<LoginMember> UserTool::user() { return readRecord<LoginMember>(kUserFile); }
-void UserTool::removeUser() { removeRecord(kUserFile); }
+std::optional<LoginMember> UserTool::user() {
+    std::lock_guard lock(storeMutex());
+    if (store().unsaved) return store().unsaved;
+    return readRecord<LoginMember>(kUserFile);
+}
+
+void UserTool::removeUser() {
+    std::lock_guard lock(storeMutex());
+    // Whether it is on the disk or held only here: once the file is gone, so is the record.
+    if (removeRecord(kUserFile)) store().unsaved.reset();
+}
 
 void UserTool::addCart(const std::optional<CartMember>& cart) {
     if (cart) writeRecord(kCartFile, *cart);
@@ -269,7 +297,7 @@ LoginOutcome UserTool::applyLoginReply(const ordered_json& sent, const ordered_j
         outcome.isSettleIn = true;
         outcome.message = "入驻," + outcome.userId;
         outcome.shopType = NSStringHelpers::nullWithStr(outcome.record.shopType);
-    } else if (!writeRecord(kUserFile, outcome.record)) {
+    } else if (!writeUser(outcome.record)) {
         outcome.saved = false;
         outcome.message = kRecordSaveFailed;
     } else {

@@ -1,7 +1,8 @@
 #pragma once
-// The signed-in merchant, kept only in "user.data": every read unarchives a fresh copy and a missing
-// file means signed out. Also the log-in reply rule, the silent log-in, log-out, the push alias and
-// the password digests.
+// The signed-in merchant, kept in "user.data": every read unarchives a fresh copy and a missing file
+// means signed out. A save the disk cannot take (full) is held in memory instead: readers get that record
+// for the rest of the session, and the next save writes it. Also the log-in reply rule, the silent log-in,
+// log-out, the push alias and the password digests.
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,7 +53,7 @@ struct CartMessageMember {
     bool operator==(const CartMessageMember&) const = default;
 };
 
-// The failure a log-in, agreement or password reset reports when its record could not be stored.
+// The failure a log-in reports when its record could not be stored.
 inline constexpr const char* kRecordSaveFailed = "登录信息保存失败";
 // The code that failure carries where a code is passed on (the silent log-in's completion).
 inline constexpr const char* kCodeSaveFailed = "-1";
@@ -78,10 +79,12 @@ public:
     static constexpr const char* kCartMessageFile = "cartMessage.data";
 
     // Archives the record; nothing happens without one. Binds the push alias to its userId when no record
-    // was stored or the stored one is another merchant's. False when nothing was stored (no record, or
-    // the file could not be written); the caller reports that as its operation's failure.
+    // was stored or the stored one is another merchant's. When the file cannot be written the failure is
+    // logged and the record is held for the session (what user() gives) until a later save writes it: the
+    // service has taken the change, so the caller goes on as after a write. True when it is on the disk.
     static bool addUser(const std::optional<LoginMember>& member);
     static std::optional<LoginMember> user();
+    // Removes the file and, once it is gone, the record held for the session.
     static void removeUser();
 
     static void addCart(const std::optional<CartMember>& cart);
