@@ -127,6 +127,34 @@ TEST_F(RunnerTest, ACommandEndsOnlyOnceTheRepliesItCausedHaveArrived) {
     EXPECT_THAT(output.str(), HasSubstr("Label \"第二个回复\""));
 }
 
+TEST_F(RunnerTest, ACommandPrintsTheEndTheClientGivesATransferItSetOffEvenOnASlowMachine) {
+    // A host that takes the connection and never answers: the client ends the transfer at its limit,
+    // counted from the send.
+    environment().settings().set(platform::kHttpOverallLimitSetting, "0.5");
+    server.setDefault("/link", Answer::json("{}").delayed(Millis(100)));
+    server.setDefault("/page", Answer::json("{}").heldUntilRelease());
+    // The runner's steady clock is the client's, and a second more once the turn below has run: that
+    // turn took a slow machine twice the limit before it sent the page's request.
+    auto slowness = std::make_shared<std::chrono::steady_clock::duration>(0);
+    runner->setSteadyClock([slowness] { return std::chrono::steady_clock::now() + *slowness; });
+    auto status = label("加载中", {20, 300, 300, 30});
+    button("打开", {20, 100, 100, 40}, [&] {
+        // The page's address comes in a reply, while the command settles.
+        post("/link", [&] {
+            *slowness = std::chrono::seconds(1);
+            platform::HttpRequest request;
+            request.url = server.url("/page");
+            environment().get<platform::HttpClient>().send(request, [&](const platform::HttpResult& result) {
+                status->setText(result.ok() ? "已加载" : "重新加载");
+            });
+        });
+    });
+
+    EXPECT_EQ(run("tap 打开"), "");
+    EXPECT_EQ(environment().get<platform::HttpClient>().transfersInFlight(), 0u);
+    EXPECT_THAT(output.str(), HasSubstr("Label \"重新加载\""));
+}
+
 TEST_F(RunnerTest, WaitMovesTheScriptsClockInOrderWithoutWaitingInRealTime) {
     int left = 120;
     auto countdown = label("120s", {20, 100, 200, 30});
