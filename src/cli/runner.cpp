@@ -38,12 +38,16 @@ bool Runner::virtualClock() const { return env_.hasVirtualClock(); }
 void Runner::settle() {
     auto& loop = env_.runLoop();
     auto& http = env_.get<platform::HttpClient>();
-    // The client ends every transfer within the overall limit, so nothing is waited for longer.
-    const double limit = platform::httpOverallLimit(env_.settings());
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    // The client times transfers on the steady clock, and so is this wait timed: the script's clock
+    // stands still meanwhile. A transfer the command set off reaches its limit about when this wait
+    // would without the margin, and its end comes a little after.
+    const auto giveUp = steadyNow_() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::duration<double>(platform::httpOverallLimit(env_.settings()) +
+                                                                         kTransferEndMargin));
     for (;;) {
         driver_.pump();
-        if (http.transfersInFlight() == 0) {
+        const std::size_t inFlight = http.transfersInFlight();
+        if (inFlight == 0) {
             // A reply handed over while the pump ran, or a timer due now, still counts as unsettled.
             bool due = false;
             if (virtualClock()) {
@@ -53,8 +57,8 @@ void Runner::settle() {
             if (loop.pendingTaskCount() == 0 && !due) return;
             continue;
         }
-        if (std::chrono::steady_clock::now() >= giveUp) {
-            env_.log().line("text driver: " + std::to_string(http.transfersInFlight()) +
+        if (steadyNow_() >= giveUp) {
+            env_.log().line("text driver: " + std::to_string(inFlight) +
                             " transfers still in flight; going on without them");
             return;
         }

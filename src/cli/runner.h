@@ -4,9 +4,11 @@
 //
 // Settling: after a command the app runs until no HTTP transfer is in flight, no main-queue work is
 // pending and no timer is due at the current time. Only a transfer makes the runner wait in real
-// time, and never longer than the overall limit of a transfer ("http.overallLimit"). Then what the
-// act set off a moment later runs too, as a person sees it a moment later: animations to their end,
-// steps the app delays by a moment and the simulated services' answers (settleShortly).
+// time: the HTTP client ends every transfer within its overall limit ("http.overallLimit"), and the
+// runner waits that long and kTransferEndMargin more, so that the end the client hands over is what
+// the command prints. Then what the act set off a moment later runs too, as a person sees it a moment
+// later: animations to their end, steps the app delays by a moment and the simulated services'
+// answers (settleShortly).
 //
 // Before an act: an alert or action sheet on top refuses every act on what lies under it, and a HUD
 // whose mask blocks touches and that hides by itself is waited out before a finger's act (a spinner
@@ -16,6 +18,8 @@
 // guards against double taps see a person's pace; `wait N` lets N more pass, firing the timers in
 // time order and settling after each. A terminal session runs on the real clock instead: the pace is
 // the person's own, and `wait N` takes N real seconds.
+#include <chrono>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -43,6 +47,18 @@ public:
     // ... and what those set off in turn, up to this long after the act: the map's chain of fix,
     // search, geocode and moves takes 1.7 s. A HUD message the act brought up is never waited out.
     static constexpr double kShortlyLimit = 3.0;
+    // How long past the overall limit settling still waits for a transfer. The HTTP client ends each at
+    // that limit counted from its send, which comes a moment before settling begins, or on a later turn
+    // of it (a page whose address comes in a reply), and its own thread then has to wake, take the
+    // transfer out and hand its end over to this one. Real seconds, as the limit's are: room for a slow,
+    // busy machine's turns and hand-over many times over; nothing waits them out unless the client
+    // fails to end a transfer.
+    static constexpr double kTransferEndMargin = 2.0;
+
+    // The clock settling waits on: the steady clock, the one the HTTP client times transfers on. A test
+    // may put in one that jumps ahead, as the steady clock does over a slow machine's turn.
+    using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+    void setSteadyClock(SteadyNow now) { steadyNow_ = std::move(now); }
 
     Runner(platform::Environment& env, std::ostream& out);
 
@@ -96,6 +112,7 @@ private:
     std::string helpNote_;
     bool typedSecurely_ = false;
     std::vector<std::string> notes_;
+    SteadyNow steadyNow_ = [] { return std::chrono::steady_clock::now(); };
 };
 
 }  // namespace cli

@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/runner.h"
 #include "cli/session.h"
+#include "foundation/shell/guide_view_controller.h"
 #include "platform/base/clock.h"
 #include "platform/base/environment.h"
 #include "platform/base/run_loop.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/label.h"
 #include "platform/ui/progress_hud.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/switch.h"
 #include "platform/ui/view_controller.h"
 #include "platform/ui/wheel_picker.h"
 #include "support/fake_server.h"
@@ -125,6 +127,34 @@ TEST_F(RunnerTest, ACommandEndsOnlyOnceTheRepliesItCausedHaveArrived) {
     EXPECT_EQ(environment().get<platform::HttpClient>().transfersInFlight(), 0u);
     EXPECT_THAT(output.str(), HasSubstr("--- tap 发送\n"));
     EXPECT_THAT(output.str(), HasSubstr("Label \"第二个回复\""));
+}
+
+TEST_F(RunnerTest, ACommandPrintsTheEndTheClientGivesATransferItSetOffEvenOnASlowMachine) {
+    // A host that takes the connection and never answers: the client ends the transfer at its limit,
+    // counted from the send.
+    environment().settings().set(platform::kHttpOverallLimitSetting, "0.5");
+    server.setDefault("/link", Answer::json("{}").delayed(Millis(100)));
+    server.setDefault("/page", Answer::json("{}").heldUntilRelease());
+    // The runner's steady clock is the client's, and a second more once the turn below has run: that
+    // turn took a slow machine twice the limit before it sent the page's request.
+    auto slowness = std::make_shared<std::chrono::steady_clock::duration>(0);
+    runner->setSteadyClock([slowness] { return std::chrono::steady_clock::now() + *slowness; });
+    auto status = label("加载中", {20, 300, 300, 30});
+    button("打开", {20, 100, 100, 40}, [&] {
+        // The page's address comes in a reply, while the command settles.
+        post("/link", [&] {
+            *slowness = std::chrono::seconds(1);
+            platform::HttpRequest request;
+            request.url = server.url("/page");
+            environment().get<platform::HttpClient>().send(request, [&](const platform::HttpResult& result) {
+                status->setText(result.ok() ? "已加载" : "重新加载");
+            });
+        });
+    });
+
+    EXPECT_EQ(run("tap 打开"), "");
+    EXPECT_EQ(environment().get<platform::HttpClient>().transfersInFlight(), 0u);
+    EXPECT_THAT(output.str(), HasSubstr("Label \"重新加载\""));
 }
 
 TEST_F(RunnerTest, WaitMovesTheScriptsClockInOrderWithoutWaitingInRealTime) {
@@ -262,6 +292,44 @@ TEST_F(RunnerTest, ARefusedTapNamesWhatIsThere) {
         runner->settle();
         std::string failure = run(c.name == "plain label" ? "tap 店铺说明" : "tap 注册");
         for (const auto& part : c.says) EXPECT_THAT(failure, HasSubstr(part));
+    }
+}
+
+TEST_F(RunnerTest, ATapOnATextNoViewShowsNamesThePicturesAndControlsTheScreenShows) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ui::ViewController>()> root;
+        const char* line;
+        std::string says;  // the whole refusal
+    };
+    // The first-launch guide: three pages of pictures, the button on the last, a page control, no text.
+    auto guide = [] { return std::static_pointer_cast<ui::ViewController>(ui::make<NewGuderViewController>()); };
+    const std::string guideShows =
+        "the screen shows ImageView image=61, ImageView image=62, ImageView image=63, Button image=newGuder_Normal, "
+        "PageControl";
+    const Case cases[] = {
+        {"the guide", guide, "tap 不存在的按钮",
+         "tap \"不存在的按钮\": no view matches text \"不存在的按钮\"; " + guideShows},
+        {"the guide, the N-th", guide, "tap 不存在的按钮 2",
+         "tap \"不存在的按钮\" 2: no view matches text \"不存在的按钮\"; " + guideShows},
+        {"an untitled button holding a picture, and a switch",
+         [&] {
+             auto own = ui::make<Screen>();
+             add<ui::ImageView>({0, 0, 40, 40}, add<ui::Button>({20, 20, 40, 40}, own->view()))
+                 ->setImageNamed("touxiang");
+             add<ui::Switch>({20, 100, 51, 31}, own->view());
+             return std::static_pointer_cast<ui::ViewController>(own);
+         },
+         "tap 个人中心",
+         "tap \"个人中心\": no view matches text \"个人中心\"; the screen shows Button, ImageView image=touxiang, Switch"},
+        {"a blank screen", [] { return std::static_pointer_cast<ui::ViewController>(ui::make<Screen>()); },
+         "tap 个人中心", "tap \"个人中心\": no view matches text \"个人中心\"; the screen shows nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->setRootViewController(c.root());
+        runner->settle();
+        EXPECT_EQ(run(c.line), c.says);
     }
 }
 

@@ -66,12 +66,12 @@ void collect(const ViewPtr& view, const Query& query, std::vector<ViewPtr>& out)
     }
 }
 
-// Visible views a person could name: anything with a text, an image name, a tag or an id.
+// Visible views a person could name or put a finger on: anything with a text, an image name, a tag
+// or an id (what shortName adds to the class name), and every control, such as a page control.
 void collectNameable(const ViewPtr& view, std::vector<std::string>& out, std::set<std::string>& seen) {
     if (!isShown(*view)) return;
-    bool nameable = !viewTexts(*view).empty() || view->tag() != 0 || !view->accessibilityIdentifier().empty();
-    if (nameable) {
-        std::string name = shortName(*view);
+    std::string name = shortName(*view);
+    if (name != view->className() || dynamic_cast<const ui::Control*>(view.get())) {
         if (seen.insert(name).second) out.push_back(name);
     }
     for (const auto& child : view->subviews()) {
