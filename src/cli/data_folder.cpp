@@ -31,11 +31,13 @@ bool vetLockedDataDir(const DataDirLock& lock, const fs::path& dir, std::ostream
 }
 
 int openLockedLogFile(const DataDirLock& lock, const fs::path& dir, std::ostream& err) {
-    // Without O_NONBLOCK a FIFO planted under the name would block the start.
+    // Without O_NONBLOCK a FIFO planted under the name would block the start. Opened without O_TRUNC:
+    // the file is begun afresh only once it is known to be the folder's own.
     int fd = ::openat(lock.fd(), kLogFileName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                       0600);
     struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
+    // A second name is a hard link, which O_NOFOLLOW does not see: the file may live outside the folder.
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         fd = -1;
     }
