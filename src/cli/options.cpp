@@ -56,11 +56,12 @@ constexpr const char* kSandboxKey = "sandbox";
 constexpr std::size_t kUnknownKeysNamed = 5;
 constexpr const char* kControlCharacterProblem = "must not hold control characters (CR, LF, ...)";
 
-// Settings the app sets itself, whatever is given: the screen it lays out for, the machine it reports
-// and the services it runs. A value given for one would be lost without a word, so it is warned about.
+// Settings the app sets itself, whatever is given: the screen it lays out for, the machine it reports,
+// the services it runs and the engine its web pages load on. A value given for one would be lost
+// without a word, so it is warned about.
 const char* const kFixedKeys[] = {platform::services::kDeviceScreenSetting,
                                   platform::services::kDeviceMachineSetting,
-                                  platform::services::kServicesModeSetting};
+                                  platform::services::kServicesModeSetting, platform::services::kWebEngineSetting};
 
 bool isFixed(const std::string& key) {
     return std::find(std::begin(kFixedKeys), std::end(kFixedKeys), key) != std::end(kFixedKeys);
@@ -177,8 +178,6 @@ const std::vector<SettingRule>& settingRules() {
                    "\"<latitude>,<longitude>\""),
         text(services::kMapFixtureSetting, kPathLength),
         ofKind(services::kMapServicesEnabledSetting, Kind::Flag),
-        textOfForm(services::kWebEngineSetting, [](const std::string& v) { return v == "http" || v == "scripted"; },
-                   "http or scripted"),
     };
     return rules;
 }
@@ -235,11 +234,19 @@ std::optional<double> numberIn(const std::string& text, bool whole) {
     return value;
 }
 
+// A flag as the file writes it, true or false; the environment's value is read by the same words, so
+// an empty one, or "0" or "yes", means nothing rather than something it was not meant to.
+std::optional<bool> flagIn(const std::string& text) {
+    if (text == "true") return true;
+    if (text == "false") return false;
+    return std::nullopt;
+}
+
 // Why the text is no value of the setting; a host loses one trailing "/".
 std::optional<std::string> valueProblem(const SettingRule& rule, std::string& value) {
     switch (rule.kind) {
         case Kind::Flag:
-            if (!platform::Settings::flagValue(value)) return rangeProblem(rule);
+            if (!flagIn(value)) return rangeProblem(rule);
             return std::nullopt;
         case Kind::Number:
         case Kind::Integer: {
@@ -375,7 +382,7 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
             return false;
         }
         if (rule->kind == Kind::Host) config.hosts[key] = text;
-        if (key == kSandboxKey) config.sandbox = entry->get<bool>();
+        if (key == kSandboxKey) config.sandbox = flagIn(text);
     }
     for (const auto& key : fixed) {
         err << "morven-merchant: warning: config key \"" << key << "\" is set by the app itself; ignored\n";
@@ -415,7 +422,7 @@ bool readEnvironment(Config& config, std::ostream& err) {
             return false;
         }
         if (rule.kind == Kind::Host) config.hosts[rule.key] = text;
-        if (rule.key == kSandboxKey) config.sandbox = platform::Settings::flagValue(text);
+        if (rule.key == kSandboxKey) config.sandbox = flagIn(text);
     }
     for (const char* key : kFixedKeys) {
         const std::string name = naming.environmentName(key);
