@@ -19,12 +19,12 @@ bool vetLockedDataDir(const DataDirLock& lock, const fs::path& dir, std::ostream
     struct stat st {};
     if (::fstat(lock.fd(), &st) != 0) {
         const int failure = errno;
-        err << "morven-merchant: cannot look at the data folder " << dir.string() << ": " << std::strerror(failure)
-            << "\n";
+        err << "morven-merchant: cannot look at the data folder " << escaped(dir.string()) << ": "
+            << std::strerror(failure) << "\n";
         return false;
     }
     if (auto problem = dataDirProblem(st, ::geteuid())) {
-        err << "morven-merchant: the data folder " << dir.string() << " " << *problem << "\n";
+        err << "morven-merchant: the data folder " << escaped(dir.string()) << " " << *problem << "\n";
         return false;
     }
     return true;
@@ -41,13 +41,15 @@ int openLockedLogFile(const DataDirLock& lock, const fs::path& dir, std::ostream
         ::close(fd);
         fd = -1;
     }
-    if (fd < 0) err << "morven-merchant: cannot write the log file " << (dir / kLogFileName).string() << "\n";
+    if (fd < 0) {
+        err << "morven-merchant: cannot write the log file " << escaped((dir / kLogFileName).string()) << "\n";
+    }
     return fd;
 }
 
 bool filesHoldDataDir(platform::Environment& env, std::ostream& err) {
     auto held = env.get<platform::Files>().documents().ensureExists();
-    if (!held) err << "morven-merchant: " << held.error() << "\n";
+    if (!held) err << "morven-merchant: " << escaped(held.error()) << "\n";
     return held.ok();
 }
 

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     if (arguments.script) {
         std::ifstream in(*arguments.script, std::ios::binary);
         if (!in) {
-            std::cerr << "morven-merchant: cannot read the script " << *arguments.script << "\n";
+            std::cerr << "morven-merchant: cannot read the script " << cli::escaped(*arguments.script) << "\n";
             return cli::kExitUsage;
         }
         if (!cli::readScript(in, script, std::cerr)) return cli::kExitUsage;
@@ -105,7 +105,10 @@ int main(int argc, char** argv) {
         const int logFile = cli::openLockedLogFile(dataLock, *dataDir, std::cerr);
         if (logFile < 0) return cli::kExitUsage;
         environment.log().writeTo(logFile);
-        if (fromTerminal) std::cerr << "morven-merchant: log lines go to " << (*dataDir / cli::kLogFileName).string() << "\n";
+        if (fromTerminal) {
+            std::cerr << "morven-merchant: log lines go to " << cli::escaped((*dataDir / cli::kLogFileName).string())
+                      << "\n";
+        }
     }
 
     // The hosts given, from the file or the environment; every other one is the sandbox.
@@ -128,7 +131,7 @@ int main(int argc, char** argv) {
         try {
             server->start();
         } catch (const std::exception& e) {
-            std::cerr << "morven-merchant: the sandbox did not start: " << e.what() << "\n";
+            std::cerr << "morven-merchant: the sandbox did not start: " << cli::escaped(e.what()) << "\n";
             return cli::kExitUsage;
         }
         // Every host not set points at the sandbox.

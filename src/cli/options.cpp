@@ -308,7 +308,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& args) {
         else if (arg == "--data-dir") slot = &out.dataDir;
         else if (arg == "--script") slot = &out.script;
         if (!slot) {
-            parsed.error = "unknown argument \"" + arg + "\"";
+            parsed.error = "unknown argument \"" + escaped(arg) + "\"";
             return parsed;
         }
         if (*slot) {
@@ -325,6 +325,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string usageText() { return kUsage; }
+
+std::string escaped(std::string_view text) {
+    return platform::text::printable(text, platform::text::PrintableForm::LogLine);
+}
 
 bool logsToFile(const Arguments& arguments, bool fromTerminal) {
     return fromTerminal ? !arguments.verbose : arguments.quiet;
@@ -350,7 +354,7 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     // Read as the settings layer reads it: a FIFO, a device or a runaway file is refused at once.
     auto read = platform::readSettingsFile(file);
     if (!read.text) {
-        err << "morven-merchant: the config file " << file << " " << read.error << "\n";
+        err << "morven-merchant: the config file " << escaped(file) << " " << escaped(read.error) << "\n";
         return false;
     }
     // The parser with the nesting limit: a file of thousands of nested arrays is refused here, before
@@ -358,12 +362,13 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     // keys must not cost their number squared.
     auto parsed = platform::parseJsonSortedKeys(*read.text);
     if (!parsed) {
-        err << "morven-merchant: the config file " << file << " is not valid JSON (" << parsed.error << ")\n";
+        err << "morven-merchant: the config file " << escaped(file) << " is not valid JSON (" << escaped(parsed.error)
+            << ")\n";
         return false;
     }
     json value = std::move(*parsed.value);
     if (!value.is_object()) {
-        err << "morven-merchant: the config file " << file << " is not a JSON object\n";
+        err << "morven-merchant: the config file " << escaped(file) << " is not a JSON object\n";
         return false;
     }
     std::vector<std::pair<std::string, const json*>> entries;
@@ -390,10 +395,10 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     if (std::find(unknown.begin(), unknown.end(), foundation::kPushProductionSetting) != unknown.end()) {
         config.pushProductionGiven = true;
     }
-    // An unknown key is the file's own text: shown escaped and cut short, as the log shows outside text.
+    // An unknown key is the file's own text: shown escaped and cut short.
     auto shown = [](const std::string& key) {
         constexpr std::size_t kShownUnits = 80;
-        const std::string text = platform::text::printable(key, platform::text::PrintableForm::LogLine);
+        const std::string text = escaped(key);
         const std::string cut = platform::text::prefixUtf16(text, kShownUnits);
         return cut.size() < text.size() ? cut + "…" : text;
     };
@@ -451,13 +456,13 @@ std::optional<fs::path> prepareDataDir(const std::optional<std::string>& given, 
         // An existing folder is used as it is, never re-moded (it may be /tmp): one another user
         // owns or may write in could have files planted or swapped under the app.
         if (auto problem = dataDirProblem(st, ::geteuid())) {
-            err << "morven-merchant: the data folder " << dir.string() << " " << *problem << "\n";
+            err << "morven-merchant: the data folder " << escaped(dir.string()) << " " << *problem << "\n";
             return std::nullopt;
         }
     } else {
         fs::create_directories(dir, ec);
         if (ec || !fs::is_directory(dir, ec)) {
-            err << "morven-merchant: cannot create the data folder " << dir.string() << "\n";
+            err << "morven-merchant: cannot create the data folder " << escaped(dir.string()) << "\n";
             return std::nullopt;
         }
         ::chmod(dir.c_str(), 0700);
@@ -471,7 +476,7 @@ std::optional<fs::path> prepareDataDir(const std::optional<std::string>& given, 
         ::unlink(probe.c_str());
     }
     if (!written) {
-        err << "morven-merchant: cannot write in the data folder " << dir.string() << "\n";
+        err << "morven-merchant: cannot write in the data folder " << escaped(dir.string()) << "\n";
         return std::nullopt;
     }
     return fs::absolute(dir, ec);
@@ -488,18 +493,19 @@ DataDirLock lockDataDir(const fs::path& dir, std::ostream& err) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         const int failure = errno;
-        err << "morven-merchant: cannot lock the data folder " << dir.string() << ": " << std::strerror(failure)
-            << "\n";
+        err << "morven-merchant: cannot lock the data folder " << escaped(dir.string()) << ": "
+            << std::strerror(failure) << "\n";
         return DataDirLock();
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int failure = errno;
         ::close(fd);
         if (failure == EWOULDBLOCK) {
-            err << "morven-merchant: the data folder " << dir.string() << " is in use by another morven-merchant\n";
+            err << "morven-merchant: the data folder " << escaped(dir.string())
+                << " is in use by another morven-merchant\n";
         } else {
-            err << "morven-merchant: cannot lock the data folder " << dir.string() << ": " << std::strerror(failure)
-                << "\n";
+            err << "morven-merchant: cannot lock the data folder " << escaped(dir.string()) << ": "
+                << std::strerror(failure) << "\n";
         }
         return DataDirLock();
     }

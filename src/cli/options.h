@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct stat;
 namespace cli {
 
 inline constexpr const char* kEnvPrefix = "MORVEN_";
+
+// Text from outside (an argument, a path, a line of a script, what a file or the system says) as a
+// message on standard error shows it: one line, its controls and invisible marks escaped as the log
+// escapes them (platform::text::printable), so none of it can move the cursor or hide in the message.
+std::string escaped(std::string_view text);
 
 struct Arguments {
     std::optional<std::string> config;
