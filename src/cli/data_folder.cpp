@@ -49,7 +49,7 @@ int openLockedLogFile(const DataDirLock& lock, const fs::path& dir, std::ostream
 
 bool filesHoldDataDir(platform::Environment& env, std::ostream& err) {
     auto held = env.get<platform::Files>().documents().ensureExists();
-    if (!held) err << "morven-merchant: " << escaped(held.error()) << "\n";
+    if (!held) err << "morven-merchant: " << escaped(held.error()) << openFileLimitNoteIfExhausted() << "\n";
     return held.ok();
 }
 

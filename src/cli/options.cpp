@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,6 +331,23 @@ std::string escaped(std::string_view text) {
     return platform::text::printable(text, platform::text::PrintableForm::LogLine);
 }
 
+std::string openFileLimitNote(int error) {
+    rlimit limit {};
+    if (error != EMFILE || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return {};
+    return "; the open-file limit (ulimit -n) is " + std::to_string(limit.rlim_cur);
+}
+
+std::string openFileLimitNote(const std::error_code& error) {
+    return error == std::errc::too_many_files_open ? openFileLimitNote(EMFILE) : std::string();
+}
+
+std::string openFileLimitNoteIfExhausted() {
+    const int probe = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0) return openFileLimitNote(errno);
+    ::close(probe);
+    return {};
+}
+
 bool logsToFile(const Arguments& arguments, bool fromTerminal) {
     return fromTerminal ? !arguments.verbose : arguments.quiet;
 }
@@ -494,7 +512,7 @@ DataDirLock lockDataDir(const fs::path& dir, std::ostream& err) {
     if (fd < 0) {
         const int failure = errno;
         err << "morven-merchant: cannot lock the data folder " << escaped(dir.string()) << ": "
-            << std::strerror(failure) << "\n";
+            << std::strerror(failure) << openFileLimitNote(failure) << "\n";
         return DataDirLock();
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -1,5 +1,5 @@
-// The executable's start as a user meets it: given arguments, paths and lines that carry terminal
-// controls.
+// The executable's start as a user meets it: under a low open-file limit, over a planted log file, and
+// given arguments, paths and lines that carry terminal controls.
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -11,6 +11,7 @@
 
 #include "cli/executable.h"
 #include "support/environment_fixture.h"
+#include "support/fake_server.h"
 #include "support/planted.h"
 
 namespace {
@@ -30,6 +31,51 @@ protected:
     }
     fs::path dir;
 };
+
+// In the sanitizer build UBSan checks an object's type by writing its memory through a pipe of its own:
+// with fewer than two descriptors free the check fails, whatever the object, and stops the process with
+// status 1. That is the checker's want of descriptors, not the app's (every other test runs the same
+// checks with descriptors to spare), and such a run tells nothing either way.
+bool checkerRanOutOfDescriptors(const clitest::Outcome& run) {
+    return run.status == 1 && run.err.find("which does not point to an object of type") != std::string::npos;
+}
+
+TEST_F(ExecutableStartTest, UnderAnyOpenFileLimitTheStartEndsWithAMessageOrRuns) {
+    // A merchant signed in on the sandbox, whose launch then asks the configured host for the shop's
+    // figures. The host is a server of the test's own: the sandbox's threads would race the sanitizer's
+    // pipes for the last descriptors.
+    clitest::Start signIn;
+    signIn.arguments = {"--data-dir", (dir / "data").string(), "--script", (dir / "sign-in").string()};
+    std::ofstream(dir / "sign-in") << "tap newGuder_Normal\ntap 请登录\ntype 请输入手机号码 13800000001\n"
+                                      "type 请输入大于6位的密码 123456\ntap 登录\nwait 3\nexpect 示例汽配店\n";
+    const clitest::Outcome signedIn = clitest::runExecutable(dir, signIn);
+    ASSERT_EQ(signedIn.status, 0) << signedIn.err;
+
+    testsupport::FakeServer host;
+    std::ofstream(dir / "hosts.json") << R"({"sandbox": false, "serviceHost": ")" << host.baseUrl()
+                                      << R"(", "wholesaleHost": ")" << host.baseUrl() << R"(", "imageHost": ")"
+                                      << host.baseUrl() << R"(", "h5Host": ")" << host.baseUrl() << R"("})";
+    // Only the limit differs from run to run: a start that stops here stops for want of descriptors.
+    int refused = 0;
+    for (rlim_t limit = 4; limit <= 24; ++limit) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+        clitest::Start start;
+        start.arguments = {"--data-dir", (dir / "data").string(), "--config", (dir / "hosts.json").string(),
+                           "--script", (dir / "show").string()};
+        start.openFiles = limit;
+        const clitest::Outcome run = clitest::runExecutable(dir, start);
+        EXPECT_EQ(run.signal, 0) << run.err;
+        if (checkerRanOutOfDescriptors(run)) continue;
+        EXPECT_TRUE(run.status == 0 || run.status == 2) << run.status << ": " << run.err;
+        if (run.status == 2) {
+            ++refused;
+            EXPECT_THAT(run.err, HasSubstr("morven-merchant: "));
+            EXPECT_THAT(run.err, HasSubstr("; the open-file limit (ulimit -n) is " + std::to_string(limit) + "\n"));
+        }
+    }
+    // The lowest limits leave too few descriptors for a start (for the HTTP client's at least).
+    EXPECT_GE(refused, 1);
+}
 
 TEST_F(ExecutableStartTest, ALogFileLinkedToAFileOutsideStopsTheQuietStartLeavingThatFileAlone) {
     // The log file's own checks are LockedFolderTest's; here the start that meets one.
