@@ -18,7 +18,8 @@ namespace cli {
 bool vetLockedDataDir(const DataDirLock& lock, const std::filesystem::path& dir, std::ostream& err);
 
 // The log file (kLogFileName) in the folder the lock holds, begun afresh by each run, owner-only, never
-// through a link; its descriptor, kept open for the program's lifetime, or -1 after writing why to `err`.
+// through a link, symbolic or hard; its descriptor, kept open for the program's lifetime, or -1 after
+// writing why to `err`.
 int openLockedLogFile(const DataDirLock& lock, const std::filesystem::path& dir, std::ostream& err);
 
 // Whether the environment's files hold the data folder through a descriptor of their own; false after

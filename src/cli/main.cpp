@@ -6,14 +6,17 @@
 // Exit status: see cli/session.h.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/assemble.h"
@@ -45,9 +48,9 @@ constexpr const char* kSandboxAccounts =
     "SMS code for registration, password reset and change, pay-password set-up and recovery: 888888;\n"
     "pay passwords are typed with keys (the entry keeps its digits off screen), photos picked with pick\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Everything from the arguments to the end of the session. `started` turns true once the launch has
+// been printed: from there on the session runs, and what is thrown is no failure of the start.
+int run(int argc, char** argv, bool& started) {
     auto parsed = cli::parseArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::cerr << "morven-merchant: " << parsed.error << "\n" << cli::usageText() << kSandboxAccounts;
@@ -74,9 +77,13 @@ int main(int argc, char** argv) {
     // A script file is checked completely before anything starts; piped input runs as it arrives.
     std::vector<cli::ScriptLine> script;
     if (arguments.script) {
+        errno = 0;
         std::ifstream in(*arguments.script, std::ios::binary);
         if (!in) {
-            std::cerr << "morven-merchant: cannot read the script " << *arguments.script << "\n";
+            const int failure = errno;
+            std::cerr << "morven-merchant: cannot read the script " << cli::escaped(*arguments.script);
+            if (failure) std::cerr << ": " << std::strerror(failure) << cli::openFileLimitNote(failure);
+            std::cerr << "\n";
             return cli::kExitUsage;
         }
         if (!cli::readScript(in, script, std::cerr)) return cli::kExitUsage;
@@ -105,7 +112,10 @@ int main(int argc, char** argv) {
         const int logFile = cli::openLockedLogFile(dataLock, *dataDir, std::cerr);
         if (logFile < 0) return cli::kExitUsage;
         environment.log().writeTo(logFile);
-        if (fromTerminal) std::cerr << "morven-merchant: log lines go to " << (*dataDir / cli::kLogFileName).string() << "\n";
+        if (fromTerminal) {
+            std::cerr << "morven-merchant: log lines go to " << cli::escaped((*dataDir / cli::kLogFileName).string())
+                      << "\n";
+        }
     }
 
     // The hosts given, from the file or the environment; every other one is the sandbox.
@@ -128,7 +138,8 @@ int main(int argc, char** argv) {
         try {
             server->start();
         } catch (const std::exception& e) {
-            std::cerr << "morven-merchant: the sandbox did not start: " << e.what() << "\n";
+            std::cerr << "morven-merchant: the sandbox did not start: " << cli::escaped(e.what())
+                      << cli::openFileLimitNoteIfExhausted() << "\n";
             return cli::kExitUsage;
         }
         // Every host not set points at the sandbox.
@@ -158,10 +169,33 @@ int main(int argc, char** argv) {
     int status = foundation::applicationMain(environment, [&]() {
         runner.settleShortly();
         runner.printDump("launch");
+        started = true;
         if (fromTerminal) return cli::runTerminal(runner, std::cin, std::cerr);
         if (!arguments.script) return cli::runPiped(runner, std::cin, std::cerr);
         return cli::runScript(runner, script, std::cerr);
     });
     if (server) server->stop();
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // What the start acquires (the HTTP client's descriptors, the threads, the sandbox's sockets) may
+    // be refused by the system, and is then thrown. Nothing thrown leaves main: a start that cannot
+    // get what it needs says what failed, as a bad setting does; a session stopped by what is thrown
+    // later says so too, and counts as a failure.
+    bool started = false;
+    try {
+        return run(argc, argv, started);
+    } catch (const std::exception& e) {
+        std::string why = cli::escaped(e.what());
+        if (const auto* system = dynamic_cast<const std::system_error*>(&e)) {
+            why += cli::openFileLimitNote(system->code());
+        }
+        std::cerr << "morven-merchant: " << (started ? "the session stopped: " : "the start failed: ") << why << "\n";
+    } catch (...) {
+        std::cerr << "morven-merchant: " << (started ? "the session stopped" : "the start failed") << "\n";
+    }
+    return started ? cli::kExitFailure : cli::kExitUsage;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,11 +57,12 @@ constexpr const char* kSandboxKey = "sandbox";
 constexpr std::size_t kUnknownKeysNamed = 5;
 constexpr const char* kControlCharacterProblem = "must not hold control characters (CR, LF, ...)";
 
-// Settings the app sets itself, whatever is given: the screen it lays out for, the machine it reports
-// and the services it runs. A value given for one would be lost without a word, so it is warned about.
+// Settings the app sets itself, whatever is given: the screen it lays out for, the machine it reports,
+// the services it runs and the engine its web pages load on. A value given for one would be lost
+// without a word, so it is warned about.
 const char* const kFixedKeys[] = {platform::services::kDeviceScreenSetting,
                                   platform::services::kDeviceMachineSetting,
-                                  platform::services::kServicesModeSetting};
+                                  platform::services::kServicesModeSetting, platform::services::kWebEngineSetting};
 
 bool isFixed(const std::string& key) {
     return std::find(std::begin(kFixedKeys), std::end(kFixedKeys), key) != std::end(kFixedKeys);
@@ -177,8 +179,6 @@ const std::vector<SettingRule>& settingRules() {
                    "\"<latitude>,<longitude>\""),
         text(services::kMapFixtureSetting, kPathLength),
         ofKind(services::kMapServicesEnabledSetting, Kind::Flag),
-        textOfForm(services::kWebEngineSetting, [](const std::string& v) { return v == "http" || v == "scripted"; },
-                   "http or scripted"),
     };
     return rules;
 }
@@ -235,11 +235,19 @@ std::optional<double> numberIn(const std::string& text, bool whole) {
     return value;
 }
 
+// A flag as the file writes it, true or false; the environment's value is read by the same words, so
+// an empty one, or "0" or "yes", means nothing rather than something it was not meant to.
+std::optional<bool> flagIn(const std::string& text) {
+    if (text == "true") return true;
+    if (text == "false") return false;
+    return std::nullopt;
+}
+
 // Why the text is no value of the setting; a host loses one trailing "/".
 std::optional<std::string> valueProblem(const SettingRule& rule, std::string& value) {
     switch (rule.kind) {
         case Kind::Flag:
-            if (!platform::Settings::flagValue(value)) return rangeProblem(rule);
+            if (!flagIn(value)) return rangeProblem(rule);
             return std::nullopt;
         case Kind::Number:
         case Kind::Integer: {
@@ -301,7 +309,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& args) {
         else if (arg == "--data-dir") slot = &out.dataDir;
         else if (arg == "--script") slot = &out.script;
         if (!slot) {
-            parsed.error = "unknown argument \"" + arg + "\"";
+            parsed.error = "unknown argument \"" + escaped(arg) + "\"";
             return parsed;
         }
         if (*slot) {
@@ -318,6 +326,27 @@ ParsedArguments parseArguments(const std::vector<std::string>& args) {
 }
 
 std::string usageText() { return kUsage; }
+
+std::string escaped(std::string_view text) {
+    return platform::text::printable(text, platform::text::PrintableForm::LogLine);
+}
+
+std::string openFileLimitNote(int error) {
+    rlimit limit {};
+    if (error != EMFILE || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return {};
+    return "; the open-file limit (ulimit -n) is " + std::to_string(limit.rlim_cur);
+}
+
+std::string openFileLimitNote(const std::error_code& error) {
+    return error == std::errc::too_many_files_open ? openFileLimitNote(EMFILE) : std::string();
+}
+
+std::string openFileLimitNoteIfExhausted() {
+    const int probe = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (probe < 0) return openFileLimitNote(errno);
+    ::close(probe);
+    return {};
+}
 
 bool logsToFile(const Arguments& arguments, bool fromTerminal) {
     return fromTerminal ? !arguments.verbose : arguments.quiet;
@@ -343,7 +372,7 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     // Read as the settings layer reads it: a FIFO, a device or a runaway file is refused at once.
     auto read = platform::readSettingsFile(file);
     if (!read.text) {
-        err << "morven-merchant: the config file " << file << " " << read.error << "\n";
+        err << "morven-merchant: the config file " << escaped(file) << " " << escaped(read.error) << "\n";
         return false;
     }
     // The parser with the nesting limit: a file of thousands of nested arrays is refused here, before
@@ -351,12 +380,13 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     // keys must not cost their number squared.
     auto parsed = platform::parseJsonSortedKeys(*read.text);
     if (!parsed) {
-        err << "morven-merchant: the config file " << file << " is not valid JSON (" << parsed.error << ")\n";
+        err << "morven-merchant: the config file " << escaped(file) << " is not valid JSON (" << escaped(parsed.error)
+            << ")\n";
         return false;
     }
     json value = std::move(*parsed.value);
     if (!value.is_object()) {
-        err << "morven-merchant: the config file " << file << " is not a JSON object\n";
+        err << "morven-merchant: the config file " << escaped(file) << " is not a JSON object\n";
         return false;
     }
     std::vector<std::pair<std::string, const json*>> entries;
@@ -375,7 +405,7 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
             return false;
         }
         if (rule->kind == Kind::Host) config.hosts[key] = text;
-        if (key == kSandboxKey) config.sandbox = entry->get<bool>();
+        if (key == kSandboxKey) config.sandbox = flagIn(text);
     }
     for (const auto& key : fixed) {
         err << "morven-merchant: warning: config key \"" << key << "\" is set by the app itself; ignored\n";
@@ -383,10 +413,10 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     if (std::find(unknown.begin(), unknown.end(), foundation::kPushProductionSetting) != unknown.end()) {
         config.pushProductionGiven = true;
     }
-    // An unknown key is the file's own text: shown escaped and cut short, as the log shows outside text.
+    // An unknown key is the file's own text: shown escaped and cut short.
     auto shown = [](const std::string& key) {
         constexpr std::size_t kShownUnits = 80;
-        const std::string text = platform::text::printable(key, platform::text::PrintableForm::LogLine);
+        const std::string text = escaped(key);
         const std::string cut = platform::text::prefixUtf16(text, kShownUnits);
         return cut.size() < text.size() ? cut + "…" : text;
     };
@@ -415,7 +445,7 @@ bool readEnvironment(Config& config, std::ostream& err) {
             return false;
         }
         if (rule.kind == Kind::Host) config.hosts[rule.key] = text;
-        if (rule.key == kSandboxKey) config.sandbox = platform::Settings::flagValue(text);
+        if (rule.key == kSandboxKey) config.sandbox = flagIn(text);
     }
     for (const char* key : kFixedKeys) {
         const std::string name = naming.environmentName(key);
@@ -444,13 +474,13 @@ std::optional<fs::path> prepareDataDir(const std::optional<std::string>& given, 
         // An existing folder is used as it is, never re-moded (it may be /tmp): one another user
         // owns or may write in could have files planted or swapped under the app.
         if (auto problem = dataDirProblem(st, ::geteuid())) {
-            err << "morven-merchant: the data folder " << dir.string() << " " << *problem << "\n";
+            err << "morven-merchant: the data folder " << escaped(dir.string()) << " " << *problem << "\n";
             return std::nullopt;
         }
     } else {
         fs::create_directories(dir, ec);
         if (ec || !fs::is_directory(dir, ec)) {
-            err << "morven-merchant: cannot create the data folder " << dir.string() << "\n";
+            err << "morven-merchant: cannot create the data folder " << escaped(dir.string()) << "\n";
             return std::nullopt;
         }
         ::chmod(dir.c_str(), 0700);
@@ -464,7 +494,7 @@ std::optional<fs::path> prepareDataDir(const std::optional<std::string>& given, 
         ::unlink(probe.c_str());
     }
     if (!written) {
-        err << "morven-merchant: cannot write in the data folder " << dir.string() << "\n";
+        err << "morven-merchant: cannot write in the data folder " << escaped(dir.string()) << "\n";
         return std::nullopt;
     }
     return fs::absolute(dir, ec);
@@ -481,18 +511,19 @@ DataDirLock lockDataDir(const fs::path& dir, std::ostream& err) {
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         const int failure = errno;
-        err << "morven-merchant: cannot lock the data folder " << dir.string() << ": " << std::strerror(failure)
-            << "\n";
+        err << "morven-merchant: cannot lock the data folder " << escaped(dir.string()) << ": "
+            << std::strerror(failure) << openFileLimitNote(failure) << "\n";
         return DataDirLock();
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int failure = errno;
         ::close(fd);
         if (failure == EWOULDBLOCK) {
-            err << "morven-merchant: the data folder " << dir.string() << " is in use by another morven-merchant\n";
+            err << "morven-merchant: the data folder " << escaped(dir.string())
+                << " is in use by another morven-merchant\n";
         } else {
-            err << "morven-merchant: cannot lock the data folder " << dir.string() << ": " << std::strerror(failure)
-                << "\n";
+            err << "morven-merchant: cannot lock the data folder " << escaped(dir.string()) << ": "
+                << std::strerror(failure) << "\n";
         }
         return DataDirLock();
     }

@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,19 @@ struct stat;
 namespace cli {
 
 inline constexpr const char* kEnvPrefix = "MORVEN_";
+
+// Text from outside (an argument, a path, a line of a script, what a file or the system says) as a
+// message on standard error shows it: one line, its controls and invisible marks escaped as the log
+// escapes them (platform::text::printable), so none of it can move the cursor or hide in the message.
+std::string escaped(std::string_view text);
+
+// "; the open-file limit (ulimit -n) is N" when the error says the process holds as many descriptors
+// as it may (EMFILE), for a message to end with what to raise; else empty.
+std::string openFileLimitNote(int error);
+std::string openFileLimitNote(const std::error_code& error);
+// The same note when the process cannot have one more descriptor now: for a failure whose message does
+// not carry the system's reason (the sandbox's listener, the folder the files keep).
+std::string openFileLimitNoteIfExhausted();
 
 struct Arguments {
     std::optional<std::string> config;

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "cli/options.h"
 #include "cli/runner.h"
 #include "platform/base/environment.h"
 #include "platform/base/run_loop.h"
@@ -28,7 +29,7 @@ Next nextScriptLine(std::istream& in, int& number, ScriptLine& next, std::ostrea
         ++number;
         auto parsed = parseLine(line);
         if (!parsed.error.empty()) {
-            err << "line " << number << ": " << parsed.error << "\n";
+            err << "line " << number << ": " << escaped(parsed.error) << "\n";
             err.flush();
             return Next::Mistake;
         }
@@ -132,7 +133,7 @@ int runTerminal(Runner& runner, std::istream& in, std::ostream& err) {
             ++number;
             auto parsed = parseLine(line);
             if (!parsed.error.empty()) {
-                err << "line " << number << ": " << parsed.error << " (refused)\n";
+                err << "line " << number << ": " << escaped(parsed.error) << " (refused)\n";
             } else if (parsed.command) {
                 auto step = runner.run(*parsed.command);
                 if (step.failure) {

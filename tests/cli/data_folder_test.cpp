@@ -236,7 +236,6 @@ TEST_F(DataFolderTest, ASettingOfAnotherKindOrOutOfRangeInTheFileIsRefusedNaming
         {R"({"sandbox": "yes"})", "sandbox", "must be true or false"},
         {R"({"map.devicePosition": "north of here"})", "map.devicePosition", "must be \"<latitude>,<longitude>\""},
         {R"({"device.timeZone": "Mars/Olympus"})", "device.timeZone", "must be a time zone"},
-        {R"({"web.engine": "gecko"})", "web.engine", "must be http or scripted"},
         {R"({"version": ""})", "version", "must be a non-empty text"},
         {R"({"headerSecret": 12345})", "headerSecret", "must be a text"},
         {R"({"headerSecret": ")" + kLongSecret + "\"}", "headerSecret", "is longer than 256 bytes"},
@@ -268,8 +267,7 @@ TEST_F(DataFolderTest, EverySettingTheProgramReadsTakesItsValuesWithoutAWarning)
         "device": {"camera": false, "foundationVersion": "1200", "systemVersion": "10.3",
                    "timeZone": "Asia/Shanghai"},
         "map": {"authorization": 0, "devicePosition": "30.2741,120.1551", "fixture": "map.json",
-                "servicesEnabled": true},
-        "web.engine": "http"})"),
+                "servicesEnabled": true}})"),
                                 config, err));
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(config.hosts[foundation::kServiceHostSetting], "https://api.example.com");
@@ -318,6 +316,16 @@ TEST_F(DataFolderTest, ASettingFromTheEnvironmentIsCheckedAsTheFilesAre) {
         {"MORVEN_SANDBOX_PORT", "65536", "(sandbox.port) must be a whole number from 1 to 65535"},
         {"MORVEN_PUSHPRODUCTION", "maybe", "MORVEN_PUSHPRODUCTION (pushProduction) must be true or false"},
         {"MORVEN_SANDBOX", "s3cr3t", "MORVEN_SANDBOX (sandbox) must be true or false"},
+        // A flag takes the file's words only: an empty value would turn the sandbox off unasked.
+        {"MORVEN_SANDBOX", "", "MORVEN_SANDBOX (sandbox) must be true or false"},
+        {"MORVEN_SANDBOX", "0", "MORVEN_SANDBOX (sandbox) must be true or false"},
+        {"MORVEN_SANDBOX", "no", "MORVEN_SANDBOX (sandbox) must be true or false"},
+        {"MORVEN_SANDBOX", "yes", "MORVEN_SANDBOX (sandbox) must be true or false"},
+        {"MORVEN_SANDBOX", "1", "MORVEN_SANDBOX (sandbox) must be true or false"},
+        {"MORVEN_SANDBOX", "True", "MORVEN_SANDBOX (sandbox) must be true or false"},
+        {"MORVEN_PUSHPRODUCTION", "", "MORVEN_PUSHPRODUCTION (pushProduction) must be true or false"},
+        {"MORVEN_PUSHPRODUCTION", "on", "MORVEN_PUSHPRODUCTION (pushProduction) must be true or false"},
+        {"MORVEN_MAP_SERVICESENABLED", "no", "(map.servicesEnabled) must be true or false"},
         {"MORVEN_HEADERSECRET", kLongSecret, "MORVEN_HEADERSECRET (headerSecret) is longer than 256 bytes"},
         {"MORVEN_HEADERSECRET", "s3cr3t\r\nX: 1", "(headerSecret) must not hold control characters"},
         {"MORVEN_SERVICEHOST", kLongHost, "MORVEN_SERVICEHOST (serviceHost) is longer than 512 bytes"},
@@ -335,7 +343,8 @@ TEST_F(DataFolderTest, ASettingFromTheEnvironmentIsCheckedAsTheFilesAre) {
     // Good values pass; a host given there wins over the file's.
     Variables set({{"MORVEN_HTTP_OVERALLLIMIT", "30"},
                    {"MORVEN_SANDBOX_PORT", "8080"},
-                   {"MORVEN_MAP_SERVICESENABLED", "no"},
+                   {"MORVEN_MAP_SERVICESENABLED", "false"},
+                   {"MORVEN_PUSHPRODUCTION", "true"},
                    {"MORVEN_HTTP_IDLETIMEOUT", "2.5"},
                    {"MORVEN_SERVICEHOST", "https://env.example.com/"}});
     cli::Config config;
@@ -435,16 +444,26 @@ TEST_F(DataFolderTest, WhatTheAppSetsItselfIsWarnedAboutAndIgnoredWhateverItsVal
     cli::Config config;
     std::ostringstream err;
     EXPECT_TRUE(cli::readConfig(
-        writeConfig(R"({"device": {"screen": "QQQ4", "machine": 5}, "services.mode": "s3cr3t"})"), config, err));
+        writeConfig(R"({"device": {"screen": "QQQ4", "machine": 5}, "services.mode": "s3cr3t",
+                        "web": {"engine": "scripted"}})"),
+        config, err));
     EXPECT_EQ(err.str(), "morven-merchant: warning: config key \"device.machine\" is set by the app itself; ignored\n"
                          "morven-merchant: warning: config key \"device.screen\" is set by the app itself; ignored\n"
-                         "morven-merchant: warning: config key \"services.mode\" is set by the app itself; ignored\n");
-    Variables set({{"MORVEN_DEVICE_SCREEN", "QQQ4"}, {"MORVEN_SERVICES_MODE", "s3cr3t"}});
+                         "morven-merchant: warning: config key \"services.mode\" is set by the app itself; ignored\n"
+                         "morven-merchant: warning: config key \"web.engine\" is set by the app itself; ignored\n");
+    // Whatever the value: one of the engine's own names, or none.
+    std::ostringstream anyEngine;
+    EXPECT_TRUE(cli::readConfig(writeConfig(R"({"web.engine": "gecko"})"), config, anyEngine));
+    EXPECT_EQ(anyEngine.str(),
+              "morven-merchant: warning: config key \"web.engine\" is set by the app itself; ignored\n");
+    Variables set(
+        {{"MORVEN_DEVICE_SCREEN", "QQQ4"}, {"MORVEN_SERVICES_MODE", "s3cr3t"}, {"MORVEN_WEB_ENGINE", "http"}});
     std::ostringstream fromEnvironment;
     EXPECT_TRUE(cli::readEnvironment(config, fromEnvironment));
     EXPECT_EQ(fromEnvironment.str(),
               "morven-merchant: warning: MORVEN_DEVICE_SCREEN (device.screen) is set by the app itself; ignored\n"
-              "morven-merchant: warning: MORVEN_SERVICES_MODE (services.mode) is set by the app itself; ignored\n");
+              "morven-merchant: warning: MORVEN_SERVICES_MODE (services.mode) is set by the app itself; ignored\n"
+              "morven-merchant: warning: MORVEN_WEB_ENGINE (web.engine) is set by the app itself; ignored\n");
 }
 
 TEST_F(DataFolderTest, TheSandboxIsSwitchedByTheFileOrTheEnvironmentWhichWins) {
@@ -457,9 +476,10 @@ TEST_F(DataFolderTest, TheSandboxIsSwitchedByTheFileOrTheEnvironmentWhichWins) {
         {"{}", nullptr, std::nullopt},
         {R"({"sandbox": false})", nullptr, false},
         {"{}", "false", false},
-        {"{}", "TRUE", true},
-        {R"({"sandbox": true})", "off", false},
-        {R"({"sandbox": false})", "1", true},
+        {"{}", "true", true},
+        {R"({"sandbox": true})", "false", false},
+        {R"({"sandbox": false})", "true", true},
+        {R"({"sandbox": true})", nullptr, true},
     };
     for (const auto& c : cases) {
         std::optional<Variables> set;

@@ -109,9 +109,11 @@ TEST_F(LockedFolderTest, TheLogFileIsOwnerOnlyBegunAfreshInTheLockedFolderAndNev
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(err.str(), "");
 
-    // What is no file under the name is refused at once, without blocking, and nothing is written through it.
+    // What is no file of the folder's own under the name is refused at once, without blocking, and nothing
+    // is written through it or cut short.
     std::ofstream(dir_ / "other") << "another file's text";
-    for (auto kind : {testsupport::Planted::Fifo, testsupport::Planted::Folder, testsupport::Planted::LinkToFile}) {
+    for (auto kind : {testsupport::Planted::Fifo, testsupport::Planted::Folder, testsupport::Planted::LinkToFile,
+                      testsupport::Planted::HardLinkToFile}) {
         testsupport::plant(kind, file, dir_ / "other");
         std::ostringstream refused;
         ASSERT_TRUE(testsupport::endsWithin(

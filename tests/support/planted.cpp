@@ -18,6 +18,7 @@ const char* nameOf(Planted kind) {
         case Planted::Folder: return "folder";
         case Planted::LinkToFile: return "link to a file";
         case Planted::NoAccess: return "file of mode 000";
+        case Planted::HardLinkToFile: return "hard link to a file";
     }
     return "?";
 }
@@ -34,6 +35,7 @@ void plant(Planted kind, const fs::path& at, const fs::path& target) {
             return;
         case Planted::Folder: fs::create_directory(at); return;
         case Planted::LinkToFile: fs::create_symlink(target, at); return;
+        case Planted::HardLinkToFile: fs::create_hard_link(target, at); return;
         case Planted::NoAccess:
             if (!target.empty() && fs::exists(target)) {
                 fs::copy_file(target, at);

@@ -341,10 +341,12 @@ void appendEscape(std::string& out, const char* format, unsigned value) {
     out += escape;
 }
 
-// Characters that show nothing, or nothing of themselves, yet change what a reader sees.
+// Characters that show nothing, or nothing of themselves, yet change what a reader sees. The tag block
+// goes whole: its unassigned code points are no format characters, yet shown as nothing all the same
+// (default ignorable).
 bool isHidden(char32_t c) {
     return (c >= 0x80 && c <= 0x9F) || u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR || c == 0x2028 ||
-           c == 0x2029 || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0;
+           c == 0x2029 || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || (c >= 0xE0000 && c <= 0xE007F);
 }
 
 }  // namespace

@@ -65,9 +65,10 @@ enum class PrintableForm { Screen, LogLine };
 // a line or hide a mark: the C0 controls ("\x1b", "\r"), DEL ("\x7f") and bytes that are not UTF-8
 // ("\x9b") as two hex digits; the C1 controls, the format characters (Unicode category Cf: the soft
 // hyphen, zero-width characters, direction marks, embeddings, overrides and isolates, the word joiner
-// and invisible operators, the byte order mark, the tag characters), the line and paragraph separators
-// and the Hangul fillers as four ("\u202e"), or eight past U+FFFF ("\U000e0041"). Line feed and tab
-// as the form says; everything else as it was.
+// and invisible operators, the byte order mark, the tag characters), the whole tag block (U+E0000 to
+// U+E007F, assigned or not), the line and paragraph separators and the Hangul fillers as four
+// ("\u202e"), or eight past U+FFFF ("\U000e0041"). Line feed and tab as the form says; everything else
+// as it was.
 std::string printable(std::string_view utf8, PrintableForm form);
 
 // Marks that join the code point before them into one user-perceived character: combining marks,

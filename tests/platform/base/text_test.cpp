@@ -220,6 +220,9 @@ TEST(TextTest, PrintableShowsControlsAndHiddenMarksAsEscapes) {
         // Tag characters: past U+FFFF, eight hex digits.
         {"tag\U000e0001\U000e0041\U000e007f", "tag\\U000e0001\\U000e0041\\U000e007f",
          "tag\\U000e0001\\U000e0041\\U000e007f"},
+        // The block's unassigned code points, at its start and between its two assigned runs, too.
+        {"\U000e0000a\U000e0002\U000e0010\U000e001f", "\\U000e0000a\\U000e0002\\U000e0010\\U000e001f",
+         "\\U000e0000a\\U000e0002\\U000e0010\\U000e001f"},
         // Line and paragraph separators; the Hangul fillers, which show as nothing.
         {"line\u2028fake\u2029para", "line\\u2028fake\\u2029para", "line\\u2028fake\\u2029para"},
         {"\u115f\u1160\u3164\uffa0名", "\\u115f\\u1160\\u3164\\uffa0名", "\\u115f\\u1160\\u3164\\uffa0名"},

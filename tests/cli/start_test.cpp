@@ -1,0 +1,134 @@
+// The executable's start as a user meets it: under a low open-file limit, over a planted log file, and
+// given arguments, paths and lines that carry terminal controls.
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli/executable.h"
+#include "support/environment_fixture.h"
+#include "support/fake_server.h"
+#include "support/planted.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+class ExecutableStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testsupport::makeTempDir("cli-start");
+        std::ofstream(dir / "show") << "show\nquit\n";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+};
+
+// In the sanitizer build UBSan checks an object's type by writing its memory through a pipe of its own:
+// with fewer than two descriptors free the check fails, whatever the object, and stops the process with
+// status 1. That is the checker's want of descriptors, not the app's (every other test runs the same
+// checks with descriptors to spare), and such a run tells nothing either way.
+bool checkerRanOutOfDescriptors(const clitest::Outcome& run) {
+    return run.status == 1 && run.err.find("which does not point to an object of type") != std::string::npos;
+}
+
+TEST_F(ExecutableStartTest, UnderAnyOpenFileLimitTheStartEndsWithAMessageOrRuns) {
+    // A merchant signed in on the sandbox, whose launch then asks the configured host for the shop's
+    // figures. The host is a server of the test's own: the sandbox's threads would race the sanitizer's
+    // pipes for the last descriptors.
+    clitest::Start signIn;
+    signIn.arguments = {"--data-dir", (dir / "data").string(), "--script", (dir / "sign-in").string()};
+    std::ofstream(dir / "sign-in") << "tap newGuder_Normal\ntap 请登录\ntype 请输入手机号码 13800000001\n"
+                                      "type 请输入大于6位的密码 123456\ntap 登录\nwait 3\nexpect 示例汽配店\n";
+    const clitest::Outcome signedIn = clitest::runExecutable(dir, signIn);
+    ASSERT_EQ(signedIn.status, 0) << signedIn.err;
+
+    testsupport::FakeServer host;
+    std::ofstream(dir / "hosts.json") << R"({"sandbox": false, "serviceHost": ")" << host.baseUrl()
+                                      << R"(", "wholesaleHost": ")" << host.baseUrl() << R"(", "imageHost": ")"
+                                      << host.baseUrl() << R"(", "h5Host": ")" << host.baseUrl() << R"("})";
+    // Only the limit differs from run to run: a start that stops here stops for want of descriptors.
+    int refused = 0;
+    for (rlim_t limit = 4; limit <= 24; ++limit) {
+        SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+        clitest::Start start;
+        start.arguments = {"--data-dir", (dir / "data").string(), "--config", (dir / "hosts.json").string(),
+                           "--script", (dir / "show").string()};
+        start.openFiles = limit;
+        const clitest::Outcome run = clitest::runExecutable(dir, start);
+        EXPECT_EQ(run.signal, 0) << run.err;
+        if (checkerRanOutOfDescriptors(run)) continue;
+        EXPECT_TRUE(run.status == 0 || run.status == 2) << run.status << ": " << run.err;
+        if (run.status == 2) {
+            ++refused;
+            EXPECT_THAT(run.err, HasSubstr("morven-merchant: "));
+            EXPECT_THAT(run.err, HasSubstr("; the open-file limit (ulimit -n) is " + std::to_string(limit) + "\n"));
+        }
+    }
+    // The lowest limits leave too few descriptors for a start (for the HTTP client's at least).
+    EXPECT_GE(refused, 1);
+}
+
+TEST_F(ExecutableStartTest, ALogFileLinkedToAFileOutsideStopsTheQuietStartLeavingThatFileAlone) {
+    // The log file's own checks are LockedFolderTest's; here the start that meets one.
+    const fs::path data = dir / "data";
+    fs::create_directory(data);
+    fs::permissions(data, fs::perms::owner_all);
+    const std::string text = "another file's text, kept\n";
+    std::ofstream(dir / "outside") << text;
+    testsupport::plant(testsupport::Planted::HardLinkToFile, data / "morven-merchant.log", dir / "outside");
+    clitest::Start start;
+    start.arguments = {"--data-dir", data.string(), "--script", (dir / "show").string(), "--quiet"};
+    const clitest::Outcome run = clitest::runExecutable(dir, start);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err, "morven-merchant: cannot write the log file " + (data / "morven-merchant.log").string() + "\n");
+    EXPECT_EQ(fs::file_size(dir / "outside"), text.size());
+    EXPECT_EQ(clitest::readFile(dir / "outside"), text);
+}
+
+TEST_F(ExecutableStartTest, WhatComesFromOutsideReachesStandardErrorOnlyEscaped) {
+    // ESC ]0;…BEL retitles a terminal, a C1 CSI starts a sequence of its own and U+202E turns what follows.
+    const std::string hostile = "\x1b]0;owned\x07\xc2\x9b" "31m\u202e" "evil";
+    const std::string shown = "\\x1b]0;owned\\x07\\u009b31m\\u202eevil";
+    const std::string data = (dir / "data").string();
+    std::ofstream(dir / ("folder" + hostile)) << "a file, not a folder";
+    std::ofstream(dir / "hostile line") << hostile << "\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::optional<std::string> input;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"an unknown option", {"--data-dir", data, "--" + hostile}, std::nullopt, "unknown argument"},
+        {"a --config path", {"--data-dir", data, "--config", (dir / hostile).string()}, std::nullopt,
+         "the config file"},
+        {"a --data-dir path", {"--data-dir", (dir / ("folder" + hostile)).string()}, std::nullopt, "the data folder"},
+        {"a --script path", {"--data-dir", data, "--script", (dir / hostile).string()}, std::nullopt,
+         "cannot read the script"},
+        {"a script line that is no command", {"--data-dir", data, "--script", (dir / "hostile line").string()},
+         std::nullopt, "line 1: unknown command"},
+        {"a piped line that is no command", {"--data-dir", data}, hostile + "\n", "line 1: unknown command"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clitest::Start start;
+        start.arguments = c.arguments;
+        start.input = c.input;
+        const clitest::Outcome run = clitest::runExecutable(dir, start);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.says));
+        EXPECT_THAT(run.err, HasSubstr(shown));
+        clitest::expectNothingRaw(run.err, "standard error");
+    }
+}
+
+}  // namespace
