@@ -41,11 +41,21 @@ void Runner::settle() {
     // The client times transfers on the steady clock, and so is this wait timed: the script's clock
     // stands still meanwhile. A transfer the command set off reaches its limit about when this wait
     // would without the margin, and its end comes a little after.
-    const auto giveUp = steadyNow_() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                           std::chrono::duration<double>(platform::httpOverallLimit(env_.settings()) +
-                                                                         kTransferEndMargin));
+    const auto allowance = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(platform::httpOverallLimit(env_.settings()) + kTransferEndMargin));
+    auto giveUp = steadyNow_() + allowance;
+    std::uint64_t sent = http.requestsSent();
+    int later = 0;
     for (;;) {
         driver_.pump();
+        // A request a reply set off (a page whose address came in it) has a limit of its own from its
+        // send: the wait runs on from there, for a few such in turn, as a command that makes several
+        // may take that long for each.
+        if (const std::uint64_t nowSent = http.requestsSent(); nowSent != sent && later < kRequestsInTurn) {
+            sent = nowSent;
+            ++later;
+            giveUp = steadyNow_() + allowance;
+        }
         const std::size_t inFlight = http.transfersInFlight();
         if (inFlight == 0) {
             // A reply handed over while the pump ran, or a timer due now, still counts as unsettled.
@@ -158,7 +168,9 @@ Runner::Step Runner::run(const Command& command) {
         if (spec.finger) waitOutHud();
         step.failure = spec.run ? spec.run(*this, command) : std::nullopt;
     }
-    if (step.failure) step.failure = onScreen(*step.failure);
+    // A refusal is one line where it is written (standard error): a line feed in the text it quotes
+    // shows as an escape too.
+    if (step.failure) step.failure = platform::text::printable(*step.failure, platform::text::PrintableForm::LogLine);
     if (spec.acts && spec.thenShortly) {
         settleShortly();
     } else {

@@ -5,10 +5,10 @@
 // Settling: after a command the app runs until no HTTP transfer is in flight, no main-queue work is
 // pending and no timer is due at the current time. Only a transfer makes the runner wait in real
 // time: the HTTP client ends every transfer within its overall limit ("http.overallLimit"), and the
-// runner waits that long and kTransferEndMargin more, so that the end the client hands over is what
-// the command prints. Then what the act set off a moment later runs too, as a person sees it a moment
-// later: animations to their end, steps the app delays by a moment and the simulated services'
-// answers (settleShortly).
+// runner waits that long and kTransferEndMargin more from the latest request sent, so that the end
+// the client hands over is what the command prints. Then what the act set off a moment later runs
+// too, as a person sees it a moment later: animations to their end, steps the app delays by a moment
+// and the simulated services' answers (settleShortly).
 //
 // Before an act: an alert or action sheet on top refuses every act on what lies under it, and a HUD
 // whose mask blocks touches and that hides by itself is waited out before a finger's act (a spinner
@@ -54,6 +54,9 @@ public:
     // busy machine's turns and hand-over many times over; nothing waits them out unless the client
     // fails to end a transfer.
     static constexpr double kTransferEndMargin = 2.0;
+    // How many requests set off in turn, each by another's reply, settling waits for each with its own
+    // limit: a chain of them ends, but one that never does must not hold the command for ever.
+    static constexpr int kRequestsInTurn = 16;
 
     // The clock settling waits on: the steady clock, the one the HTTP client times transfers on. A test
     // may put in one that jumps ahead, as the steady clock does over a slow machine's turn.

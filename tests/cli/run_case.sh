@@ -957,8 +957,12 @@ sandbox_switch)
     grep -q '^sandbox: ' "$work/err" && fail "the sandbox started with MORVEN_SANDBOX=false"
     grep -qF 'https://service.merchant.invalid/' "$work/err" || fail "the app did not call its own service"
     printf '{"sandbox": false}' > "$work/config.json"
-    MORVEN_SANDBOX=on run 0 'expect ShopTabBarController' --config "$work/config.json"
-    grep -q '^sandbox: http://127.0.0.1:' "$work/err" || fail "MORVEN_SANDBOX=on did not start the sandbox"
+    MORVEN_SANDBOX=true run 0 'expect ShopTabBarController' --config "$work/config.json"
+    grep -q '^sandbox: http://127.0.0.1:' "$work/err" || fail "MORVEN_SANDBOX=true did not start the sandbox"
+    # Set but empty is no value: refused, not read as false (which would call the app's own hosts).
+    MORVEN_SANDBOX= run 2 'show'
+    grep -qF 'MORVEN_SANDBOX (sandbox)' "$work/err" || fail "an empty MORVEN_SANDBOX is not named"
+    grep -q '^--- launch' "$work/out" && fail "launched with an empty MORVEN_SANDBOX"
     ;;
 wheels)
     # The region wheels turned as a finger turns them: the market chooser's 浙江省/宁波市 has no market,

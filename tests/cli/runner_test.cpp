@@ -137,13 +137,16 @@ TEST_F(RunnerTest, ACommandPrintsTheEndTheClientGivesATransferItSetOffEvenOnASlo
     server.setDefault("/page", Answer::json("{}").heldUntilRelease());
     // The runner's steady clock is the client's, and a second more once the turn below has run: that
     // turn took a slow machine twice the limit before it sent the page's request.
+    // Twice the limit: the margin's case. Three seconds: past the limit and the margin counted from
+    // the command's start, so only the page request's own limit, counted from its send, covers it.
     auto slowness = std::make_shared<std::chrono::steady_clock::duration>(0);
     runner->setSteadyClock([slowness] { return std::chrono::steady_clock::now() + *slowness; });
+    std::chrono::steady_clock::duration turn{};
     auto status = label("加载中", {20, 300, 300, 30});
     button("打开", {20, 100, 100, 40}, [&] {
         // The page's address comes in a reply, while the command settles.
         post("/link", [&] {
-            *slowness = std::chrono::seconds(1);
+            *slowness += turn;
             platform::HttpRequest request;
             request.url = server.url("/page");
             environment().get<platform::HttpClient>().send(request, [&](const platform::HttpResult& result) {
@@ -152,9 +155,14 @@ TEST_F(RunnerTest, ACommandPrintsTheEndTheClientGivesATransferItSetOffEvenOnASlo
         });
     });
 
-    EXPECT_EQ(run("tap 打开"), "");
-    EXPECT_EQ(environment().get<platform::HttpClient>().transfersInFlight(), 0u);
-    EXPECT_THAT(output.str(), HasSubstr("Label \"重新加载\""));
+    for (auto slow : {std::chrono::seconds(1), std::chrono::seconds(3)}) {
+        SCOPED_TRACE(slow.count());
+        turn = slow;
+        status->setText("加载中");
+        EXPECT_EQ(run("tap 打开"), "");
+        EXPECT_EQ(environment().get<platform::HttpClient>().transfersInFlight(), 0u);
+        EXPECT_THAT(output.str(), HasSubstr("Label \"重新加载\""));
+    }
 }
 
 TEST_F(RunnerTest, WaitMovesTheScriptsClockInOrderWithoutWaitingInRealTime) {

@@ -723,6 +723,7 @@ void HttpClient::cancel(std::uint64_t id) {
 }
 
 std::size_t HttpClient::transfersInFlight() const { return impl_->inFlight.load(); }
+std::uint64_t HttpClient::requestsSent() const { return impl_->nextId.load() - 1; }
 
 HttpRequestHandle HttpClient::send(HttpRequest request, HttpCompletion completion) {
     impl_->inFlight.fetch_add(1);

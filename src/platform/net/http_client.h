@@ -200,6 +200,9 @@ public:
     // Requests sent whose completion is not yet on the main queue: once this reads 0, every reply
     // that came is there to be pumped. From any thread.
     std::size_t transfersInFlight() const;
+    // Requests sent so far, refused ones too: a waiter tells by it that a new transfer, with a limit
+    // of its own counted from its send, has begun. From any thread.
+    std::uint64_t requestsSent() const;
 
     struct Impl;
 
