@@ -7,13 +7,16 @@ FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 ARGS        ?=
 
-.PHONY: deps build test run bench fuzz fuzz-deps tsan clean
+.PHONY: deps build test run bench fuzz tsan clean
 
 deps:
 	@tools/install-deps
 
+# The sanitizer, ThreadSanitizer and fuzz builds are compiled by clang: see CMakeLists.txt.
+CLANG = CC=clang CXX=clang++
+
 $(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize
+	$(CLANG) cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Sanitize
 
 build: deps $(BUILD_DIR)/build.ninja
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -33,13 +36,10 @@ bench: deps $(RELEASE_DIR)/build.ninja
 
 # Every fuzz target under libFuzzer for FUZZ_SECONDS each, starting from its corpus (needs clang).
 $(FUZZ_DIR)/build.ninja:
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF \
+	$(CLANG) cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF \
 		-DBUILD_FUZZING=ON
 
-fuzz-deps:
-	@tools/install-deps fuzz
-
-fuzz: fuzz-deps $(FUZZ_DIR)/build.ninja
+fuzz: deps $(FUZZ_DIR)/build.ninja
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_targets
 	tools/run-fuzz $(FUZZ_DIR) $(FUZZ_SECONDS)
 
@@ -49,7 +49,7 @@ fuzz: fuzz-deps $(FUZZ_DIR)/build.ninja
 TSAN_TESTS = platform_base_tests platform_net_tests platform_data_tests foundation_tests sandbox_tests cli_tests
 
 $(TSAN_DIR)/build.ninja:
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Tsan -DBUILD_BENCH=OFF
+	$(CLANG) cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Tsan -DBUILD_BENCH=OFF
 
 tsan: deps $(TSAN_DIR)/build.ninja
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)

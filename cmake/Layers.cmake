@@ -17,8 +17,8 @@ option(APP_UNITY_BUILD "Compile each app library's sources a batch at a time" ON
 set(TEST_COMPILE_OPTIONS "$<$<CONFIG:Sanitize,Tsan>:-g0>")
 # In a unity build a test file is included into its batch's unit, so GCC takes the fixtures that the
 # file keeps in its anonymous namespace for a header's and warns that the TEST_F classes built on them
-# have a base of internal linkage. Within one unit that is sound.
-if(TEST_UNITY_BUILD)
+# have a base of internal linkage. Within one unit that is sound. (Clang has no such warning.)
+if(TEST_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   list(APPEND TEST_COMPILE_OPTIONS -Wno-subobject-linkage)
 endif()
 

@@ -1,5 +1,7 @@
 #include "cli/executable.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -54,6 +56,19 @@ Outcome runExecutable(const fs::path& dir, const Start& start) {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // The child's environment, made before the fork: the test's own, with the start's entries over it.
+    std::vector<std::string> environment;
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const bool replaced = std::any_of(start.environment.begin(), start.environment.end(),
+                                          [&](const std::string& given) { return nameOf(given) == nameOf(text); });
+        if (!replaced) environment.push_back(text);
+    }
+    environment.insert(environment.end(), start.environment.begin(), start.environment.end());
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     Outcome outcome;
     if (files[0] < 0 || files[1] < 0 || files[2] < 0) {
         ADD_FAILURE() << "cannot open the executable's standard files in " << dir;
@@ -74,7 +89,7 @@ Outcome runExecutable(const fs::path& dir, const Start& start) {
             limit.rlim_cur = *start.openFiles;
             if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(127);
         }
-        ::execve(MERCHANT_EXECUTABLE, argv.data(), environ);
+        ::execve(MERCHANT_EXECUTABLE, argv.data(), envp.data());
         ::_exit(127);
     }
     for (int fd : files) ::close(fd);

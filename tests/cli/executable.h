@@ -16,6 +16,8 @@ struct Start {
     std::optional<std::string> input;
     // RLIMIT_NOFILE in the child, from its start.
     std::optional<rlim_t> openFiles;
+    // "NAME=value" entries set in the child's environment over the test's own.
+    std::vector<std::string> environment;
 };
 
 struct Outcome {

@@ -1,5 +1,6 @@
 // The executable's start as a user meets it: under a low open-file limit, over a planted log file, and
 // given arguments, paths and lines that carry terminal controls.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -32,11 +33,20 @@ protected:
     fs::path dir;
 };
 
-// In the sanitizer build UBSan checks an object's type by writing its memory through a pipe of its own:
-// with fewer than two descriptors free the check fails, whatever the object, and stops the process with
-// status 1. That is the checker's want of descriptors, not the app's (every other test runs the same
-// checks with descriptors to spare), and such a run tells nothing either way.
-bool checkerRanOutOfDescriptors(const clitest::Outcome& run) {
+// The sanitizer build's type checker (UBSan's vptr check) looks at an object's memory by writing it
+// through a pipe of its own: with fewer than two descriptors free that look fails, and the checker
+// reports whatever object it had in hand as of the wrong type and stops the process with status 1.
+// That is the checker's want of descriptors, not the app's, so the runs here have its reports
+// suppressed (every other test runs with them); the sanitizers' other checks stay on. GCC's runtime
+// reads no such suppressions: built by GCC, a run the checker stopped tells nothing either way.
+std::string withoutTypeChecks(const std::filesystem::path& dir) {
+    std::ofstream(dir / "ubsan.supp") << "vptr:*\n";
+    const char* given = std::getenv("UBSAN_OPTIONS");
+    return std::string("UBSAN_OPTIONS=") + (given ? std::string(given) + ":" : "") +
+           "suppressions=" + (dir / "ubsan.supp").string();
+}
+
+bool typeCheckerRanOutOfDescriptors(const clitest::Outcome& run) {
     return run.status == 1 && run.err.find("which does not point to an object of type") != std::string::npos;
 }
 
@@ -63,9 +73,10 @@ TEST_F(ExecutableStartTest, UnderAnyOpenFileLimitTheStartEndsWithAMessageOrRuns)
         start.arguments = {"--data-dir", (dir / "data").string(), "--config", (dir / "hosts.json").string(),
                            "--script", (dir / "show").string()};
         start.openFiles = limit;
+        start.environment = {withoutTypeChecks(dir)};
         const clitest::Outcome run = clitest::runExecutable(dir, start);
         EXPECT_EQ(run.signal, 0) << run.err;
-        if (checkerRanOutOfDescriptors(run)) continue;
+        if (typeCheckerRanOutOfDescriptors(run)) continue;
         EXPECT_TRUE(run.status == 0 || run.status == 2) << run.status << ": " << run.err;
         if (run.status == 2) {
             ++refused;

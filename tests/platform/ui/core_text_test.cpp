@@ -45,7 +45,7 @@ protected:
         field = add<ui::TextField>(Rect(20, 100, 335, 44));
         delegate = std::make_shared<PhoneDelegate>();
         field->setDelegate(delegate);
-        field->addAction(E::AllEditingEvents, [this](ui::Control&) {});
+        field->addAction(E::AllEditingEvents, [](ui::Control&) {});
         for (auto name : {ui::kTextFieldTextDidBeginEditing, ui::kTextFieldTextDidChange, ui::kTextFieldTextDidEndEditing}) {
             tokens.push_back(environment().notifications().addObserver(name, [this](const platform::Notification& n) {
                 // The field is the object; other fields' posts are not this journal's.
