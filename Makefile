@@ -13,8 +13,7 @@ deps:
 	@tools/install-deps
 
 # The sanitizer and fuzz builds are compiled by clang: see CMakeLists.txt. The ThreadSanitizer build
-# stays with GCC's: clang's also tracks descriptor numbers, and reports libcurl naming a socket to the
-# client after closing it, once a test server's thread has reused the number.
+# stays with GCC's runtime: clang 14's failed its own internal check while writing a report.
 CLANG = CC=clang CXX=clang++
 
 $(BUILD_DIR)/build.ninja:
