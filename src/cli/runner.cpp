@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/options.h"
 #include "platform/base/clock.h"
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
@@ -170,7 +171,7 @@ Runner::Step Runner::run(const Command& command) {
     }
     // A refusal is one line where it is written (standard error): a line feed in the text it quotes
     // shows as an escape too.
-    if (step.failure) step.failure = platform::text::printable(*step.failure, platform::text::PrintableForm::LogLine);
+    if (step.failure) step.failure = escaped(*step.failure);
     if (spec.acts && spec.thenShortly) {
         settleShortly();
     } else {
