@@ -165,6 +165,42 @@ TEST_F(RunnerTest, ACommandPrintsTheEndTheClientGivesATransferItSetOffEvenOnASlo
     }
 }
 
+TEST_F(RunnerTest, ACommandPrintsTheEndTheClientHandsOverAfterTheLimitOnABusyMachine) {
+    // The client ends the transfer at its limit from the send; its thread must then wake, take the
+    // transfer out and hand the end over. Here that hand-over comes a second late as the runner sees it:
+    // its clock runs a second ahead from the moment it has taken the request's limit, as it would when
+    // a busy machine gives the client's thread its turn only later. The limit alone is over by then.
+    environment().settings().set(platform::kHttpOverallLimitSetting, "0.5");
+    server.setDefault("/page", Answer::json("{}").heldUntilRelease());
+    auto& http = environment().get<platform::HttpClient>();
+    constexpr auto kLate = std::chrono::seconds(1);
+    static_assert(kLate < std::chrono::duration<double>(cli::Runner::kTransferEndMargin));
+    std::uint64_t sentBefore = http.requestsSent();
+    bool limitTaken = false;
+    runner->setSteadyClock([&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (http.requestsSent() == sentBefore) return now;
+        if (!limitTaken) {
+            limitTaken = true;  // this read times the page's limit
+            return now;
+        }
+        return now + kLate;
+    });
+    auto status = label("加载中", {20, 300, 300, 30});
+    button("打开", {20, 100, 100, 40}, [&] {
+        platform::HttpRequest request;
+        request.url = server.url("/page");
+        http.send(request, [&](const platform::HttpResult& result) {
+            status->setText(result.ok() ? "已加载" : "重新加载");
+        });
+    });
+
+    EXPECT_EQ(run("tap 打开"), "");
+    EXPECT_TRUE(limitTaken);
+    EXPECT_EQ(http.transfersInFlight(), 0u);
+    EXPECT_THAT(output.str(), HasSubstr("Label \"重新加载\""));
+}
+
 TEST_F(RunnerTest, WaitMovesTheScriptsClockInOrderWithoutWaitingInRealTime) {
     int left = 120;
     auto countdown = label("120s", {20, 100, 200, 30});
