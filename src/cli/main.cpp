@@ -30,6 +30,7 @@
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/base/settings.h"
+#include "platform/base/threads.h"
 #include "platform/net/reachability.h"
 #include "sandbox/merchant_routes.h"
 #include "sandbox/server.h"
@@ -139,7 +140,7 @@ int run(int argc, char** argv, bool& started) {
             server->start();
         } catch (const std::exception& e) {
             std::cerr << "morven-merchant: the sandbox did not start: " << cli::escaped(e.what())
-                      << cli::openFileLimitNoteIfExhausted() << "\n";
+                      << cli::openFileLimitNoteIfExhausted() << cli::processLimitNote(e) << "\n";
             return cli::kExitUsage;
         }
         // Every host not set points at the sandbox.
@@ -189,10 +190,14 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv, started);
     } catch (const std::exception& e) {
+        // Threads are started at the start only, the terminal's reader as its session begins: a thread
+        // refused is a start that failed, whether or not the launch was printed.
+        if (dynamic_cast<const platform::ThreadRefused*>(&e)) started = false;
         std::string why = cli::escaped(e.what());
         if (const auto* system = dynamic_cast<const std::system_error*>(&e)) {
             why += cli::openFileLimitNote(system->code());
         }
+        why += cli::processLimitNote(e);
         std::cerr << "morven-merchant: " << (started ? "the session stopped: " : "the start failed: ") << why << "\n";
     } catch (...) {
         std::cerr << "morven-merchant: " << (started ? "the session stopped" : "the start failed") << "\n";

@@ -22,6 +22,7 @@
 #include "platform/base/dates.h"
 #include "platform/base/settings.h"
 #include "platform/base/text.h"
+#include "platform/base/threads.h"
 #include "platform/data/json.h"
 #include "platform/media/image.h"
 #include "platform/net/http_client.h"
@@ -346,6 +347,16 @@ std::string openFileLimitNoteIfExhausted() {
     if (probe < 0) return openFileLimitNote(errno);
     ::close(probe);
     return {};
+}
+
+std::string processLimitNote(const std::exception& thrown) {
+    const auto* refused = dynamic_cast<const platform::ThreadRefused*>(&thrown);
+    rlimit limit {};
+    if (!refused || refused->code() != std::errc::resource_unavailable_try_again ||
+        ::getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return {};
+    }
+    return "; the process limit (ulimit -u) is " + std::to_string(limit.rlim_cur);
 }
 
 bool logsToFile(const Arguments& arguments, bool fromTerminal) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <exception>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ std::string openFileLimitNote(const std::error_code& error);
 // The same note when the process cannot have one more descriptor now: for a failure whose message does
 // not carry the system's reason (the sandbox's listener, the folder the files keep).
 std::string openFileLimitNoteIfExhausted();
+// "; the process limit (ulimit -u) is N" when what was thrown is a thread the system refused for want of
+// room (EAGAIN: the user's processes and threads are at that limit); else empty.
+std::string processLimitNote(const std::exception& thrown);
 
 struct Arguments {
     std::optional<std::string> config;

@@ -15,6 +15,7 @@
 #include "cli/runner.h"
 #include "platform/base/environment.h"
 #include "platform/base/run_loop.h"
+#include "platform/base/threads.h"
 
 namespace cli {
 
@@ -156,7 +157,7 @@ int runTerminal(Runner& runner, std::istream& in, std::ostream& err) {
 
     out << "type help for the commands\n";
     prompt();
-    std::thread reader([inbox, wake, &loop, &in] {
+    std::thread reader = platform::startThread("the terminal reader's", [inbox, wake, &loop, &in] {
         std::string line;
         while (!inbox->closed.load() && std::getline(in, line)) {
             {

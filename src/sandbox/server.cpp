@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <functional>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -23,6 +27,7 @@
 #include "platform/base/environment.h"
 #include "platform/base/log.h"
 #include "platform/base/settings.h"
+#include "platform/base/threads.h"
 #include "platform/data/files.h"
 #include "sandbox/h5_pages.h"
 #include "service_api/onboarding_kit_endpoints.h"
@@ -87,12 +92,72 @@ Request toRequest(const httplib::Request& req) {
     return r;
 }
 
+// A listener's workers, each serving a connection at a time. httplib would start its own pool on the
+// listener's thread, where a refused thread reaches no one and ends the process; this one is started
+// by whoever starts the sandbox, who hears of a refusal. Like httplib's pool it runs every job queued
+// before it stops: each one closes its connection.
+class Workers final : public httplib::TaskQueue {
+public:
+    static constexpr std::size_t kCount = 32;
+
+    Workers() {
+        try {
+            for (std::size_t i = 0; i < kCount; ++i) {
+                threads_.push_back(platform::startThread("a sandbox worker's", [this] { work(); }));
+            }
+        } catch (...) {
+            shutdown();  // the ones started end before what was refused is thrown
+            throw;
+        }
+    }
+    ~Workers() override { shutdown(); }
+
+    void enqueue(std::function<void()> job) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& thread : threads_) thread.join();
+        threads_.clear();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
 
 struct Server::Listener {
     std::string name;  // "main" or the role's name
     std::vector<Role> roles;
     std::unique_ptr<httplib::Server> http;
+    std::unique_ptr<Workers> workers;  // until httplib's listen loop takes them
     std::thread thread;
     int port = 0;
 
@@ -290,7 +355,8 @@ std::unique_ptr<Server::Listener> Server::makeListener(std::string name, std::ve
     http.set_keep_alive_max_count(100000);
     http.set_keep_alive_timeout(static_cast<time_t>(kIdleKeepAlive.count()));
     http.set_payload_max_length(64u << 20);
-    http.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    listener->workers = std::make_unique<Workers>();
+    http.new_task_queue = [self] { return self->workers.release(); };
 
     http.set_pre_routing_handler([this, self](const httplib::Request& req, httplib::Response& res) {
         // Requests with a body get their faults after the body is read (see the handler below),
@@ -325,17 +391,25 @@ std::unique_ptr<Server::Listener> Server::makeListener(std::string name, std::ve
         logRequest(*self, req.method, req.path, req.get_param_value(foundation::kJsonDataField), res.status);
     });
 
-    if (port == 0) {
-        listener->port = http.bind_to_any_port("127.0.0.1");
-    } else if (http.bind_to_port("127.0.0.1", port)) {
-        listener->port = port;
-    } else {
-        listener->port = -1;
-    }
+    // The listener's thread takes the port itself: a thread refused leaves no socket bound behind (httplib
+    // closes a bound one only once it has listened).
+    auto bound = std::make_shared<std::promise<int>>();
+    std::future<int> boundPort = bound->get_future();
+    listener->thread = platform::startThread("the sandbox listener's", [self, port, bound] {
+        int taken = -1;
+        if (port == 0) {
+            taken = self->http->bind_to_any_port("127.0.0.1");
+        } else if (self->http->bind_to_port("127.0.0.1", port)) {
+            taken = port;
+        }
+        bound->set_value(taken);
+        if (taken > 0) self->http->listen_after_bind();
+    });
+    listener->port = boundPort.get();
     if (listener->port <= 0) {
+        listener->thread.join();
         throw std::runtime_error("sandbox could not listen on 127.0.0.1:" + std::to_string(port));
     }
-    listener->thread = std::thread([self] { self->http->listen_after_bind(); });
     // stop() is ignored until the listen loop runs, so wait for it here.
     while (!http.is_running()) std::this_thread::yield();
     return listener;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -47,8 +48,13 @@ void expectNothingRaw(const std::string& text, const std::string& where) {
 
 Outcome runExecutable(const fs::path& dir, const Start& start) {
     const fs::path in = dir / "in", out = dir / "out", err = dir / "err";
-    if (start.input) std::ofstream(in, std::ios::binary | std::ios::trunc) << *start.input;
-    const int files[] = {::open(start.input ? in.c_str() : "/dev/null", O_RDONLY | O_CLOEXEC),
+    if (start.input && !start.terminal) std::ofstream(in, std::ios::binary | std::ios::trunc) << *start.input;
+    // A terminal: the child reads the pseudo-terminal's far end, and the test types into this one.
+    const int terminal = start.terminal ? ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (terminal >= 0 && (::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0)) ADD_FAILURE() << "no terminal";
+    const int files[] = {terminal >= 0               ? ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC)
+                         : start.input ? ::open(in.c_str(), O_RDONLY | O_CLOEXEC)
+                                       : ::open("/dev/null", O_RDONLY | O_CLOEXEC),
                          ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
                          ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
     std::vector<std::string> arguments = start.arguments;
@@ -95,7 +101,11 @@ Outcome runExecutable(const fs::path& dir, const Start& start) {
     for (int fd : files) ::close(fd);
     if (pid < 0) {
         ADD_FAILURE() << "cannot start " << MERCHANT_EXECUTABLE;
+        if (terminal >= 0) ::close(terminal);
         return outcome;
+    }
+    if (terminal >= 0 && start.input) {
+        [[maybe_unused]] auto typed = ::write(terminal, start.input->data(), start.input->size());
     }
     // The deadline only stops a hang.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -109,6 +119,7 @@ Outcome runExecutable(const fs::path& dir, const Start& start) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (terminal >= 0) ::close(terminal);  // held until the end: closed, it would hang the session up
     if (WIFEXITED(wstatus)) outcome.status = WEXITSTATUS(wstatus);
     if (WIFSIGNALED(wstatus)) outcome.signal = WTERMSIG(wstatus);
     outcome.out = readFile(out);

@@ -14,6 +14,8 @@ struct Start {
     std::vector<std::string> arguments;
     // Standard input: these lines as a file (so a pipe's session runs them), else /dev/null.
     std::optional<std::string> input;
+    // Standard input a terminal instead (a pseudo-terminal), into which `input` is typed.
+    bool terminal = false;
     // RLIMIT_NOFILE in the child, from its start.
     std::optional<rlim_t> openFiles;
     // "NAME=value" entries set in the child's environment over the test's own.

@@ -1,5 +1,7 @@
 #include "platform/base/queues.h"
 
+#include "platform/base/threads.h"
+
 namespace platform {
 
 class GlobalQueue final : public DispatchQueue {
@@ -87,7 +89,9 @@ TimerPtr DispatchQueue::makeTimer(double interval, Timer::Handler handler, platf
 Queues::Queues(std::size_t threads) : threadCount_(threads == 0 ? 1 : threads) {
     global_ = std::make_shared<GlobalQueue>(*this);
     try {
-        for (std::size_t i = 0; i < threadCount_; ++i) workers_.emplace_back([this] { worker(); });
+        for (std::size_t i = 0; i < threadCount_; ++i) {
+            workers_.push_back(startThread("a dispatch queue's", [this] { worker(); }));
+        }
     } catch (...) {
         // The system refused a thread: the ones started are joined, so what was refused is thrown to
         // the maker rather than ending the process on a running thread's destruction.

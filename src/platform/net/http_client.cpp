@@ -31,6 +31,7 @@
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
 #include "platform/base/text.h"
+#include "platform/base/threads.h"
 #include "platform/data/json.h"
 #include "platform/net/url.h"
 
@@ -414,6 +415,9 @@ struct HttpClient::Impl {
     // Gives the transfer's easy handle back for reuse and frees the rest of it.
     void recycle(std::unique_ptr<Transfer> transfer);
     void deliver(const std::shared_ptr<detail::HttpCall>& call, HttpResult result, const std::string& what);
+    // Frees the handles and closes the descriptors, once the thread has ended or never started; the
+    // pair to the constructor's curl_global_init.
+    void release();
 };
 
 namespace {
@@ -664,10 +668,7 @@ HttpClient::HttpClient(Environment& env, HttpClientOptions options)
     impl.timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     if (impl.epollFd < 0 || impl.wakeFd < 0 || impl.timerFd < 0) {
         int error = errno;
-        for (int fd : {impl.epollFd, impl.wakeFd, impl.timerFd}) {
-            if (fd >= 0) ::close(fd);
-        }
-        curl_global_cleanup();
+        impl.release();
         throw std::system_error(error, std::generic_category(), "http client");
     }
     for (int fd : {impl.wakeFd, impl.timerFd}) {
@@ -682,7 +683,12 @@ HttpClient::HttpClient(Environment& env, HttpClientOptions options)
     // One multi handle keeps one connection cache, so every request to a host reuses its kept-alive
     // connection, whichever caller made it.
     curl_multi_setopt(impl.multi, CURLMOPT_MAXCONNECTS, kMaxConnections);
-    impl.thread = std::thread([&impl] { impl.run(); });
+    try {
+        impl.thread = startThread("the HTTP client's", [&impl] { impl.run(); });
+    } catch (...) {
+        impl.release();  // a client that never ran leaves nothing open
+        throw;
+    }
 }
 
 HttpClient::~HttpClient() {
@@ -699,12 +705,18 @@ HttpClient::~HttpClient() {
     impl.inFlight.fetch_sub(impl.active.size() + impl.idled.size());
     impl.active.clear();
     impl.idled.clear();
-    for (CURL* easy : impl.spareEasies) curl_easy_cleanup(easy);
-    impl.spareEasies.clear();
-    curl_multi_cleanup(impl.multi);
-    ::close(impl.timerFd);
-    ::close(impl.wakeFd);
-    ::close(impl.epollFd);
+    impl.release();
+}
+
+void HttpClient::Impl::release() {
+    for (CURL* easy : spareEasies) curl_easy_cleanup(easy);
+    spareEasies.clear();
+    if (multi) curl_multi_cleanup(multi);
+    multi = nullptr;
+    for (int* fd : {&timerFd, &wakeFd, &epollFd}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
     curl_global_cleanup();
 }
 
