@@ -1,6 +1,5 @@
 #include "cli/session.h"
 
-#include <atomic>
 #include <deque>
 #include <functional>
 #include <istream>
@@ -94,12 +93,13 @@ int runTerminal(Runner& runner, std::istream& in, std::ostream& err) {
     auto& loop = runner.environment().runLoop();
     auto& out = runner.out();
     // What the reader thread shares with the main thread; it may outlive this function (a reader
-    // still blocked on the terminal after quit ends with the process).
+    // still blocked on the terminal after quit ends with the process). All of it under the lock.
     struct Inbox {
         std::mutex mutex;
         std::deque<std::string> lines;
         bool ended = false;
-        std::atomic<bool> closed{false};
+        // The session is over: the reader touches the run loop no more, which may be gone by then.
+        bool closed = false;
     };
     auto inbox = std::make_shared<Inbox>();
     int number = 0;
@@ -149,7 +149,10 @@ int runTerminal(Runner& runner, std::istream& in, std::ostream& err) {
         }
         busy = false;
         if (stopped) {
-            inbox->closed = true;
+            {
+                std::lock_guard lock(inbox->mutex);
+                inbox->closed = true;
+            }
             loop.stop();
         }
     });
@@ -158,34 +161,31 @@ int runTerminal(Runner& runner, std::istream& in, std::ostream& err) {
     out << "type help for the commands\n";
     prompt();
     std::thread reader = platform::startThread("the terminal reader's", [inbox, wake, &loop, &in] {
-        std::string line;
-        while (!inbox->closed.load() && std::getline(in, line)) {
-            {
-                std::lock_guard lock(inbox->mutex);
-                inbox->lines.push_back(line);
-            }
-            if (inbox->closed.load()) return;
+        // Hands what was read over and wakes the session, unless it is over; under the lock, so that
+        // once the session has closed the inbox the reader never reaches the run loop again.
+        auto handOver = [&](const std::function<void()>& put) {
+            std::lock_guard lock(inbox->mutex);
+            if (inbox->closed) return false;
+            put();
             loop.post([wake] {
                 if (auto run = wake.lock()) (*run)();
             });
+            return true;
+        };
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!handOver([&] { inbox->lines.push_back(std::move(line)); })) return;
         }
-        {
-            std::lock_guard lock(inbox->mutex);
-            inbox->ended = true;
-        }
-        if (inbox->closed.load()) return;
-        loop.post([wake] {
-            if (auto run = wake.lock()) (*run)();
-        });
+        handOver([&] { inbox->ended = true; });
     });
     loop.run();
-    inbox->closed = true;
-    drain.reset();
     bool readerDone = false;
     {
         std::lock_guard lock(inbox->mutex);
+        inbox->closed = true;
         readerDone = inbox->ended;
     }
+    drain.reset();
     // After quit the reader may still be blocked on the terminal; it then ends with the process.
     if (readerDone) {
         reader.join();

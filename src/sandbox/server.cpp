@@ -92,15 +92,17 @@ Request toRequest(const httplib::Request& req) {
     return r;
 }
 
+}  // namespace
+
 // A listener's workers, each serving a connection at a time. httplib would start its own pool on the
 // listener's thread, where a refused thread reaches no one and ends the process; this one is started
 // by whoever starts the sandbox, who hears of a refusal. Like httplib's pool it runs every job queued
 // before it stops: each one closes its connection.
-class Workers final : public httplib::TaskQueue {
+class ListenerWorkers final : public httplib::TaskQueue {
 public:
     static constexpr std::size_t kCount = 32;
 
-    Workers() {
+    ListenerWorkers() {
         try {
             for (std::size_t i = 0; i < kCount; ++i) {
                 threads_.push_back(platform::startThread("a sandbox worker's", [this] { work(); }));
@@ -110,7 +112,7 @@ public:
             throw;
         }
     }
-    ~Workers() override { shutdown(); }
+    ~ListenerWorkers() override { shutdown(); }
 
     void enqueue(std::function<void()> job) override {
         {
@@ -151,13 +153,11 @@ private:
     std::vector<std::thread> threads_;
 };
 
-}  // namespace
-
 struct Server::Listener {
     std::string name;  // "main" or the role's name
     std::vector<Role> roles;
     std::unique_ptr<httplib::Server> http;
-    std::unique_ptr<Workers> workers;  // until httplib's listen loop takes them
+    std::unique_ptr<ListenerWorkers> workers;  // until httplib's listen loop takes them
     std::thread thread;
     int port = 0;
 
@@ -355,7 +355,7 @@ std::unique_ptr<Server::Listener> Server::makeListener(std::string name, std::ve
     http.set_keep_alive_max_count(100000);
     http.set_keep_alive_timeout(static_cast<time_t>(kIdleKeepAlive.count()));
     http.set_payload_max_length(64u << 20);
-    listener->workers = std::make_unique<Workers>();
+    listener->workers = std::make_unique<ListenerWorkers>();
     http.new_task_queue = [self] { return self->workers.release(); };
 
     http.set_pre_routing_handler([this, self](const httplib::Request& req, httplib::Response& res) {

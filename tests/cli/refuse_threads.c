@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdlib.h>
+#include <string.h>
 
 typedef int (*ThreadMaker)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
@@ -15,6 +16,9 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
     static atomic_long asked;
     const char* from = getenv("REFUSE_THREADS_FROM");
     if (from && atomic_fetch_add(&asked, 1) + 1 >= atol(from)) return EAGAIN;
-    const ThreadMaker system = (ThreadMaker)dlsym(RTLD_NEXT, "pthread_create");
+    // The system's own; copied, as ISO C has no cast from an object pointer to a function pointer.
+    void* const found = dlsym(RTLD_NEXT, "pthread_create");
+    ThreadMaker system;
+    memcpy(&system, &found, sizeof system);
     return system(thread, attributes, body, argument);
 }
