@@ -1,4 +1,4 @@
-// The three performance figures, each printed as "bench <name> <value> <limit> PASS|FAIL".
+// The performance figures, each printed as "bench <name> <value> <limit> PASS|FAIL".
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,6 +24,7 @@
 #include "platform/media/codecs.h"
 #include "platform/media/image.h"
 #include "platform/net/http_client.h"
+#include "support/image_fixtures.h"
 
 namespace {
 
@@ -253,6 +254,33 @@ void BM_AppPhotoPipeline(benchmark::State& state) {
     }
 }
 
+// One picture in one scan, as cameras write it, and in the 2,090 one-coefficient scans of a valid
+// progressive script no encoder writes, each of which would cost the decoder a pass over every block.
+const std::vector<std::uint8_t>& scanPicture(bool manyScans) {
+    static const platform::Pixels pixels = testsupport::gradientPixels(2448, 2448);
+    static const std::vector<std::uint8_t> one = testsupport::makeJpeg(pixels.width, pixels.height);
+    static const std::vector<std::uint8_t> many = testsupport::manyScanJpeg(pixels);
+    return manyScans ? many : one;
+}
+
+// A picture as the image loader takes it: decoded at full size now, or refused.
+bool loaderDecodes(const std::vector<std::uint8_t>& bytes) {
+    const auto picture = platform::decodeOutsidePicture("bench.jpg", bytes, platform::kDefaultImagePixelBudget, true);
+    return picture.image != nullptr;
+}
+
+void BM_OneScanJpeg(benchmark::State& state) {
+    const auto& bytes = scanPicture(false);  // made before the timing starts
+    for (auto _ : state)
+        if (!loaderDecodes(bytes)) state.SkipWithError("refused");
+}
+
+void BM_ManyScanJpeg(benchmark::State& state) {
+    const auto& bytes = scanPicture(true);
+    for (auto _ : state)
+        if (loaderDecodes(bytes)) state.SkipWithError("decoded");
+}
+
 // Collects the median of every benchmark's repetitions, and the counters of single runs.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
@@ -292,6 +320,8 @@ BENCHMARK(BM_SignedPostVsCurl)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnarchiveUserRecord)->Repetitions(5)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DirectPhotoPipeline)->Repetitions(5)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppPhotoPipeline)->Repetitions(5)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneScanJpeg)->Repetitions(5)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyScanJpeg)->Repetitions(5)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -309,6 +339,8 @@ int main(int argc, char** argv) {
         {"unarchive_user_record_us", reporter.micros("BM_UnarchiveUserRecord"), 50},
         {"photo_pipeline_vs_direct",
          reporter.micros("BM_AppPhotoPipeline") / reporter.micros("BM_DirectPhotoPipeline"), 1.5},
+        // Refused before it costs what the same picture in one scan costs to decode.
+        {"many_scan_jpeg_vs_one_scan", reporter.micros("BM_ManyScanJpeg") / reporter.micros("BM_OneScanJpeg"), 1.0},
     };
     bool allPass = true;
     for (const auto& f : figures) {

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace platform;
     auto format = sniffImageFormat(data, size);
     if (auto header = readJpegHeader(data, size)) {
-        if (jpegStructureComplete(data, size) && withinImageLimits(header->width, header->height)) {
+        if (readJpegStructure(data, size).complete && withinImageLimits(header->width, header->height)) {
             (void)decodeJpeg(data, size, jpegScaleFor(header->width, header->height, 100, 100));
         }
     }

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
+#include <jpeglib.h>
+#include <turbojpeg.h>
 #include <zlib.h>
 
 #include "platform/media/codecs.h"
@@ -273,6 +277,98 @@ ByteVector makeLargePhotoJpeg(int width, int height, double quality) {
     if (!bytes) throw std::runtime_error("test photo could not be made");
     return *bytes;
 }
+
+ByteVector progressiveJpeg(int width, int height, bool grey) {
+    const platform::Pixels pixels = gradientPixels(width, height);
+    tjhandle handle = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int status = tjCompress2(handle, pixels.rgba.data(), width, 0, height, TJPF_RGBX, &jpeg, &size,
+                                   grey ? TJSAMP_GRAY : TJSAMP_420, 90, TJFLAG_PROGRESSIVE);
+    ByteVector bytes(jpeg, jpeg + (status == 0 ? size : 0));
+    tjFree(jpeg);
+    tjDestroy(handle);
+    if (status != 0) throw std::runtime_error("progressive test JPEG could not be made");
+    return bytes;
+}
+
+namespace {
+
+jpeg_scan_info scanOf(int component, int ss, int ah, int al) {
+    jpeg_scan_info scan{};
+    scan.comps_in_scan = component < 0 ? 3 : 1;
+    for (int c = 0; c < scan.comps_in_scan; ++c) scan.component_index[c] = component < 0 ? c : component;
+    scan.Ss = ss;
+    scan.Se = ss;
+    scan.Ah = ah;
+    scan.Al = al;
+    return scan;
+}
+
+// One compression by libjpeg into its memory buffer. libjpeg reports a failure by calling error_exit,
+// which must not return: it jumps back to the setjmp, so what libjpeg changes lives out here, never in
+// the frame that calls setjmp.
+struct JpegWrite {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    std::jmp_buf jump{};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+};
+
+[[noreturn]] void jumpBack(j_common_ptr cinfo) {
+    std::longjmp(static_cast<JpegWrite*>(cinfo->client_data)->jump, 1);
+}
+
+// Compresses the pixels (RGBX rows) with the script; false when libjpeg refuses it.
+bool compressWithScript(JpegWrite& w, const platform::Pixels& pixels, const std::vector<jpeg_scan_info>& script) {
+    w.cinfo.err = jpeg_std_error(&w.errors);
+    w.errors.error_exit = jumpBack;
+    w.cinfo.client_data = &w;
+    if (setjmp(w.jump)) {
+        jpeg_destroy_compress(&w.cinfo);
+        return false;
+    }
+    jpeg_create_compress(&w.cinfo);
+    jpeg_mem_dest(&w.cinfo, &w.buffer, &w.size);
+    w.cinfo.image_width = static_cast<JDIMENSION>(pixels.width);
+    w.cinfo.image_height = static_cast<JDIMENSION>(pixels.height);
+    w.cinfo.input_components = 4;
+    w.cinfo.in_color_space = JCS_EXT_RGBX;
+    jpeg_set_defaults(&w.cinfo);
+    jpeg_set_quality(&w.cinfo, 90, TRUE);
+    w.cinfo.scan_info = script.data();
+    w.cinfo.num_scans = static_cast<int>(script.size());
+    jpeg_start_compress(&w.cinfo, TRUE);
+    while (w.cinfo.next_scanline < w.cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.row(static_cast<int>(w.cinfo.next_scanline)));
+        jpeg_write_scanlines(&w.cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&w.cinfo);
+    jpeg_destroy_compress(&w.cinfo);
+    return true;
+}
+
+}  // namespace
+
+ByteVector manyScanJpeg(const platform::Pixels& pixels, int scans) {
+    constexpr int kFirstAl = 10;  // the most libjpeg allows for 8-bit samples
+    std::vector<jpeg_scan_info> script;
+    for (int al = kFirstAl; al >= 0; --al) script.push_back(scanOf(-1, 0, al == kFirstAl ? 0 : al + 1, al));
+    for (int component = 0; component < 3; ++component)
+        for (int al = kFirstAl; al >= 0; --al)
+            for (int k = 1; k < 64; ++k) script.push_back(scanOf(component, k, al == kFirstAl ? 0 : al + 1, al));
+    if (scans < 1 || scans > static_cast<int>(script.size())) throw std::invalid_argument("no such scan script");
+    script.resize(static_cast<std::size_t>(scans));
+    JpegWrite job;
+    const bool written = !pixels.empty() && compressWithScript(job, pixels, script);
+    ByteVector bytes(job.buffer, job.buffer + (written ? job.size : 0));
+    std::free(job.buffer);
+    if (!written) throw std::runtime_error("many-scan test JPEG could not be made");
+    return bytes;
+}
+
+ByteVector manyScanJpeg(int width, int height, int scans) { return manyScanJpeg(gradientPixels(width, height), scans); }
 
 namespace {
 

@@ -25,6 +25,19 @@ ByteVector truncatedJpeg(int width = 64, int height = 48);
 // A photo-sized JPEG like a camera's (the bench's 4032 × 3024 at q 0.9 by default).
 ByteVector makeLargePhotoJpeg(int width = 4032, int height = 3024, double quality = 0.9);
 
+// A progressive JPEG as TurboJPEG writes one, in libjpeg's progression: 10 scans for colour, 6 for grey.
+ByteVector progressiveJpeg(int width, int height, bool grey = false);
+// A progressive JPEG of the pixels (YCbCr 4:2:0 at quality 90, by libjpeg) whose scan script the
+// standard allows but no real encoder writes: every bit plane alone. The DC of all components in one
+// scan at Al 10, then its ten refinements; then for each component, luma first, every AC coefficient
+// alone (Ss = Se = k) at Al 10, then each of its ten refinements: 11 + 3 × 63 × 11 = 2,090 scans.
+// Only the first `scans` of them when asked (at least 1): still a valid file, as no coefficient needs
+// all its bits sent.
+inline constexpr int kManyScanJpegScans = 2090;
+ByteVector manyScanJpeg(const platform::Pixels& pixels, int scans = kManyScanJpegScans);
+// Of gradientPixels(width, height).
+ByteVector manyScanJpeg(int width, int height, int scans = kManyScanJpegScans);
+
 // A PNG whose header names width × height pixels, all black (one bit each and deflated, so 10000 ×
 // 10000 is a small file that decodes to 400 MB), for pictures that must be refused before decoding.
 ByteVector blankPng(int width, int height);

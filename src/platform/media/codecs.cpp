@@ -39,6 +39,12 @@ bool isRestartOrStandalone(std::uint8_t marker) {
     return (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01;
 }
 
+// The segments the decoder skips by their length (APPn, COM, DNL): one whose length is under 2 it reads
+// as its two length bytes alone, without a warning.
+bool isSkippedByDecoder(std::uint8_t marker) {
+    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
+}
+
 std::uint32_t bigEndian32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
@@ -211,27 +217,39 @@ std::optional<ImageHeader> readImageHeader(const std::uint8_t* data, std::size_t
     return ImageHeader{width, height};
 }
 
-bool jpegStructureComplete(const std::uint8_t* data, std::size_t size) {
-    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+JpegStructure readJpegStructure(const std::uint8_t* data, std::size_t size) {
+    JpegStructure found;
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) return found;
+    bool sound = true;
     std::size_t pos = 2;
     while (pos < size) {
-        if (data[pos] != 0xFF) return false;
+        if (data[pos] != 0xFF) return found;
         while (pos < size && data[pos] == 0xFF) ++pos;  // fill bytes
-        if (pos >= size) return false;
+        if (pos >= size) return found;
         const std::uint8_t marker = data[pos++];
-        if (marker == 0xD9) return true;  // end of image
+        if (marker == 0xD9) {  // end of image
+            found.complete = sound;
+            return found;
+        }
         if (isRestartOrStandalone(marker)) continue;
-        if (pos + 2 > size) return false;
+        if (pos + 2 > size) return found;
         const std::size_t length = (static_cast<std::size_t>(data[pos]) << 8) | data[pos + 1];
-        if (length < 2 || pos + length > size) return false;
+        if (length < 2 && isSkippedByDecoder(marker)) {
+            // Not sound, but the decoder reads on after the two length bytes, and so do the scans counted.
+            sound = false;
+            pos += 2;
+            continue;
+        }
+        if (length < 2 || pos + length > size) return found;
         pos += length;
         if (marker != 0xDA) continue;
+        ++found.scans;
         // Entropy-coded data runs to the next marker that is neither a stuffed zero nor a restart.
         for (;;) {
             const void* ff = std::memchr(data + pos, 0xFF, size - pos);
-            if (!ff) return false;
+            if (!ff) return found;
             pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - data);
-            if (pos + 1 >= size) return false;
+            if (pos + 1 >= size) return found;
             const std::uint8_t next = data[pos + 1];
             if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
                 pos += 2;
@@ -242,7 +260,7 @@ bool jpegStructureComplete(const std::uint8_t* data, std::size_t size) {
             }
         }
     }
-    return false;
+    return found;
 }
 
 ScaleFactor jpegScaleFor(int width, int height, int minWidth, int minHeight) {
@@ -273,14 +291,16 @@ std::optional<Pixels> decodeJpeg(const std::uint8_t* data, std::size_t size, Sca
     const auto length = static_cast<unsigned long>(size);
     if (tjDecompressHeader3(handle.get(), data, length, &width, &height, &subsamp, &colorspace) != 0)
         return std::nullopt;
-    if (!withinImageLimits(width, height)) return std::nullopt;
+    if (!withinImageLimits(width, height) || readJpegStructure(data, size).scans > kMaxJpegScans) return std::nullopt;
     const tjscalingfactor f{factor.num, factor.denom};
     const int scaledWidth = TJSCALED(width, f);
     const int scaledHeight = TJSCALED(height, f);
     if (scaledWidth <= 0 || scaledHeight <= 0) return std::nullopt;
     Pixels pixels(scaledWidth, scaledHeight);
+    // The decoder's own bound on scans (500, counted as it decodes them) stays on behind the count above,
+    // should the two ever read a file differently.
     if (tjDecompress2(handle.get(), data, length, pixels.rgba.data(), scaledWidth, 0, scaledHeight, TJPF_RGBA,
-                      TJFLAG_STOPONWARNING) != 0)
+                      TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0)
         return std::nullopt;
     return pixels;
 }

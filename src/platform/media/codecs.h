@@ -1,7 +1,8 @@
 #pragma once
 // Image file codecs: JPEG through TurboJPEG, PNG and GIF through stb_image (a PNG's image data checked
 // through zlib first), PNG writing through stb_image_write. Every decoder refuses images over
-// Image::kMaxSide a side or Image::kMaxPixelCount pixels before allocating, and any failure gives none.
+// Image::kMaxSide a side or Image::kMaxPixelCount pixels before allocating (a JPEG, too, of more than
+// kMaxJpegScans scans), and any failure gives none.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,13 +25,28 @@ struct ImageHeader {
 // The pixel size a JPEG, PNG or GIF names in its header, read without decoding; none for anything else.
 std::optional<ImageHeader> readImageHeader(const std::uint8_t* data, std::size_t size);
 
-// JPEG: the size from the header, and whether the marker structure runs complete to the end-of-image marker
-// (a cheap check that catches truncated files without decoding them).
+// JPEG: the size from the header.
 std::optional<ImageHeader> readJpegHeader(const std::uint8_t* data, std::size_t size);
-bool jpegStructureComplete(const std::uint8_t* data, std::size_t size);
+// A JPEG's markers walked as the decoder reads them, without decoding: whether they run complete to the
+// end-of-image marker (a cheap check that catches truncated files), and how many scans begin on the way.
+// The walk stops short only where the decoder fails as well, so it counts every scan the decoder would.
+struct JpegStructure {
+    bool complete = false;
+    int scans = 0;
+};
+JpegStructure readJpegStructure(const std::uint8_t* data, std::size_t size);
+// Every scan of a progressive JPEG costs the decoder a pass over all the blocks of its components,
+// however few bits it carries: a valid script of two thousand one-coefficient scans decodes ten to twenty
+// times slower than the same picture in one scan. Encoders write one scan (up to four sequential), ten in
+// libjpeg's progression for colour (6 grey, 18 CMYK), some 10 to 20 when they optimise theirs. Just
+// under this bound a 4896 x 4896 picture decodes in two to three times its one-scan time, a fifth more
+// than libjpeg's ten scans take; TurboJPEG's own bound (500 scans, counted as they are decoded) lets
+// through seven times. A JPEG of more scans is refused before any is decoded.
+inline constexpr int kMaxJpegScans = 64;
 // The smallest scale TurboJPEG offers (at most 1/1) whose output still covers minWidth × minHeight.
 ScaleFactor jpegScaleFor(int width, int height, int minWidth, int minHeight);
-// Decodes at the given scale. Stops on any warning, so truncated or corrupt data fails.
+// Decodes at the given scale. Stops on any warning, so truncated or corrupt data fails; refuses more than
+// kMaxJpegScans scans before decoding any.
 std::optional<Pixels> decodeJpeg(const std::uint8_t* data, std::size_t size, ScaleFactor factor = {});
 
 // PNG (or any single-frame format stb_image reads), as RGBA. A PNG whose image data, read as the decoder

@@ -93,7 +93,9 @@ ImagePtr Image::fromData(std::vector<std::uint8_t> bytes, double scale, std::int
 
     switch (*format) {
         case Format::Jpeg: {
-            if (!withinImageLimits(header->width, header->height) || !jpegStructureComplete(data, size))
+            const JpegStructure structure = readJpegStructure(data, size);
+            if (!withinImageLimits(header->width, header->height) || !structure.complete ||
+                structure.scans > kMaxJpegScans)
                 return nullptr;
             return std::make_shared<const Image>(Private{}, std::move(source), header->width, header->height, scale);
         }

@@ -64,8 +64,9 @@ public:
     static ImagePtr fromPixels(Pixels pixels, double scale = 1.0);
     static ImagePtr fromPixels(std::shared_ptr<const Pixels> pixels, double scale = 1.0);
 
-    // From an encoded file (JPEG, PNG, GIF; told apart by content). A JPEG is checked (header, size and
-    // a complete marker structure) and decoded only when its pixels are needed; PNG and GIF decode now.
+    // From an encoded file (JPEG, PNG, GIF; told apart by content). A JPEG is checked (header, size, a
+    // complete marker structure and at most kMaxJpegScans scans) and decoded only when its pixels are
+    // needed; PNG and GIF decode now.
     // Unknown, truncated, undecodable or oversized data gives none, and so does a picture whose header
     // names more than maxPixels pixels (before anything is decoded).
     static ImagePtr fromData(std::vector<std::uint8_t> bytes, double scale = 1.0,

@@ -45,6 +45,15 @@ ByteVector jpegClaiming(int width, int height) {
     return bytes;
 }
 
+// The JPEG with a segment of that marker and body (its length in front) right after the start of image.
+ByteVector withSegmentAfterStart(ByteVector jpeg, std::uint8_t marker, const ByteVector& body) {
+    const std::size_t length = body.size() + 2;
+    ByteVector segment{0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+    segment.insert(segment.end(), body.begin(), body.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
 ByteVector pngClaiming(int width, int height) {
     ByteVector bytes = testsupport::makePng(4, 4);
     // IHDR data follows the 8-byte signature, 4-byte length and 4-byte type.
@@ -350,6 +359,50 @@ TEST_F(ImageTest, AGifIsRefusedBeforeDecodingWhenItsFramesTogetherPassTheLimit) 
         EXPECT_EQ(platform::countGifFrames(bytes.data(), bytes.size()), c.frames);
         EXPECT_EQ(platform::decodeGif(bytes.data(), bytes.size()).has_value(), c.decoded)
             << c.screen << "x" << c.screen << " x " << c.frames;
+    }
+}
+
+// Every scan costs the decoder a pass over all the blocks of its components, however little it sends:
+// a JPEG of more scans than encoders write is refused before any is decoded, lazily or not, and by the
+// decoder alone; ordinary progressive ones, and one just at the bound, decode. The scans are counted
+// as the decoder reads the file: past a comment whose length (under 2) it reads as its length bytes
+// alone, and not inside an Exif block that carries a thumbnail.
+TEST_F(ImageTest, AJpegOfMoreScansThanEncodersWriteIsRefusedBeforeDecoding) {
+    const ByteVector atBound = testsupport::manyScanJpeg(48, 32, kMaxJpegScans);
+    const ByteVector pastBound = testsupport::manyScanJpeg(48, 32, kMaxJpegScans + 1);
+    auto behindShortComment = [](ByteVector jpeg) {
+        jpeg.insert(jpeg.begin() + 2, {0xFF, 0xFE, 0x00, 0x00});
+        return jpeg;
+    };
+    ByteVector exif{'E', 'x', 'i', 'f', 0, 0};
+    exif.insert(exif.end(), pastBound.begin(), pastBound.end());
+    struct Case {
+        const char* what;
+        ByteVector bytes;
+        int scans;
+        bool decoded;  // by the decoder alone
+        bool image;    // by Image::fromData and Image::decodeNow
+    };
+    const Case cases[] = {
+        {"one scan", testsupport::makeJpeg(48, 32), 1, true, true},
+        {"libjpeg's progression in colour", testsupport::progressiveJpeg(48, 32), 10, true, true},
+        {"libjpeg's progression in grey", testsupport::progressiveJpeg(48, 32, true), 6, true, true},
+        {"at the bound", atBound, kMaxJpegScans, true, true},
+        {"one past the bound", pastBound, kMaxJpegScans + 1, false, false},
+        {"every bit plane alone", testsupport::manyScanJpeg(48, 32), testsupport::kManyScanJpegScans, false, false},
+        // The structure is not sound, so no image, as before; the decoder alone reads it.
+        {"at the bound behind a short comment", behindShortComment(atBound), kMaxJpegScans, true, false},
+        {"past the bound behind a short comment", behindShortComment(pastBound), kMaxJpegScans + 1, false, false},
+        {"a thumbnail of more scans in its Exif block",
+         withSegmentAfterStart(testsupport::makeJpeg(48, 32), 0xE1, exif), 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readJpegStructure(c.bytes.data(), c.bytes.size()).scans, c.scans);
+        EXPECT_EQ(decodeJpeg(c.bytes.data(), c.bytes.size()).has_value(), c.decoded);
+        EXPECT_EQ(decodeJpeg(c.bytes.data(), c.bytes.size(), {1, 8}).has_value(), c.decoded);
+        EXPECT_EQ(Image::fromData(c.bytes) != nullptr, c.image);
+        EXPECT_EQ(Image::decodeNow(c.bytes) != nullptr, c.image);
     }
 }
 

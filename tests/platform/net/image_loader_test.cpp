@@ -10,6 +10,7 @@
 #include "platform/base/log.h"
 #include "platform/base/run_loop.h"
 #include "platform/base/settings.h"
+#include "platform/media/codecs.h"
 #include "platform/media/image.h"
 #include "platform/media/image_sources.h"
 #include "platform/net/image_loader.h"
@@ -266,6 +267,11 @@ TEST_F(ImageLoaderTest, ARefusedPictureLogsWhyNamingItsAddress) {
     server_.setDefault("/big.png", Answer::bytes(asString(testsupport::blankPng(6000, 5000)), "image/png"));
     server_.setDefault("/cgbi.png",
                        Answer::bytes(asString(testsupport::pngWithCgbiBetweenItsData(1 << 20)), "image/png"));
+    // Progressive JPEGs of as many scans as may be decoded, and one more.
+    server_.setDefault("/scans.jpg",
+                       Answer::bytes(asString(testsupport::manyScanJpeg(64, 64, kMaxJpegScans)), "image/jpeg"));
+    server_.setDefault("/more-scans.jpg",
+                       Answer::bytes(asString(testsupport::manyScanJpeg(64, 64, kMaxJpegScans + 1)), "image/jpeg"));
     struct Case {
         const char* path;
         std::string why;  // empty: shown
@@ -274,6 +280,8 @@ TEST_F(ImageLoaderTest, ARefusedPictureLogsWhyNamingItsAddress) {
         {"/big.png?size=large",
          server_.url("/big.png") + " is 6000 x 5000 pixels, more than the 24000000 pixels a picture may have"},
         {"/cgbi.png", server_.url("/cgbi.png") + " does not decode"},
+        {"/more-scans.jpg", server_.url("/more-scans.jpg") + " does not decode"},
+        {"/scans.jpg", ""},
         {"/a.png", ""},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include "platform/base/environment.h"
 #include "platform/base/settings.h"
 #include "platform/media/bitmap_context.h"
+#include "platform/media/codecs.h"
 #include "platform/media/image.h"
 #include "platform/services/image_picker.h"
 #include "platform/services/photo_album.h"
@@ -172,6 +173,31 @@ TEST_F(PickerTest, APngTheDecoderWouldReadOtherwiseCostsNoMoreThanTheSamplePhoto
     EXPECT_TRUE(logContains("image picker: cgbi.png does not decode"));
 }
 
+// A valid progressive JPEG of more scans than encoders write: each scan would cost the decoder a pass
+// over every block, so it is refused for what it costs to read the file, no more than picking the same
+// picture in one scan costs (the decoder would hold all its coefficients first).
+TEST_F(PickerTest, AJpegOfManyScansCostsNoMoreThanTheSamePictureInOneScan) {
+    auto write = [&](const std::string& name, const testsupport::ByteVector& bytes) {
+        auto path = tempDir() / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const auto scans = write("more-scans.jpg", testsupport::manyScanJpeg(1024, 1024, platform::kMaxJpegScans + 1));
+    const auto one = write("one.jpg", testsupport::makeJpeg(1024, 1024));
+    const auto hostile = testsupport::peakMemoryGrowth([&] {
+        picker->pickFile(scans);
+        pump();
+    });
+    const auto oneScan = testsupport::peakMemoryGrowth([&] {
+        picker->pickFile(one);
+        pump();
+    });
+    EXPECT_LE(hostile, oneScan);
+    EXPECT_EQ(recorder->calls, (Strings{"cancel", "finish"}));
+    EXPECT_TRUE(logContains("image picker: more-scans.jpg does not decode"));
+}
+
 TEST_F(PickerTest, FilesAndTheSamplePhotoArePicked) {
     auto png = tempDir() / "photo.png";
     auto bytes = testsupport::makePng(40, 20);
@@ -207,6 +233,10 @@ TEST_F(PickerTest, APickedFileIsARegularFileWithinThePixelBudgetOrTheReasonWhyNo
         {write("wide.jpg", testsupport::makeJpeg(200, 100)), "wide.jpg is 200 x 100 pixels, more than the 10000"},
         {write("bomb.png", testsupport::blankPng(10000, 10000)), "bomb.png is 10000 x 10000 pixels"},
         {write("open.png", testsupport::pngWithHeaderInsideOpenData()), "open.png does not decode"},
+        {write("progressive.jpg", testsupport::progressiveJpeg(100, 100)), ""},
+        {write("scans.jpg", testsupport::manyScanJpeg(100, 100, platform::kMaxJpegScans)), ""},
+        {write("more-scans.jpg", testsupport::manyScanJpeg(100, 100, platform::kMaxJpegScans + 1)),
+         "more-scans.jpg does not decode"},
         {tempDir() / "missing.jpg", "cannot read missing.jpg (no such file)"},
     };
     for (const auto& c : cases) {
