@@ -66,26 +66,41 @@ TEST_F(ExecutableStartTest, UnderAnyOpenFileLimitTheStartEndsWithAMessageOrRuns)
                                       << R"(", "wholesaleHost": ")" << host.baseUrl() << R"(", "imageHost": ")"
                                       << host.baseUrl() << R"(", "h5Host": ")" << host.baseUrl() << R"("})";
     // Only the limit differs from run to run: a start that stops here stops for want of descriptors.
-    int refused = 0;
-    for (rlim_t limit = 4; limit <= 24; ++limit) {
-        SCOPED_TRACE("ulimit -n " + std::to_string(limit));
-        clitest::Start start;
-        start.arguments = {"--data-dir", (dir / "data").string(), "--config", (dir / "hosts.json").string(),
-                           "--script", (dir / "show").string()};
-        start.openFiles = limit;
-        start.environment = {withoutTypeChecks(dir)};
-        const clitest::Outcome run = clitest::runExecutable(dir, start);
-        EXPECT_EQ(run.signal, 0) << run.err;
-        if (typeCheckerRanOutOfDescriptors(run)) continue;
-        EXPECT_TRUE(run.status == 0 || run.status == 2) << run.status << ": " << run.err;
-        if (run.status == 2) {
-            ++refused;
-            EXPECT_THAT(run.err, HasSubstr("morven-merchant: "));
-            EXPECT_THAT(run.err, HasSubstr("; the open-file limit (ulimit -n) is " + std::to_string(limit) + "\n"));
+    // With --quiet the log file, opened early in the start, takes one descriptor more: the row's
+    // refusals include the log file's own.
+    const std::string logFile = (dir / "data" / "morven-merchant.log").string();
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "--quiet" : "the log on standard error");
+        int refused = 0;
+        int logFileRefused = 0;
+        for (rlim_t limit = 4; limit <= 24; ++limit) {
+            SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+            clitest::Start start;
+            start.arguments = {"--data-dir", (dir / "data").string(), "--config", (dir / "hosts.json").string(),
+                               "--script", (dir / "show").string()};
+            if (quiet) start.arguments.push_back("--quiet");
+            start.openFiles = limit;
+            start.environment = {withoutTypeChecks(dir)};
+            const clitest::Outcome run = clitest::runExecutable(dir, start);
+            EXPECT_EQ(run.signal, 0) << run.err;
+            if (typeCheckerRanOutOfDescriptors(run)) continue;
+            EXPECT_TRUE(run.status == 0 || run.status == 2) << run.status << ": " << run.err;
+            if (run.status == 2) {
+                ++refused;
+                EXPECT_THAT(run.err, HasSubstr("morven-merchant: "));
+                EXPECT_THAT(run.err,
+                            HasSubstr("; the open-file limit (ulimit -n) is " + std::to_string(limit) + "\n"));
+                if (run.err.find("cannot write the log file " + logFile + ": ") != std::string::npos) ++logFileRefused;
+            } else if (quiet && run.status == 0) {
+                // From here on a quiet start holds what a plain one does at a limit one lower, which
+                // the first row ran.
+                break;
+            }
         }
+        // The lowest limits leave too few descriptors for a start (for the HTTP client's at least).
+        EXPECT_GE(refused, 1);
+        if (quiet) EXPECT_EQ(logFileRefused, 1);
     }
-    // The lowest limits leave too few descriptors for a start (for the HTTP client's at least).
-    EXPECT_GE(refused, 1);
 }
 
 TEST_F(ExecutableStartTest, ALogFileLinkedToAFileOutsideStopsTheQuietStartLeavingThatFileAlone) {
@@ -100,7 +115,8 @@ TEST_F(ExecutableStartTest, ALogFileLinkedToAFileOutsideStopsTheQuietStartLeavin
     start.arguments = {"--data-dir", data.string(), "--script", (dir / "show").string(), "--quiet"};
     const clitest::Outcome run = clitest::runExecutable(dir, start);
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_EQ(run.err, "morven-merchant: cannot write the log file " + (data / "morven-merchant.log").string() + "\n");
+    EXPECT_EQ(run.err, "morven-merchant: cannot write the log file " + (data / "morven-merchant.log").string() +
+                           ": it has another name (a hard link)\n");
     EXPECT_EQ(fs::file_size(dir / "outside"), text.size());
     EXPECT_EQ(clitest::readFile(dir / "outside"), text);
 }

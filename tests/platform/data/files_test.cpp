@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -328,6 +329,7 @@ TEST_F(FilesTest, AFolderGivenByADescriptorThatCannotBeKeptIsNeverOpenedByItsPat
     auto made = files->documents().ensureExists();
     EXPECT_FALSE(made);
     EXPECT_NE(made.error().find(why), std::string::npos) << made.error();
+    EXPECT_EQ(files->documents().heldFailure(), EMFILE);
     auto wrote = files->write("user.data", std::string_view("the merchant"));
     EXPECT_FALSE(wrote);
     EXPECT_NE(wrote.error().find(why), std::string::npos) << wrote.error();
