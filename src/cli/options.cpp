@@ -372,7 +372,8 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     // Read as the settings layer reads it: a FIFO, a device or a runaway file is refused at once.
     auto read = platform::readSettingsFile(file);
     if (!read.text) {
-        err << "morven-merchant: the config file " << escaped(file) << " " << escaped(read.error) << "\n";
+        err << "morven-merchant: the config file " << escaped(file) << " " << escaped(read.error)
+            << openFileLimitNoteIfExhausted() << "\n";
         return false;
     }
     // The parser with the nesting limit: a file of thousands of nested arrays is refused here, before
@@ -480,7 +481,9 @@ std::optional<fs::path> prepareDataDir(const std::optional<std::string>& given, 
     } else {
         fs::create_directories(dir, ec);
         if (ec || !fs::is_directory(dir, ec)) {
-            err << "morven-merchant: cannot create the data folder " << escaped(dir.string()) << "\n";
+            err << "morven-merchant: cannot create the data folder " << escaped(dir.string());
+            if (ec) err << ": " << ec.message() << openFileLimitNote(ec);
+            err << "\n";
             return std::nullopt;
         }
         ::chmod(dir.c_str(), 0700);
@@ -488,13 +491,19 @@ std::optional<fs::path> prepareDataDir(const std::optional<std::string>& given, 
     // A fresh name, made exclusively: nothing planted under a fixed name is followed or overwritten.
     std::string probe = (dir / ".write-test-XXXXXX").string();
     int fd = ::mkstemp(probe.data());
-    bool written = fd >= 0 && ::write(fd, "ok", 2) == 2;
+    int failure = fd < 0 ? errno : 0;
+    bool written = false;
     if (fd >= 0) {
+        errno = 0;  // a short write sets none
+        written = ::write(fd, "ok", 2) == 2;
+        if (!written) failure = errno;
         ::close(fd);
         ::unlink(probe.c_str());
     }
     if (!written) {
-        err << "morven-merchant: cannot write in the data folder " << escaped(dir.string()) << "\n";
+        err << "morven-merchant: cannot write in the data folder " << escaped(dir.string());
+        if (failure) err << ": " << std::strerror(failure) << openFileLimitNote(failure);
+        err << "\n";
         return std::nullopt;
     }
     return fs::absolute(dir, ec);

@@ -92,6 +92,30 @@ TEST_F(DataFolderTest, AnExistingFolderIsJudgedByOwnerAndModeAndNeverReModed) {
     EXPECT_EQ(modeOf(*made), 0700u);
 }
 
+TEST_F(DataFolderTest, AFolderThatCannotBeMadeOrWrittenInSaysWhy) {
+    std::ofstream(dir_ / "a file") << "not a folder";
+    const fs::path readOnly = dir_ / "read-only";
+    fs::create_directory(readOnly);
+    ::chmod(readOnly.c_str(), 0500);
+    struct Case {
+        fs::path folder;
+        std::string says;
+        bool skipsAsRoot;  // root writes in a read-only folder anyway
+    };
+    const Case cases[] = {
+        {dir_ / "a file" / "data", "cannot create the data folder " + (dir_ / "a file" / "data").string() +
+                                       ": Not a directory", false},
+        {readOnly, "cannot write in the data folder " + readOnly.string() + ": Permission denied", true},
+    };
+    for (const auto& c : cases) {
+        if (c.skipsAsRoot && ::geteuid() == 0) continue;
+        std::ostringstream err;
+        EXPECT_FALSE(cli::prepareDataDir(c.folder.string(), err)) << c.folder;
+        EXPECT_EQ(err.str(), "morven-merchant: " + c.says + "\n");
+    }
+    ::chmod(readOnly.c_str(), 0700);
+}
+
 TEST_F(DataFolderTest, TheWriteCheckFollowsNoPlantedLinkAndLeavesNothing) {
     auto data = dir_ / "data";
     fs::create_directory(data);
