@@ -66,19 +66,34 @@ TEST_F(ExecutableStartTest, UnderAnyOpenFileLimitTheStartEndsWithAMessageOrRuns)
                                       << R"(", "wholesaleHost": ")" << host.baseUrl() << R"(", "imageHost": ")"
                                       << host.baseUrl() << R"(", "h5Host": ")" << host.baseUrl() << R"("})";
     // Only the limit differs from run to run: a start that stops here stops for want of descriptors.
-    // With --quiet the log file, opened early in the start, takes one descriptor more: the row's
-    // refusals include the log file's own.
-    const std::string logFile = (dir / "data" / "morven-merchant.log").string();
-    for (const bool quiet : {false, true}) {
-        SCOPED_TRACE(quiet ? "--quiet" : "the log on standard error");
+    // The rows after the first each open a file of their own before anything else can run out: the
+    // log file (--quiet), or, with no script file before it, the config file.
+    struct Row {
+        const char* what;
+        bool quiet;
+        bool piped;
+        std::string refusal;  // the row's own refusal, at exactly one limit
+    };
+    const Row rows[] = {
+        {"a script, the log on standard error", false, false, ""},
+        {"a script, --quiet", true, false,
+         "cannot write the log file " + (dir / "data" / "morven-merchant.log").string()},
+        {"piped commands", false, true, "the config file " + (dir / "hosts.json").string()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
         int refused = 0;
-        int logFileRefused = 0;
+        int ownRefusals = 0;
         for (rlim_t limit = 4; limit <= 24; ++limit) {
             SCOPED_TRACE("ulimit -n " + std::to_string(limit));
             clitest::Start start;
-            start.arguments = {"--data-dir", (dir / "data").string(), "--config", (dir / "hosts.json").string(),
-                               "--script", (dir / "show").string()};
-            if (quiet) start.arguments.push_back("--quiet");
+            start.arguments = {"--data-dir", (dir / "data").string(), "--config", (dir / "hosts.json").string()};
+            if (row.piped) {
+                start.input = "show\nquit\n";
+            } else {
+                start.arguments.insert(start.arguments.end(), {"--script", (dir / "show").string()});
+            }
+            if (row.quiet) start.arguments.push_back("--quiet");
             start.openFiles = limit;
             start.environment = {withoutTypeChecks(dir)};
             const clitest::Outcome run = clitest::runExecutable(dir, start);
@@ -90,16 +105,17 @@ TEST_F(ExecutableStartTest, UnderAnyOpenFileLimitTheStartEndsWithAMessageOrRuns)
                 EXPECT_THAT(run.err, HasSubstr("morven-merchant: "));
                 EXPECT_THAT(run.err,
                             HasSubstr("; the open-file limit (ulimit -n) is " + std::to_string(limit) + "\n"));
-                if (run.err.find("cannot write the log file " + logFile + ": ") != std::string::npos) ++logFileRefused;
-            } else if (quiet && run.status == 0) {
-                // From here on a quiet start holds what a plain one does at a limit one lower, which
-                // the first row ran.
+                if (!row.refusal.empty() && run.err.find("morven-merchant: " + row.refusal) != std::string::npos) {
+                    ++ownRefusals;
+                }
+            } else if (run.status == 0 && &row != &rows[0]) {
+                // From here on the start holds no more than the first row's at this limit or one lower.
                 break;
             }
         }
         // The lowest limits leave too few descriptors for a start (for the HTTP client's at least).
         EXPECT_GE(refused, 1);
-        if (quiet) EXPECT_EQ(logFileRefused, 1);
+        if (!row.refusal.empty()) EXPECT_EQ(ownRefusals, 1);
     }
 }
 
