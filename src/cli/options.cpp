@@ -153,6 +153,8 @@ const std::vector<SettingRule>& settingRules() {
         text(foundation::kPayPasswordSaltSetting, kKeyLength),
         ofKind(kSandboxKey, Kind::Flag),
         from(ofKind(foundation::kPushProductionSetting, Kind::Flag), Source::Environment),
+        // See findResources.
+        from(text("resources.dir", kPathLength), Source::Environment),
         ofKind("sandbox.port", Kind::Integer, 1, 65535),
         text("sandbox.appKey", kKeyLength),
         text("sandbox.secret", kKeyLength),
@@ -394,10 +396,17 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     flattenKeys(value, "", entries);
     std::vector<std::string> unknown;
     std::vector<std::string> fixed;
+    std::vector<std::string> environmentOnly;
     for (const auto& [key, entry] : entries) {
         const SettingRule* rule = ruleFor(key, Source::File);
         if (!rule) {
-            (isFixed(key) ? fixed : unknown).push_back(key);
+            if (isFixed(key)) {
+                fixed.push_back(key);
+            } else if (ruleFor(key, Source::Environment)) {
+                environmentOnly.push_back(key);
+            } else {
+                unknown.push_back(key);
+            }
             continue;
         }
         std::string text;
@@ -411,7 +420,13 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     for (const auto& key : fixed) {
         err << "morven-merchant: warning: config key \"" << key << "\" is set by the app itself; ignored\n";
     }
-    if (std::find(unknown.begin(), unknown.end(), foundation::kPushProductionSetting) != unknown.end()) {
+    const platform::Settings naming(kEnvPrefix, std::nullopt, {});
+    for (const auto& key : environmentOnly) {
+        err << "morven-merchant: warning: config key \"" << key << "\" is read only from the environment ("
+            << naming.environmentName(key) << "); ignored\n";
+    }
+    if (std::find(environmentOnly.begin(), environmentOnly.end(), foundation::kPushProductionSetting) !=
+        environmentOnly.end()) {
         config.pushProductionGiven = true;
     }
     // An unknown key is the file's own text: shown escaped and cut short.
