@@ -61,7 +61,7 @@ public:
     // The folder's path when it was given: for messages, and for tests to look into.
     const std::filesystem::path& dir() const { return dir_; }
     // The system's error number when the folder was given by a descriptor of which no duplicate could
-    // be kept (EMFILE), else 0.
+    // be kept (EMFILE: none left under the open-file limit), else 0.
     int heldFailure() const { return heldFailure_; }
 
     // Makes the folder (and its parents) if missing; a folder made here is 0700.
