@@ -25,7 +25,10 @@ build: deps $(BUILD_DIR)/build.ninja
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+# The test build's configuration, but only the executable and what it links: the tests are `make test`'s.
+# Its resources are read from the checkout.
+run: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target morven-merchant
 	$(BUILD_DIR)/src/cli/morven-merchant $(ARGS)
 
 $(RELEASE_DIR)/build.ninja:

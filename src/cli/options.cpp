@@ -154,6 +154,8 @@ const std::vector<SettingRule>& settingRules() {
         text(foundation::kPayPasswordSaltSetting, kKeyLength),
         ofKind(kSandboxKey, Kind::Flag),
         from(ofKind(foundation::kPushProductionSetting, Kind::Flag), Source::Environment),
+        // See findResources.
+        from(text("resources.dir", kPathLength), Source::Environment),
         ofKind("sandbox.port", Kind::Integer, 1, 65535),
         text("sandbox.appKey", kKeyLength),
         text("sandbox.secret", kKeyLength),
@@ -383,7 +385,8 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     // Read as the settings layer reads it: a FIFO, a device or a runaway file is refused at once.
     auto read = platform::readSettingsFile(file);
     if (!read.text) {
-        err << "morven-merchant: the config file " << escaped(file) << " " << escaped(read.error) << "\n";
+        err << "morven-merchant: the config file " << escaped(file) << " " << escaped(read.error)
+            << openFileLimitNoteIfExhausted() << "\n";
         return false;
     }
     // The parser with the nesting limit: a file of thousands of nested arrays is refused here, before
@@ -404,10 +407,17 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     flattenKeys(value, "", entries);
     std::vector<std::string> unknown;
     std::vector<std::string> fixed;
+    std::vector<std::string> environmentOnly;
     for (const auto& [key, entry] : entries) {
         const SettingRule* rule = ruleFor(key, Source::File);
         if (!rule) {
-            (isFixed(key) ? fixed : unknown).push_back(key);
+            if (isFixed(key)) {
+                fixed.push_back(key);
+            } else if (ruleFor(key, Source::Environment)) {
+                environmentOnly.push_back(key);
+            } else {
+                unknown.push_back(key);
+            }
             continue;
         }
         std::string text;
@@ -421,7 +431,13 @@ bool readConfig(const std::string& file, Config& config, std::ostream& err) {
     for (const auto& key : fixed) {
         err << "morven-merchant: warning: config key \"" << key << "\" is set by the app itself; ignored\n";
     }
-    if (std::find(unknown.begin(), unknown.end(), foundation::kPushProductionSetting) != unknown.end()) {
+    const platform::Settings naming(kEnvPrefix, std::nullopt, {});
+    for (const auto& key : environmentOnly) {
+        err << "morven-merchant: warning: config key \"" << key << "\" is read only from the environment ("
+            << naming.environmentName(key) << "); ignored\n";
+    }
+    if (std::find(environmentOnly.begin(), environmentOnly.end(), foundation::kPushProductionSetting) !=
+        environmentOnly.end()) {
         config.pushProductionGiven = true;
     }
     // An unknown key is the file's own text: shown escaped and cut short.
@@ -491,7 +507,9 @@ std::optional<fs::path> prepareDataDir(const std::optional<std::string>& given, 
     } else {
         fs::create_directories(dir, ec);
         if (ec || !fs::is_directory(dir, ec)) {
-            err << "morven-merchant: cannot create the data folder " << escaped(dir.string()) << "\n";
+            err << "morven-merchant: cannot create the data folder " << escaped(dir.string());
+            if (ec) err << ": " << ec.message() << openFileLimitNote(ec);
+            err << "\n";
             return std::nullopt;
         }
         ::chmod(dir.c_str(), 0700);
@@ -499,13 +517,19 @@ std::optional<fs::path> prepareDataDir(const std::optional<std::string>& given, 
     // A fresh name, made exclusively: nothing planted under a fixed name is followed or overwritten.
     std::string probe = (dir / ".write-test-XXXXXX").string();
     int fd = ::mkstemp(probe.data());
-    bool written = fd >= 0 && ::write(fd, "ok", 2) == 2;
+    int failure = fd < 0 ? errno : 0;
+    bool written = false;
     if (fd >= 0) {
+        errno = 0;  // a short write sets none
+        written = ::write(fd, "ok", 2) == 2;
+        if (!written) failure = errno;
         ::close(fd);
         ::unlink(probe.c_str());
     }
     if (!written) {
-        err << "morven-merchant: cannot write in the data folder " << escaped(dir.string()) << "\n";
+        err << "morven-merchant: cannot write in the data folder " << escaped(dir.string());
+        if (failure) err << ": " << std::strerror(failure) << openFileLimitNote(failure);
+        err << "\n";
         return std::nullopt;
     }
     return fs::absolute(dir, ec);

@@ -70,6 +70,8 @@ std::optional<std::string> hostProblem(std::string& value);
 struct Config {
     std::map<std::string, std::string> hosts;  // validated; the environment's over the file's
     std::optional<bool> sandbox;
+    // The file holds pushProduction, which is read from the environment only: the settings layer would
+    // read it from the file, so the executable sets the default over it unless the environment gives one.
     bool pushProductionGiven = false;
 };
 

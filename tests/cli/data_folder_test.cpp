@@ -92,6 +92,30 @@ TEST_F(DataFolderTest, AnExistingFolderIsJudgedByOwnerAndModeAndNeverReModed) {
     EXPECT_EQ(modeOf(*made), 0700u);
 }
 
+TEST_F(DataFolderTest, AFolderThatCannotBeMadeOrWrittenInSaysWhy) {
+    std::ofstream(dir_ / "a file") << "not a folder";
+    const fs::path readOnly = dir_ / "read-only";
+    fs::create_directory(readOnly);
+    ::chmod(readOnly.c_str(), 0500);
+    struct Case {
+        fs::path folder;
+        std::string says;
+        bool skipsAsRoot;  // root writes in a read-only folder anyway
+    };
+    const Case cases[] = {
+        {dir_ / "a file" / "data", "cannot create the data folder " + (dir_ / "a file" / "data").string() +
+                                       ": Not a directory", false},
+        {readOnly, "cannot write in the data folder " + readOnly.string() + ": Permission denied", true},
+    };
+    for (const auto& c : cases) {
+        if (c.skipsAsRoot && ::geteuid() == 0) continue;
+        std::ostringstream err;
+        EXPECT_FALSE(cli::prepareDataDir(c.folder.string(), err)) << c.folder;
+        EXPECT_EQ(err.str(), "morven-merchant: " + c.says + "\n");
+    }
+    ::chmod(readOnly.c_str(), 0700);
+}
+
 TEST_F(DataFolderTest, TheWriteCheckFollowsNoPlantedLinkAndLeavesNothing) {
     auto data = dir_ / "data";
     fs::create_directory(data);
@@ -331,6 +355,8 @@ TEST_F(DataFolderTest, ASettingFromTheEnvironmentIsCheckedAsTheFilesAre) {
         {"MORVEN_SERVICEHOST", kLongHost, "MORVEN_SERVICEHOST (serviceHost) is longer than 512 bytes"},
         {"MORVEN_IMAGEHOST", "ftp://s3cr3t.example.com", "MORVEN_IMAGEHOST (imageHost) must start with https://"},
         {"MORVEN_VERSION", "", "MORVEN_VERSION (version) must be a non-empty text"},
+        {"MORVEN_RESOURCES_DIR", std::string(4097, 'r'),
+         "MORVEN_RESOURCES_DIR (resources.dir) is longer than 4096 bytes"},
     };
     for (const auto& c : cases) {
         Variables set({{c.name, c.value}});
@@ -464,6 +490,29 @@ TEST_F(DataFolderTest, WhatTheAppSetsItselfIsWarnedAboutAndIgnoredWhateverItsVal
               "morven-merchant: warning: MORVEN_DEVICE_SCREEN (device.screen) is set by the app itself; ignored\n"
               "morven-merchant: warning: MORVEN_SERVICES_MODE (services.mode) is set by the app itself; ignored\n"
               "morven-merchant: warning: MORVEN_WEB_ENGINE (web.engine) is set by the app itself; ignored\n");
+}
+
+TEST_F(DataFolderTest, WhatIsReadOnlyFromTheEnvironmentIsWarnedAboutInTheFileAsSuchAndIgnored) {
+    struct Case {
+        const char* file;
+        const char* says;
+        bool pushProductionGiven;  // main overrides the file's value with the default
+    };
+    const Case cases[] = {
+        {R"({"pushProduction": true})",
+         "config key \"pushProduction\" is read only from the environment (MORVEN_PUSHPRODUCTION); ignored", true},
+        {R"({"pushProduction": "s3cr3t"})",
+         "config key \"pushProduction\" is read only from the environment (MORVEN_PUSHPRODUCTION); ignored", true},
+        {R"({"resources": {"dir": "/s3cr3t"}})",
+         "config key \"resources.dir\" is read only from the environment (MORVEN_RESOURCES_DIR); ignored", false},
+    };
+    for (const auto& c : cases) {
+        cli::Config config;
+        std::ostringstream err;
+        EXPECT_TRUE(cli::readConfig(writeConfig(c.file), config, err)) << c.file;
+        EXPECT_EQ(err.str(), "morven-merchant: warning: " + std::string(c.says) + "\n") << c.file;
+        EXPECT_EQ(config.pushProductionGiven, c.pushProductionGiven) << c.file;
+    }
 }
 
 TEST_F(DataFolderTest, TheSandboxIsSwitchedByTheFileOrTheEnvironmentWhichWins) {

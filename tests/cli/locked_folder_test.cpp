@@ -109,26 +109,39 @@ TEST_F(LockedFolderTest, TheLogFileIsOwnerOnlyBegunAfreshInTheLockedFolderAndNev
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(err.str(), "");
 
-    // What is no file of the folder's own under the name is refused at once, without blocking, and nothing
-    // is written through it or cut short.
+    // What is no file of the folder's own under the name is refused at once, without blocking, saying
+    // what it is, and nothing is written through it or cut short.
     std::ofstream(dir_ / "other") << "another file's text";
-    for (auto kind : {testsupport::Planted::Fifo, testsupport::Planted::Folder, testsupport::Planted::LinkToFile,
-                      testsupport::Planted::HardLinkToFile}) {
-        testsupport::plant(kind, file, dir_ / "other");
+    const std::string refusal = "morven-merchant: cannot write the log file " + (data_ / cli::kLogFileName).string();
+    struct Case {
+        testsupport::Planted kind;
+        const char* why;
+    };
+    const Case cases[] = {
+        {testsupport::Planted::Fifo, "it is not a regular file"},
+        {testsupport::Planted::Folder, "it is not a regular file"},
+        {testsupport::Planted::LinkToFile, "it is a symbolic link"},
+        {testsupport::Planted::HardLinkToFile, "it has another name (a hard link)"},
+        // A file of the folder's own that cannot be opened: the system's words.
+        {testsupport::Planted::NoAccess, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (testsupport::skipsAsRoot(c.kind)) continue;
+        testsupport::plant(c.kind, file, dir_ / "other");
         std::ostringstream refused;
         ASSERT_TRUE(testsupport::endsWithin(
             std::chrono::minutes(1), [&] { fd = cli::openLockedLogFile(lock, data_, refused); }, file))
-            << testsupport::nameOf(kind) << ": the open blocked";
-        EXPECT_EQ(fd, -1) << testsupport::nameOf(kind);
+            << testsupport::nameOf(c.kind) << ": the open blocked";
+        EXPECT_EQ(fd, -1) << testsupport::nameOf(c.kind);
         if (fd >= 0) ::close(fd);
-        EXPECT_EQ(refused.str(), "morven-merchant: cannot write the log file " + (data_ / cli::kLogFileName).string() +
-                                     "\n")
-            << testsupport::nameOf(kind);
-        EXPECT_EQ(fileText(dir_ / "other"), "another file's text") << testsupport::nameOf(kind);
+        EXPECT_EQ(refused.str(), refusal + ": " + c.why + "\n") << testsupport::nameOf(c.kind);
+        EXPECT_EQ(fileText(dir_ / "other"), "another file's text") << testsupport::nameOf(c.kind);
     }
     fs::remove_all(file);
     fs::create_symlink(dir_ / "elsewhere", file);
-    EXPECT_EQ(cli::openLockedLogFile(lock, data_, err), -1);
+    std::ostringstream dangling;
+    EXPECT_EQ(cli::openLockedLogFile(lock, data_, dangling), -1);
+    EXPECT_EQ(dangling.str(), refusal + ": it is a symbolic link\n");
     EXPECT_FALSE(fs::exists(dir_ / "elsewhere")) << "made through a dangling link";
 }
 

@@ -945,6 +945,15 @@ settings_file)
         fail "no warning for the environment"
     grep -q 'QQQ' "$work/all_err" "$work/all_out" && fail "a value was shown"
     grep -q '^--- launch' "$work/out" || fail "the app did not start"
+    # pushProduction is read from the environment only: in the file it is warned about as such and push
+    # stays with the development service; the variable still sets it.
+    printf '{"pushProduction": true}' > "$work/config.json"
+    run 0 'show' --config "$work/config.json"
+    grep -qF 'config key "pushProduction" is read only from the environment (MORVEN_PUSHPRODUCTION); ignored' \
+        "$work/err" || fail "no warning for pushProduction in the file"
+    grep -qF 'call: push.setup(production=no)' "$work/err" || fail "the file's pushProduction was taken"
+    MORVEN_PUSHPRODUCTION=true run 0 'show' --config "$work/config.json"
+    grep -qF 'call: push.setup(production=yes)' "$work/err" || fail "MORVEN_PUSHPRODUCTION was not taken"
     ;;
 sandbox_switch)
     # MORVEN_SANDBOX is read as the file's "sandbox" is, and wins over it: a bad value stops the start

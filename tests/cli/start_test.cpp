@@ -66,26 +66,57 @@ TEST_F(ExecutableStartTest, UnderAnyOpenFileLimitTheStartEndsWithAMessageOrRuns)
                                       << R"(", "wholesaleHost": ")" << host.baseUrl() << R"(", "imageHost": ")"
                                       << host.baseUrl() << R"(", "h5Host": ")" << host.baseUrl() << R"("})";
     // Only the limit differs from run to run: a start that stops here stops for want of descriptors.
-    int refused = 0;
-    for (rlim_t limit = 4; limit <= 24; ++limit) {
-        SCOPED_TRACE("ulimit -n " + std::to_string(limit));
-        clitest::Start start;
-        start.arguments = {"--data-dir", (dir / "data").string(), "--config", (dir / "hosts.json").string(),
-                           "--script", (dir / "show").string()};
-        start.openFiles = limit;
-        start.environment = {withoutTypeChecks(dir)};
-        const clitest::Outcome run = clitest::runExecutable(dir, start);
-        EXPECT_EQ(run.signal, 0) << run.err;
-        if (typeCheckerRanOutOfDescriptors(run)) continue;
-        EXPECT_TRUE(run.status == 0 || run.status == 2) << run.status << ": " << run.err;
-        if (run.status == 2) {
-            ++refused;
-            EXPECT_THAT(run.err, HasSubstr("morven-merchant: "));
-            EXPECT_THAT(run.err, HasSubstr("; the open-file limit (ulimit -n) is " + std::to_string(limit) + "\n"));
+    // The rows after the first each open a file of their own before anything else can run out: the
+    // log file (--quiet), or, with no script file before it, the config file.
+    struct Row {
+        const char* what;
+        bool quiet;
+        bool piped;
+        std::string refusal;  // the row's own refusal, at exactly one limit
+    };
+    const Row rows[] = {
+        {"a script, the log on standard error", false, false, ""},
+        {"a script, --quiet", true, false,
+         "cannot write the log file " + (dir / "data" / "morven-merchant.log").string()},
+        {"piped commands", false, true, "the config file " + (dir / "hosts.json").string()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        int refused = 0;
+        int ownRefusals = 0;
+        for (rlim_t limit = 4; limit <= 24; ++limit) {
+            SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+            clitest::Start start;
+            start.arguments = {"--data-dir", (dir / "data").string(), "--config", (dir / "hosts.json").string()};
+            if (row.piped) {
+                start.input = "show\nquit\n";
+            } else {
+                start.arguments.insert(start.arguments.end(), {"--script", (dir / "show").string()});
+            }
+            if (row.quiet) start.arguments.push_back("--quiet");
+            start.openFiles = limit;
+            start.environment = {withoutTypeChecks(dir)};
+            const clitest::Outcome run = clitest::runExecutable(dir, start);
+            EXPECT_EQ(run.signal, 0) << run.err;
+            if (typeCheckerRanOutOfDescriptors(run)) continue;
+            EXPECT_TRUE(run.status == 0 || run.status == 2) << run.status << ": " << run.err;
+            if (run.status == 2) {
+                ++refused;
+                EXPECT_THAT(run.err, HasSubstr("morven-merchant: "));
+                EXPECT_THAT(run.err,
+                            HasSubstr("; the open-file limit (ulimit -n) is " + std::to_string(limit) + "\n"));
+                if (!row.refusal.empty() && run.err.find("morven-merchant: " + row.refusal) != std::string::npos) {
+                    ++ownRefusals;
+                }
+            } else if (run.status == 0 && &row != &rows[0]) {
+                // From here on the start holds no more than the first row's at this limit or one lower.
+                break;
+            }
         }
+        // The lowest limits leave too few descriptors for a start (for the HTTP client's at least).
+        EXPECT_GE(refused, 1);
+        if (!row.refusal.empty()) EXPECT_EQ(ownRefusals, 1);
     }
-    // The lowest limits leave too few descriptors for a start (for the HTTP client's at least).
-    EXPECT_GE(refused, 1);
 }
 
 TEST_F(ExecutableStartTest, ALogFileLinkedToAFileOutsideStopsTheQuietStartLeavingThatFileAlone) {
@@ -100,7 +131,8 @@ TEST_F(ExecutableStartTest, ALogFileLinkedToAFileOutsideStopsTheQuietStartLeavin
     start.arguments = {"--data-dir", data.string(), "--script", (dir / "show").string(), "--quiet"};
     const clitest::Outcome run = clitest::runExecutable(dir, start);
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_EQ(run.err, "morven-merchant: cannot write the log file " + (data / "morven-merchant.log").string() + "\n");
+    EXPECT_EQ(run.err, "morven-merchant: cannot write the log file " + (data / "morven-merchant.log").string() +
+                           ": it has another name (a hard link)\n");
     EXPECT_EQ(fs::file_size(dir / "outside"), text.size());
     EXPECT_EQ(clitest::readFile(dir / "outside"), text);
 }

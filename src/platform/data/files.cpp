@@ -120,7 +120,10 @@ FileFolder::FileFolder(fs::path dir, int folder) : dir_(std::move(dir)) {
     if (folder < 0) return;
     const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     // Opening the path instead could reach another folder than the one given.
-    if (copy < 0) heldError_ = cannotKeep(dir_, errno);
+    if (copy < 0) {
+        heldFailure_ = errno;
+        heldError_ = cannotKeep(dir_, heldFailure_);
+    }
     fd_ = copy;
 }
 

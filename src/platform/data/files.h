@@ -60,6 +60,9 @@ public:
 
     // The folder's path when it was given: for messages, and for tests to look into.
     const std::filesystem::path& dir() const { return dir_; }
+    // The system's error number when the folder was given by a descriptor of which no duplicate could
+    // be kept (EMFILE: none left under the open-file limit), else 0.
+    int heldFailure() const { return heldFailure_; }
 
     // Makes the folder (and its parents) if missing; a folder made here is 0700.
     DataResult ensureExists();
@@ -108,6 +111,7 @@ private:
     std::filesystem::path dir_;
     // Set when the folder was given by a descriptor that could not be kept: no path stands in for it.
     std::string heldError_;
+    int heldFailure_ = 0;
     FileFolder* parent_ = nullptr;
     std::string nameInParent_;
     mutable std::mutex openMutex_;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -328,6 +329,8 @@ TEST_F(FilesTest, AFolderGivenByADescriptorThatCannotBeKeptIsNeverOpenedByItsPat
     auto made = files->documents().ensureExists();
     EXPECT_FALSE(made);
     EXPECT_NE(made.error().find(why), std::string::npos) << made.error();
+    // EINVAL under a limit of 0 (no descriptor number is allowed at all), EMFILE under any other.
+    EXPECT_EQ(files->documents().heldFailure(), EINVAL);
     auto wrote = files->write("user.data", std::string_view("the merchant"));
     EXPECT_FALSE(wrote);
     EXPECT_NE(wrote.error().find(why), std::string::npos) << wrote.error();
