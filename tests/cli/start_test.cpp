@@ -1,9 +1,11 @@
-// The executable's start as a user meets it: under a low open-file limit, over a planted log file, and
-// given arguments, paths and lines that carry terminal controls.
+// The executable's start as a user meets it: under a low open-file limit, with threads refused, over a
+// planted log file, and given arguments, paths and lines that carry terminal controls.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
 
 class ExecutableStartTest : public ::testing::Test {
 protected:
@@ -172,6 +175,64 @@ TEST_F(ExecutableStartTest, WhatComesFromOutsideReachesStandardErrorOnlyEscaped)
         EXPECT_THAT(run.err, HasSubstr(shown));
         clitest::expectNothingRaw(run.err, "standard error");
     }
+}
+
+// The system refuses threads from the `from`-th on, as at a low process limit (a library put before its
+// thread maker): whichever thread of the start is refused, on whichever thread it was asked for, the start
+// ends with a message and status 2 and leaves nothing behind (the leak checker would end it with status 1).
+// A start on the sandbox, from a script or at a terminal.
+clitest::Outcome startRefusingFrom(const fs::path& dir, int from, bool terminal) {
+    clitest::Start start;
+    start.arguments = {"--data-dir", (dir / "data").string()};
+    if (terminal) {
+        start.terminal = true;
+        start.input = "quit\n";
+    } else {
+        start.arguments.insert(start.arguments.end(), {"--script", (dir / "show").string()});
+    }
+    start.environment = {std::string("LD_PRELOAD=") + REFUSE_THREADS_LIBRARY,
+                         "REFUSE_THREADS_FROM=" + std::to_string(from)};
+    return clitest::runExecutable(dir, start);
+}
+
+// Whose thread the last line names when the start ended for a refused one; empty otherwise. The log's
+// lines come before it in a script.
+std::string refusedThread(const clitest::Outcome& run) {
+    static const std::regex message(
+        "(^|\n)morven-merchant: (the start failed|the sandbox did not start): cannot start ([^\n]+) thread: "
+        "Resource temporarily unavailable(; the process limit \\(ulimit -u\\) is [0-9]+)?\n$");
+    std::smatch match;
+    return std::regex_search(run.err, match, message) ? match[3].str() : std::string();
+}
+
+TEST_F(ExecutableStartTest, AThreadRefusedAnywhereInTheStartEndsItWithAMessage) {
+    std::set<std::string> refused;
+    int threadsOfTheStart = 0;
+    for (int from = 1; from <= 64 && !threadsOfTheStart; ++from) {
+        SCOPED_TRACE("threads refused from the " + std::to_string(from) + "th");
+        const clitest::Outcome run = startRefusingFrom(dir, from, false);
+        ASSERT_EQ(run.signal, 0) << run.err;
+        if (run.status == 0) {
+            threadsOfTheStart = from - 1;  // every thread it asked for was made
+            break;
+        }
+        ASSERT_EQ(run.status, 2) << run.err;
+        const std::string whose = refusedThread(run);
+        EXPECT_NE(whose, "") << run.err;
+        refused.insert(whose);
+    }
+    ASSERT_GT(threadsOfTheStart, 0) << "no start ran";
+    // Each place that starts threads met a refusal: the dispatch queues, the HTTP client, and the
+    // sandbox's workers and listener.
+    EXPECT_THAT(refused, IsSupersetOf({"a dispatch queue's", "the HTTP client's", "a sandbox worker's",
+                                       "the sandbox listener's"}));
+
+    // At a terminal one more reads what is typed, before the first command.
+    const clitest::Outcome terminal = startRefusingFrom(dir, threadsOfTheStart + 1, true);
+    EXPECT_EQ(terminal.status, 2) << terminal.err;
+    EXPECT_EQ(refusedThread(terminal), "the terminal reader's") << terminal.err;
+    const clitest::Outcome typed = startRefusingFrom(dir, threadsOfTheStart + 2, true);
+    EXPECT_EQ(typed.status, 0) << typed.err;
 }
 
 }  // namespace
