@@ -118,7 +118,9 @@ TEST_F(ExecutableStartTest, UnderAnyOpenFileLimitTheStartEndsWithAMessageOrRuns)
         }
         // The lowest limits leave too few descriptors for a start (for the HTTP client's at least).
         EXPECT_GE(refused, 1);
-        if (!row.refusal.empty()) EXPECT_EQ(ownRefusals, 1);
+        if (!row.refusal.empty()) {
+            EXPECT_EQ(ownRefusals, 1);
+        }
     }
 }
 
